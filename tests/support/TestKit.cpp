@@ -1,0 +1,125 @@
+#include "support/TestKit.h"
+
+#include <cstdlib>
+
+namespace testkit
+{
+namespace
+{
+    juce::String getEnv (const char* name, bool& present)
+    {
+        const char* value = std::getenv (name);
+        present = value != nullptr;
+        return present ? juce::String (value) : juce::String();
+    }
+} // namespace
+
+void TempHomeTest::SetUp()
+{
+    bool hadHome = false;
+    previousHome = getEnv ("HOME", hadHome);
+    previousXdgConfig = getEnv ("XDG_CONFIG_HOME", hadXdgConfig);
+
+    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+               .getChildFile ("tovrana-test-" + juce::Uuid().toString());
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    ASSERT_TRUE (scratch().createDirectory().wasOk());
+
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+}
+
+void TempHomeTest::TearDown()
+{
+    setenv ("HOME", previousHome.toRawUTF8(), 1);
+    if (hadXdgConfig)
+        setenv ("XDG_CONFIG_HOME", previousXdgConfig.toRawUTF8(), 1);
+
+    if (home.isDirectory())
+        home.deleteRecursively();
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    auto* mm = juce::MessageManager::getInstance();
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return condition();
+        mm->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+void pumpFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+float sineSample (const SineSpec& spec, int /*channel*/, juce::int64 index)
+{
+    return spec.amplitude
+         * (float) std::sin (juce::MathConstants<double>::twoPi * spec.frequency * (double) index / spec.sampleRate);
+}
+
+namespace
+{
+    std::unique_ptr<juce::AudioFormat> formatFor (AudioFileKind kind)
+    {
+        switch (kind)
+        {
+            case AudioFileKind::wav:  return std::make_unique<juce::WavAudioFormat>();
+            case AudioFileKind::aiff: return std::make_unique<juce::AiffAudioFormat>();
+            case AudioFileKind::flac: return std::make_unique<juce::FlacAudioFormat>();
+            case AudioFileKind::ogg:  return std::make_unique<juce::OggVorbisAudioFormat>();
+        }
+        return {};
+    }
+
+    juce::File writeBuffer (const juce::File& file, juce::AudioFormat& format,
+                            const juce::AudioBuffer<float>& buffer, double sampleRate,
+                            int bitsPerSample, int quality)
+    {
+        file.deleteFile();
+        file.getParentDirectory().createDirectory();
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        EXPECT_TRUE (stream->openedOk()) << file.getFullPathName();
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(),
+                                    bitsPerSample, {}, quality));
+        EXPECT_NE (writer, nullptr) << "no writer for " << file.getFullPathName();
+        if (writer == nullptr)
+            return file;
+
+        stream.release(); // the writer owns it now
+        EXPECT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+        writer.reset();
+        return file;
+    }
+} // namespace
+
+juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const SineSpec& spec)
+{
+    const auto numSamples = (int) std::llround (spec.seconds * spec.sampleRate);
+    juce::AudioBuffer<float> buffer (spec.numChannels, numSamples);
+
+    for (int c = 0; c < spec.numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (c, i, sineSample (spec, c, i));
+
+    auto format = formatFor (kind);
+    const auto bits = kind == AudioFileKind::ogg ? 16 : spec.bitsPerSample;
+    const auto quality = kind == AudioFileKind::ogg ? 8 : 0;
+    return writeBuffer (file, *format, buffer, spec.sampleRate, bits, quality);
+}
+
+juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                         double sampleRate, int bitsPerSample)
+{
+    juce::WavAudioFormat wav;
+    return writeBuffer (file, wav, buffer, sampleRate, bitsPerSample, 0);
+}
+} // namespace testkit

@@ -1,0 +1,63 @@
+#pragma once
+
+// Shared helpers for the test suite: a fresh HOME per test, message-loop
+// pumping, and generated audio fixtures.
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace testkit
+{
+/** Gives each test its own empty HOME (and no XDG overrides), so the
+    program's data folder under ~/.config is the test's own. Restores the
+    previous environment and deletes the folder afterwards. */
+class TempHomeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /** The test's HOME folder. */
+    juce::File home;
+
+    /** A scratch folder inside HOME for fixtures. */
+    juce::File scratch() const { return home.getChildFile ("scratch"); }
+
+private:
+    juce::String previousHome, previousXdgConfig;
+    bool hadXdgConfig = false;
+};
+
+/** Runs the message loop until condition() holds or timeoutMs passes.
+    Returns whether the condition held. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+
+/** Runs the message loop for a while. */
+void pumpFor (int milliseconds);
+
+enum class AudioFileKind { wav, aiff, flac, ogg };
+
+struct SineSpec
+{
+    double sampleRate = 48000.0;
+    int numChannels = 2;
+    double seconds = 1.0;
+    double frequency = 1000.0;
+    float amplitude = 0.5f;
+    int bitsPerSample = 16;
+};
+
+/** The samples a SineSpec describes (channel c, sample i), for comparisons. */
+float sineSample (const SineSpec& spec, int channel, juce::int64 index);
+
+/** Writes a sine (the same on every channel) through the framework's writer
+    for the kind. Returns the file, or fails the current test. */
+juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const SineSpec& spec = {});
+
+/** Writes the given buffer as a WAV file. */
+juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                         double sampleRate, int bitsPerSample = 24);
+} // namespace testkit

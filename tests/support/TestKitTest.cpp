@@ -1,0 +1,61 @@
+#include "support/TestKit.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using namespace testkit;
+
+class TestKitFixtures : public TempHomeTest {};
+
+TEST_F (TestKitFixtures, HomeIsFreshAndOwnedByTheTest)
+{
+    EXPECT_EQ (juce::File ("~").getFullPathName(), home.getFullPathName());
+    EXPECT_TRUE (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (home));
+    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // scratch only
+}
+
+TEST_F (TestKitFixtures, GeneratedAudioFilesReadBackAsTheirSine)
+{
+    struct Case { AudioFileKind kind; const char* name; float tolerance; };
+    const Case cases[] = {
+        { AudioFileKind::wav, "tone.wav", 1.0e-4f },
+        { AudioFileKind::aiff, "tone.aiff", 1.0e-4f },
+        { AudioFileKind::flac, "tone.flac", 1.0e-4f },
+        { AudioFileKind::ogg, "tone.ogg", 0.05f },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SineSpec spec;
+        spec.sampleRate = 44100.0;
+        spec.seconds = 0.5;
+        const auto file = writeSineFile (scratch().getChildFile (c.name), c.kind, spec);
+
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_NEAR ((double) reader->lengthInSamples, 22050.0, 2.0);
+
+        juce::AudioBuffer<float> buffer (2, 4096);
+        reader->read (&buffer, 0, 4096, 0, true, true);
+        float worst = 0.0f;
+        for (int i = 0; i < 4096; ++i)
+            worst = std::max (worst, std::abs (buffer.getSample (1, i) - sineSample (spec, 1, i)));
+        EXPECT_LT (worst, c.tolerance);
+    }
+}
+
+TEST (TestKit, PumpUntilRunsPostedMessagesAndTimesOut)
+{
+    bool ran = false;
+    juce::MessageManager::callAsync ([&ran] { ran = true; });
+    EXPECT_TRUE (pumpUntil ([&ran] { return ran; }, 2000));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (pumpUntil ([] { return false; }, 100));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 100u);
+}

@@ -1,0 +1,22 @@
+// Test entry point: initialises the framework's GUI system once per process,
+// so component tests can run (under Xvfb). Listing the tests needs no display.
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    bool listingOnly = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--gtest_list_tests") == 0)
+            listingOnly = true;
+
+    if (listingOnly)
+        return RUN_ALL_TESTS();
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    return RUN_ALL_TESTS();
+}

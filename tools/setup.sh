@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds Tovrana 2 and then either starts
+# the application ("run") or runs every test ("test"). Both reuse one build
+# folder, so a second run only rebuilds what changed.
+set -euo pipefail
+
+mode="${1:-}"
+case "$mode" in
+  run|test|build) ;;
+  *) echo "usage: $0 run|test|build" >&2; exit 2 ;;
+esac
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${TOVRANA_BUILD_DIR:-$root/build}"
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config python3
+  juce-modules-source libflac-dev libvorbis-dev libogg-dev
+  libgtest-dev libgmock-dev
+  xvfb xauth jackd2 libjack-jackd2-dev
+  fonts-noto-mono fonts-dseg
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs="$(nproc)"
+export CCACHE_BASEDIR="$root"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+cmake --build "$build" --parallel "$jobs"
+
+case "$mode" in
+  build) ;;
+  run)
+    exec "$build/Source/Tovrana2"
+    ;;
+  test)
+    # GUI tests need a display: one Xvfb for the whole run.
+    cd "$build"
+    xvfb-run -a -s "-screen 0 1920x1080x24" \
+      ctest --output-on-failure --no-tests=error --parallel "$jobs" --timeout 900
+    ;;
+esac
