@@ -1,0 +1,75 @@
+#include "support/TestKit.h"
+
+#include "library/SafeFiles.h"
+
+class SafeFilesTest : public testkit::TempHomeTest {};
+
+TEST_F (SafeFilesTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporary)
+{
+    const auto target = scratch().getChildFile ("data.xml");
+    ASSERT_TRUE (target.replaceWithText ("old contents that are longer than the new ones"));
+    ASSERT_TRUE (SafeFiles::writeTextAtomically (target, "new"));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (scratch().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (scratch().getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "a temporary file was left behind";
+
+    // A target whose folder cannot be created fails without touching anything.
+    const auto blocked = scratch().getChildFile ("data.xml").getChildFile ("inner.xml");
+    EXPECT_FALSE (SafeFiles::writeTextAtomically (blocked, "x"));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+}
+
+TEST_F (SafeFilesTest, XmlIsParsedFromTextWithoutExternalEntities)
+{
+    const auto secret = scratch().getChildFile ("secret.txt");
+    ASSERT_TRUE (secret.replaceWithText ("TOP-SECRET"));
+    const auto doc = scratch().getChildFile ("doc.xml");
+    ASSERT_TRUE (doc.replaceWithText ("<!DOCTYPE r [<!ENTITY x SYSTEM \"secret.txt\">]><r a=\"&x;\">&x;</r>"));
+
+    const auto xml = SafeFiles::parseXmlFile (doc);
+    if (xml != nullptr)
+        EXPECT_FALSE (xml->toString().contains ("TOP-SECRET"));
+
+    EXPECT_EQ (SafeFiles::parseXmlFile (scratch().getChildFile ("missing.xml")), nullptr);
+    EXPECT_EQ (SafeFiles::parseXmlText ("<a><b></a>"), nullptr);
+
+    const auto mixed = SafeFiles::parseXmlText ("<Root><song/><SONG/><Other/></Root>");
+    ASSERT_NE (mixed, nullptr);
+    EXPECT_TRUE (SafeFiles::tagIs (*mixed, "ROOT"));
+    EXPECT_EQ (SafeFiles::firstChildTagged (*mixed, "Song"), mixed->getChildElement (0));
+    EXPECT_EQ (SafeFiles::firstChildTagged (*mixed, "none"), nullptr);
+}
+
+TEST_F (SafeFilesTest, UnreadableFilesAreSetAsideUnderNewNames)
+{
+    const auto file = scratch().getChildFile ("lib.xml");
+    ASSERT_TRUE (file.replaceWithText ("<broken"));
+    const auto first = SafeFiles::setAsideUnreadable (file);
+    EXPECT_EQ (first.getFileName(), "lib.xml.unreadable");
+    EXPECT_EQ (first.loadFileAsString(), "<broken");
+    EXPECT_FALSE (file.exists());
+
+    ASSERT_TRUE (file.replaceWithText ("<again"));
+    EXPECT_EQ (SafeFiles::setAsideUnreadable (file).getFileName(), "lib.xml.unreadable-2");
+    EXPECT_EQ (first.loadFileAsString(), "<broken");
+}
+
+TEST (SafeFilesNumbers, TextAndValuesAreChecked)
+{
+    struct IntCase { const char* text; int expected; };
+    for (const auto& c : { IntCase { "12", 12 }, IntCase { "-3", -3 }, IntCase { " 7 ", 7 }, IntCase { "", 5 },
+                           IntCase { "abc", 5 }, IntCase { "1.5", 5 }, IntCase { "99999999999", 5 }, IntCase { "-", 5 } })
+        EXPECT_EQ (SafeFiles::parseIntOr (c.text, 5), c.expected) << c.text;
+
+    struct DoubleCase { const char* text; double expected; };
+    for (const auto& c : { DoubleCase { "0.5", 0.5 }, DoubleCase { "1e3", 1000.0 }, DoubleCase { "nan", 2.0 },
+                           DoubleCase { "inf", 2.0 }, DoubleCase { "1e999", 2.0 }, DoubleCase { "", 2.0 }, DoubleCase { "x1", 2.0 } })
+        EXPECT_EQ (SafeFiles::parseDoubleOr (c.text, 2.0), c.expected) << c.text;
+
+    EXPECT_EQ (SafeFiles::clampedOr (std::numeric_limits<float>::quiet_NaN(), 0.0f, 1.0f, 0.757f), 0.757f);
+    EXPECT_EQ (SafeFiles::clampedOr (5.0f, 0.0f, 1.0f, 0.757f), 1.0f);
+    EXPECT_EQ (SafeFiles::clampedOr (-3, 0, 7, 0), 0);
+
+    const juce::uint8 latin1[] = { 'c', 0xe9, 0xff };
+    EXPECT_EQ (SafeFiles::fromLatin1 (latin1, 3), juce::String (juce::CharPointer_UTF8 ("c\xc3\xa9\xc3\xbf")));
+}
