@@ -127,10 +127,14 @@ void VrnEqualizerCore::setBandGain (int index, float dB) noexcept
 
 void VrnEqualizerCore::updateCoefficient (EqBand& band) noexcept
 {
+    auto lastFrequency = -1.0f, g = 0.0f;
     for (auto* filter : { &band.left, &band.right })
     {
         const auto frequency = juce::jmin (filter->maxFrequency, band.frequency);
-        const auto g = bandCoefficient (frequency, filter->gainFactor.load (std::memory_order_relaxed), sampleRate);
+        if (frequency != lastFrequency) // both channels normally share one
+            g = bandCoefficient (frequency, filter->gainFactor.load (std::memory_order_relaxed), sampleRate);
+
+        lastFrequency = frequency;
         filter->g.store (g, std::memory_order_relaxed);
     }
 }
@@ -346,7 +350,7 @@ float VrnEqualizerCore::bandCoefficient (float frequencyHz, float gainFactor, fl
     const auto G = juce::jmax (-1.0, (double) gainFactor);
 
     double lo = 0.0, hi = 0.75;
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 40; ++i) // well below a float's resolution of g, also at 20 Hz
     {
         const auto mid = 0.5 * (lo + hi);
         (bandCentre (mid, G) < target ? lo : hi) = mid;
