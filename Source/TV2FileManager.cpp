@@ -94,9 +94,16 @@ void addSongs (juce::XmlElement& setListElement, const SetListStructure& setList
 struct TV2FileManager::LibraryText
 {
     bool exists = false;
+    bool readable = false;                  // a library (root element TV2SetLists)
     juce::MemoryBlock bytes;
-    std::unique_ptr<juce::XmlElement> root; // null when the file is not a readable library
+    std::unique_ptr<juce::XmlElement> root; // the parsed library, when it was asked for
 };
+
+TV2FileManager::Fingerprint TV2FileManager::Fingerprint::of (const juce::MemoryBlock& bytes)
+{
+    return { bytes.getSize(),
+             std::hash<std::string_view>() (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize())) };
+}
 
 TV2FileManager::TV2FileManager (SetListArray* setListsToUse, const juce::File& dataFolder,
                                 std::function<void*(const juce::String&)> queryFunction)
@@ -142,20 +149,36 @@ TV2FileManager::Notice TV2FileManager::takePendingNotice()
 }
 
 //==============================================================================
-TV2FileManager::LibraryText TV2FileManager::readLibraryFile() const
+TV2FileManager::LibraryText TV2FileManager::readLibraryFile (bool needTree)
 {
     LibraryText result;
     if (libraryFile == juce::File() || ! libraryFile.existsAsFile())
         return result;
 
     result.exists = true;
+    if (! libraryFile.loadFileAsData (result.bytes))
+        return result;
+
+    // The file this manager last read or wrote is known to be a library; a
+    // whole save, which needs no tree, then skips parsing it again.
+    const auto fingerprint = Fingerprint::of (result.bytes);
+    if (! needTree && fingerprint == lastGoodFile)
+    {
+        result.readable = true;
+        return result;
+    }
+
     juce::String text;
-    if (! libraryFile.loadFileAsData (result.bytes) || ! decodeText (result.bytes, text))
+    if (! decodeText (result.bytes, text))
         return result;
 
     auto root = SafeFiles::parseXmlText (text);
     if (root != nullptr && SafeFiles::tagIs (*root, rootTag))
+    {
+        result.readable = true;
         result.root = std::move (root);
+        lastGoodFile = fingerprint;
+    }
 
     return result;
 }
@@ -197,7 +220,11 @@ bool TV2FileManager::writeLibrary (const juce::XmlElement& root)
     root.writeTo (stream, juce::XmlElement::TextFormat());
     stream.flush();
     const auto bytes = withCrLfLineEnds (stream.getData(), stream.getDataSize());
-    return SafeFiles::writeBytesAtomically (libraryFile, bytes.getData(), bytes.getSize());
+    if (! SafeFiles::writeBytesAtomically (libraryFile, bytes.getData(), bytes.getSize()))
+        return false;
+
+    lastGoodFile = Fingerprint::of (bytes);
+    return true;
 }
 
 bool TV2FileManager::writeBackup (const juce::MemoryBlock& bytes)
@@ -207,8 +234,8 @@ bool TV2FileManager::writeBackup (const juce::MemoryBlock& bytes)
 
 bool TV2FileManager::CreateBackupFile()
 {
-    const auto library = readLibraryFile();
-    return library.root != nullptr && writeBackup (library.bytes);
+    const auto library = readLibraryFile (false);
+    return library.readable && writeBackup (library.bytes);
 }
 
 //==============================================================================
@@ -217,7 +244,7 @@ bool TV2FileManager::LoadLibrary()
     if (libraryFile == juce::File() || ! libraryFile.existsAsFile())
         return false;
 
-    const auto library = readLibraryFile();
+    const auto library = readLibraryFile (true);
     if (library.root == nullptr)
     {
         setAside (true);
@@ -288,8 +315,8 @@ bool TV2FileManager::SaveAll()
 
     // The backup takes the previous file only when it is a readable library;
     // an unreadable one is kept under its own name instead of being replaced.
-    const auto previous = readLibraryFile();
-    if (previous.root != nullptr)
+    const auto previous = readLibraryFile (false);
+    if (previous.readable)
         writeBackup (previous.bytes);
     else if (previous.exists && ! setAside (false))
         return false;
@@ -319,7 +346,7 @@ bool TV2FileManager::SaveSection (int flags, int mode, juce::String uuid)
     auto* curSetList = currentSetList();
     auto* curSong = currentSong();
 
-    auto library = readLibraryFile();
+    auto library = readLibraryFile (true);
     if (library.root == nullptr)
     {
         // The file changed under us into something unreadable. The records in

@@ -5,6 +5,7 @@
 #include "library/TV2DataSets.h"
 
 #include <functional>
+#include <string_view>
 
 /** The owner of the library file "Tovrana2SetLists.xml": it loads every set
     list at start-up, and saves the whole library or single sections of the
@@ -105,13 +106,22 @@ private:
     TV2DataSets::SetListStructure* currentSetList() const;
     TV2DataSets::SongStructure* currentSong() const;
 
-    LibraryText readLibraryFile() const;
+    LibraryText readLibraryFile (bool needTree);
     bool setAside (bool atStartup);
     bool writeLibrary (const juce::XmlElement& root);
     bool writeBackup (const juce::MemoryBlock& bytes);
     void loadSetLists (const juce::XmlElement& root);
 
     Notice pendingNotice;
+
+    struct Fingerprint
+    {
+        size_t size = 0, hash = 0;
+        static Fingerprint of (const juce::MemoryBlock& bytes);
+        bool operator== (const Fingerprint& other) const noexcept { return size == other.size && hash == other.hash; }
+    };
+
+    Fingerprint lastGoodFile { ~size_t(), 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TV2FileManager)
 };
