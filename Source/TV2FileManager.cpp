@@ -241,6 +241,7 @@ bool TV2FileManager::CreateBackupFile()
 //==============================================================================
 bool TV2FileManager::LoadLibrary()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (libraryFile == juce::File() || ! libraryFile.existsAsFile())
         return false;
 
@@ -310,6 +311,7 @@ void TV2FileManager::loadSetLists (const juce::XmlElement& root)
 //==============================================================================
 bool TV2FileManager::SaveAll()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (setLists == nullptr || setLists->isEmpty() || libraryFile == juce::File())
         return false;
 
@@ -340,6 +342,7 @@ bool TV2FileManager::SaveAll()
 
 bool TV2FileManager::SaveSection (int flags, int mode, juce::String uuid)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (libraryFile == juce::File() || ! libraryFile.existsAsFile())
         return SaveAll();
 
