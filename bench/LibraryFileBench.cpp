@@ -14,44 +14,22 @@ TOVRANA_BENCHMARK (library_file)
                             .getNonexistentChildFile ("tovrana-bench-library", {}, false);
     folder.createDirectory();
 
+    // Only what saving and loading need of the processor's query function:
+    // set lists appended on request, and a fixed current set list and song.
     TV2FileManager::SetListArray setLists;
-    int currentSetListID = 0;
+    SetListStructure* currentSetList = nullptr;
     SongStructure* currentSong = nullptr;
 
     auto query = [&] (const juce::String& command) -> void* {
-        const auto argument = command.fromFirstOccurrenceOf ("=", false, false);
-        auto currentSetList = [&] {
-            return setLists.findIf ([&] (const SetListStructure& s) { return s.ID == currentSetListID; });
-        };
-
         if (command.startsWith ("addNewSetList="))
         {
             auto& setList = setLists.add (SetListStructure());
             setList.ID = setLists.size();
-            setList.UUID = juce::Uuid().toString();
-            setList.Name = argument;
-            currentSetListID = setList.ID;
+            setList.Name = command.fromFirstOccurrenceOf ("=", false, false);
         }
-        else if (command.startsWith ("SelectSetListByUUID="))
-        {
-            auto* found = setLists.findIf ([&] (const SetListStructure& s) { return s.UUID == argument; });
-            currentSetListID = found != nullptr ? found->ID : -1;
-        }
-        else if (command.startsWith ("SelectSongByUUID="))
-        {
-            auto* setList = currentSetList();
-            currentSong = setList != nullptr ? setList->songs.findIf ([&] (const SongStructure& s) { return s.UUID == argument; })
-                                             : nullptr;
-        }
-        else if (command == "getCurrentSetList")
-        {
-            return currentSetList();
-        }
-        else if (command == "getCurrentSong")
-        {
-            return currentSong;
-        }
-        return nullptr;
+        return command == "getCurrentSetList" ? (void*) currentSetList
+             : command == "getCurrentSong"    ? (void*) currentSong
+                                              : nullptr;
     };
 
     for (int l = 0; l < numSetLists; ++l)
@@ -95,8 +73,8 @@ TOVRANA_BENCHMARK (library_file)
     }
 
     TV2FileManager writer (&setLists, folder, query);
-    currentSetListID = numSetLists / 2;
-    currentSong = &setLists[numSetLists / 2 - 1].songs[songsPerList / 2];
+    currentSetList = &setLists[numSetLists / 2];
+    currentSong = &currentSetList->songs[songsPerList / 2];
     const auto songUuid = currentSong->UUID;
 
     writer.SaveAll(); // the previous file, so the timed save also makes its backup
@@ -105,9 +83,9 @@ TOVRANA_BENCHMARK (library_file)
     currentSong->Name = "Renamed song";
     const auto saveSongSeconds = bench::timeSeconds ([&] { writer.SaveSection (4, 0, songUuid); });
 
-    setLists.clear();
-    currentSetListID = 0;
+    currentSetList = nullptr;
     currentSong = nullptr;
+    setLists.clear();
     TV2FileManager reader (&setLists, folder, query);
     const auto loadSeconds = bench::timeSeconds ([&] { reader.LoadLibrary(); });
 
