@@ -2,6 +2,7 @@
 
 #include "dsp/Wavefront.h"
 #include "library/BlockText.h"
+#include "library/RecordLimits.h"
 
 using TV2DataSets::BlockBytes::getFloat;
 using TV2DataSets::BlockBytes::putFloat;
@@ -71,25 +72,6 @@ bool VRD1_DSP::ParameterStruct::operator== (const ParameterStruct& other) const 
     return std::memcmp (a, b, numBytes) == 0;
 }
 
-VRD1_DSP::ParameterStruct VRD1_DSP::ParameterStruct::withinControlRanges() const noexcept
-{
-    const auto& d = DefaultParameters;
-    const auto limit = [] (float value, float lo, float hi, float fallback)
-    { return std::isfinite (value) ? juce::jlimit (lo, hi, value) : fallback; };
-
-    auto p = *this;
-    p.gateThreshold = limit (gateThreshold, gateFloorDb, 0.0f, d.gateThreshold);
-    p.gateAttack = limit (gateAttack, 0.05f, 250.0f, d.gateAttack);
-    p.gateRelease = limit (gateRelease, 20.0f, 5000.0f, d.gateRelease);
-    p.threshold = limit (threshold, -40.0f, 20.0f, d.threshold);
-    p.ratio = limit (ratio, 1.1f, 50.0f, d.ratio);
-    p.attack = limit (attack, 0.5f, 100.0f, d.attack);
-    p.release = limit (release, 50.0f, 5000.0f, d.release);
-    p.makeupGain = limit (makeupGain, -20.0f, 20.0f, d.makeupGain);
-    p.limiterThreshold = limit (limiterThreshold, -20.0f, 20.0f, d.limiterThreshold);
-    return p;
-}
-
 //==============================================================================
 VRD1_DSP::VRD1_DSP (float sampleRate) noexcept
 {
@@ -103,7 +85,8 @@ VRD1_DSP::VRD1_DSP (float sampleRate) noexcept
 void VRD1_DSP::setSnapshot (const ParameterStruct& snapshot) noexcept
 {
     constexpr auto relaxed = std::memory_order_relaxed;
-    parameters = snapshot.withinControlRanges();
+    parameters = snapshot;
+    TV2DataSets::RecordLimits::checkDynamics (parameters);
     const auto& p = parameters;
 
     gateThresholdGain.store (MixerLaws::dbToGain (p.gateThreshold), relaxed);

@@ -53,11 +53,6 @@ public:
 
         bool operator== (const ParameterStruct& other) const noexcept;
         bool operator!= (const ParameterStruct& other) const noexcept { return ! operator== (other); }
-
-        /** A copy with every number inside the range its control can set: a
-            value that is not finite takes the default, one outside the range
-            is clamped to it. Switches and reserved bytes are kept. */
-        ParameterStruct withinControlRanges() const noexcept;
     };
 
     static const ParameterStruct DefaultParameters;
@@ -66,7 +61,8 @@ public:
         the owner then applies a snapshot. */
     explicit VRD1_DSP (float sampleRate) noexcept;
 
-    /** Applies a snapshot (limited to the control ranges): thresholds and
+    /** Applies a snapshot, brought into the ranges the controls can set (a
+        preset or a pasted snapshot may come from a file): thresholds and
         coefficients change, envelopes and gains keep their values. */
     void setSnapshot (const ParameterStruct& snapshot) noexcept;
 

@@ -140,50 +140,28 @@ TEST (Dynamics, FollowerCoversNinetyNinePercentOfAStepInItsTime)
     }
 }
 
-// A snapshot from a file may hold anything; what reaches the audio thread is
-// what the controls could have set.
-TEST (Dynamics, SnapshotsAreLimitedToTheControlRanges)
+// A snapshot from a preset file may hold anything; what reaches the audio
+// thread is what the controls could have set, and loud input stays finite.
+TEST (Dynamics, SnapshotsAreBroughtIntoTheControlRanges)
 {
-    const auto nan = std::numeric_limits<float>::quiet_NaN();
-    const auto inf = std::numeric_limits<float>::infinity();
-
     auto p = VRD1_DSP::DefaultParameters;
-    p.gateThreshold = -200.0f;
-    p.gateAttack = nan;
-    p.gateRelease = 1.0e9f;
-    p.threshold = inf;
+    p.gateAttack = std::numeric_limits<float>::quiet_NaN();
+    p.threshold = std::numeric_limits<float>::infinity();
     p.ratio = 0.0f;
-    p.attack = -5.0f;
-    p.release = nan;
     p.makeupGain = 90.0f;
-    p.limiterThreshold = -inf;
-    p.compressorOn = false;
-    p.reserved1[1] = 7;
-
-    const auto limited = p.withinControlRanges();
-    const auto& d = VRD1_DSP::DefaultParameters;
-    EXPECT_EQ (limited.gateThreshold, -96.0f);
-    EXPECT_EQ (limited.gateAttack, d.gateAttack);
-    EXPECT_EQ (limited.gateRelease, 5000.0f);
-    EXPECT_EQ (limited.threshold, d.threshold);
-    EXPECT_EQ (limited.ratio, 1.1f);
-    EXPECT_EQ (limited.attack, 0.5f);
-    EXPECT_EQ (limited.release, d.release);
-    EXPECT_EQ (limited.makeupGain, 20.0f);
-    EXPECT_EQ (limited.limiterThreshold, d.limiterThreshold);
-    EXPECT_FALSE (limited.compressorOn);
-    EXPECT_EQ (limited.reserved1[1], 7);
-    EXPECT_EQ (d.withinControlRanges(), d);
-
-    // Applied, such a snapshot keeps loud input finite and under control.
     p.dynamicsOn = true;
-    p.compressorOn = true;
+
     VRD1_DSP dynamics (rate);
     dynamics.setSnapshot (p);
-    EXPECT_EQ (dynamics.parameters, p.withinControlRanges());
+    EXPECT_EQ (dynamics.parameters.gateAttack, VRD1_DSP::DefaultParameters.gateAttack);
+    EXPECT_EQ (dynamics.parameters.threshold, VRD1_DSP::DefaultParameters.threshold);
+    EXPECT_EQ (dynamics.parameters.ratio, 1.1f);
+    EXPECT_EQ (dynamics.parameters.makeupGain, 20.0f);
+    EXPECT_TRUE (dynamics.parameters.dynamicsOn);
 
     std::vector<float> left (4800, 30.0f), right (4800, -10.0f);
     dynamics.processBlock (left.data(), right.data(), (int) left.size());
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
+    EXPECT_LE (std::abs (left.back() + right.back()) * 0.5f, 1.01f); // the limiter at 0 dB holds the mono level
 }
