@@ -190,6 +190,10 @@ public:
     std::function<void (const juce::String& uiCode, const juce::String& componentID, double value)> onValueChanged;
     std::function<void (const juce::MidiMessage&)> onMidiMessage;
 
+    /** The UI's look (installed on the UI; widgets that use it are given it). */
+    juce::LookAndFeel_V4 lookAndFeel;
+
+    /** Shared by every keyboard widget of this UI. */
     juce::MidiKeyboardState keyboardState;
 
     int lastX = 0, lastY = 0, lastWidth = 0, lastHeight = 0;
@@ -231,7 +235,6 @@ private:
     void addInclude (std::unique_ptr<PluginUI> nested, juce::Rectangle<int> bounds, juce::Component& page);
 
     std::unique_ptr<VrnTabbedComponent> tabs;
-    juce::LookAndFeel_V4 lookAndFeel;
     bool listensToKeyboardState = false;
 
     std::array<std::vector<Widget>, numPluginUIWidgetLists> lists;

@@ -33,6 +33,13 @@
                         } });
 
     with the binding from PluginUIWidgetBinding::forButton (b) for a button.
+
+    Rules every builder keeps: a required resource that is missing builds
+    nothing (the layout values have moved all the same); values that would
+    divide by zero (Frames below 1, Max equal to Min, zero-size images) are
+    clamped or refused, never turned into infinite or NaN geometry; a
+    binding's setValue applies the type's own Update rule and never reports
+    unless the notification asks for it.
 */
 
 /** The core type "Include" (nested documents), PluginUIBuild.cpp. */
