@@ -9,10 +9,10 @@ PluginUI::PluginUI()
     tabs = std::make_unique<VrnTabbedComponent>();
     addAndMakeVisible (*tabs);
     tabs->setColour (juce::TabbedComponent::outlineColourId, juce::Colours::transparentBlack);
-    tabs->onCurrentTabChanged = [this] (int newIndex, const juce::String& newTabName)
+    tabs->onCurrentTabChanged = [this] (int newIndex, const juce::String&)
     {
         if (onTabChanged)
-            onTabChanged (newIndex, newTabName);
+            onTabChanged (newIndex, tabNames[newIndex]);
     };
 
     lookAndFeel.setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xFFA0A0A8));

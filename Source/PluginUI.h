@@ -235,6 +235,7 @@ private:
     void addInclude (std::unique_ptr<PluginUI> nested, juce::Rectangle<int> bounds, juce::Component& page);
 
     std::unique_ptr<VrnTabbedComponent> tabs;
+    juce::StringArray tabNames; // the panels' Names, by tab index (the tab bar refuses empty ones)
     bool listensToKeyboardState = false;
 
     std::array<std::vector<Widget>, numPluginUIWidgetLists> lists;

@@ -140,7 +140,13 @@ void PluginUI::buildPanel (const juce::XmlElement& panel)
     auto& page = *pageOwner;
     page.setDescription ("Panel: " + name);
     list (WidgetList::panels).push_back ({ std::move (pageOwner), {} });
-    tabs->addTab (name, colour, &page, false);
+
+    // The framework's tab bar drops a tab without a name while keeping its
+    // page, which would leave the page unreachable and shift every later tab
+    // index: an unnamed panel gets a blank tab text. Tab names reported and
+    // searched are the panels' own Names.
+    tabNames.add (name);
+    tabs->addTab (name.isNotEmpty() ? name : juce::String (" "), colour, &page, false);
 
     if (const auto background = attributeOr (panel, "Background", "0xFF000000"); background.isNotEmpty())
     {

@@ -152,8 +152,7 @@ void PluginUI::setCurrentTabByID (const juce::String& panelID)
 
 void PluginUI::setCurrentTabByName (const juce::String& tabName)
 {
-    const auto names = tabs->getTabNames();
-    const auto index = names.indexOf (tabName);
+    const auto index = tabNames.indexOf (tabName);
 
     if (index >= 0)
         tabs->setCurrentTabIndex (index, true);

@@ -169,14 +169,22 @@ TEST_F (PluginUITest, RestrictionWordsAgainstTheEnvironment)
         { "\"Standalone Linux\"", "", false }, // the quotes stay part of the word
     };
 
-    juce::String document = "<Product Width=\"100\" Height=\"100\"><MainWindow><Panel ID=\"p\">";
+    juce::XmlElement product ("Product");
+    auto* panel = product.createNewChildElement ("MainWindow")->createNewChildElement ("Panel");
     for (int i = 0; i < (int) std::size (cases); ++i)
-        document << "<Parameter ID=\"c" << i << "\" Type=\"TestToggle\"><Restriction ShowIf=\""
-                 << juce::XmlElement::createTextElement (cases[i].showIf)->getText().replace ("\"", "&quot;")
-                        .replace ("\t", "&#9;")
-                 << "\" HideIf=\"" << cases[i].hideIf << "\"/></Parameter>";
-    document << "<Parameter ID=\"lower\" Type=\"TestToggle\"><restriction ShowIf=\"Mac\"/></Parameter>";
-    document << "</Panel></MainWindow></Product>";
+    {
+        auto* parameter = panel->createNewChildElement ("Parameter");
+        parameter->setAttribute ("ID", "c" + juce::String (i));
+        parameter->setAttribute ("Type", "TestToggle");
+        auto* restriction = parameter->createNewChildElement ("Restriction");
+        restriction->setAttribute ("ShowIf", cases[i].showIf);
+        restriction->setAttribute ("HideIf", cases[i].hideIf);
+    }
+    auto* lower = panel->createNewChildElement ("Parameter");
+    lower->setAttribute ("ID", "lower");
+    lower->setAttribute ("Type", "TestToggle");
+    lower->createNewChildElement ("restriction")->setAttribute ("ShowIf", "Mac");
+    const auto document = product.toString();
 
     const auto ui = build (document);
 
@@ -223,6 +231,27 @@ TEST_F (PluginUITest, DocumentsThatBuildLittleOrNothing)
         EXPECT_EQ (ui->getNumWidgets (List::panels), c.pages);
         EXPECT_EQ (ui->getNumWidgets (List::sliders) + ui->getNumIncludes(), c.widgets);
     }
+}
+
+TEST_F (PluginUITest, PanelsWithoutANameAreStillPages)
+{
+    const auto ui = build (R"(<Product Width="200" Height="100"><MainWindow>
+        <Panel ID="a"><Parameter ID="first" Type="TestToggle"/></Panel>
+        <Panel ID="b" Name="B"/><Panel ID="c"/></MainWindow></Product>)");
+
+    auto& tabs = ui->getTabs();
+    EXPECT_EQ (tabs.getNumTabs(), 3);
+    EXPECT_EQ (tabs.getCurrentContentComponent(), ui->getTabContentComponentByTabID ("a"));
+    EXPECT_TRUE (ui->getTabContentComponentByTabID ("a")->isVisible());
+
+    std::vector<std::pair<int, juce::String>> changes;
+    ui->onTabChanged = [&] (int index, const juce::String& name) { changes.emplace_back (index, name); };
+    ui->setCurrentTabByID ("c");
+    ui->setCurrentTabByName ("B");
+    ui->setCurrentTabByName ("");
+    using Change = std::pair<int, juce::String>;
+    EXPECT_EQ (changes, (std::vector<Change> { { 2, "" }, { 1, "B" }, { 0, "" } }));
+    EXPECT_EQ (tabs.getCurrentContentComponent(), ui->getTabContentComponentByTabID ("a"));
 }
 
 TEST_F (PluginUITest, TabBarDepthAndIncludesThatNestThemselves)
