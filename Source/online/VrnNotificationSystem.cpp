@@ -29,16 +29,24 @@ juce::String VrnNotificationSystem::checkedServiceAddress (const juce::String& s
     while (address.endsWithChar ('/'))
         address = address.dropLastCharacters (1);
 
-    const juce::URL url (address);
-    const auto scheme = url.getScheme().toLowerCase();
-    const auto host = url.getDomain().upToFirstOccurrenceOf (":", false, false).toLowerCase();
+    const auto scheme = address.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+    const auto rest = address.fromFirstOccurrenceOf ("://", false, false);
+    const auto authority = rest.upToFirstOccurrenceOf ("/", false, false).toLowerCase();
+    const auto path = rest.fromFirstOccurrenceOf ("/", true, false);
+    const auto host = authority.upToFirstOccurrenceOf (":", false, false);
+    const auto port = authority.fromFirstOccurrenceOf (":", false, false);
 
-    if (host.isEmpty() || address.containsAnyOf (" \t\r\n?#"))
+    // A plain host name or address, an optional port and a plain path: no
+    // user name, query, fragment or anything that would need escaping.
+    const bool hostOk = host.isNotEmpty() && host.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789.-");
+    const bool portOk = ! authority.containsChar (':') || (port.isNotEmpty() && port.containsOnly ("0123456789"));
+    const bool pathOk = path.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/-._~");
+    if (! (hostOk && portOk && pathOk))
         return {};
 
     const bool thisMachine = host == "127.0.0.1" || host == "localhost";
     if (scheme == "https" || (scheme == "http" && thisMachine))
-        return address;
+        return scheme + "://" + authority + path;
 
     return {};
 }
