@@ -300,41 +300,34 @@ void* PluginProjectAudioProcessor::answerQuery (const juce::String& command)
 //==============================================================================
 void PluginProjectAudioProcessor::setEffectSubOutputs (const juce::Array<int>& groupIndexes)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto* song = getCurrentSong();
-    if (song == nullptr)
-        return;
-
-    if (&groupIndexes != &song->EffectSubOutput)
-        song->EffectSubOutput = groupIndexes;
-
-    // Built outside the lock; the audio thread only ever waits for the swap.
-    juce::Array<int> routing (song->EffectSubOutput);
-    {
-        const juce::SpinLock::ScopedLockType lock (routingLock);
-        effectReturnGroups.swapWith (routing);
-    }
+    setRouting (&SongStructure::EffectSubOutput, groupIndexes, effectReturnGroups, 0);
 }
 
 void PluginProjectAudioProcessor::setMetronomeSubOutputs (const juce::Array<int>& groupIndexes)
+{
+    const auto globalClickGroup = atoiValue (GetGlobalOption (TV2OptionKeys::ClickGlobalBusOut, "0"));
+    setRouting (&SongStructure::MetronomeSubOutput, groupIndexes, clickGroups, globalClickGroup);
+}
+
+void PluginProjectAudioProcessor::setRouting (juce::Array<int> SongStructure::*songList, const juce::Array<int>& groupIndexes,
+                                              juce::Array<int>& engineList, int overridingGroupNumber)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* song = getCurrentSong();
     if (song == nullptr)
         return;
 
-    if (&groupIndexes != &song->MetronomeSubOutput)
-        song->MetronomeSubOutput = groupIndexes;
+    auto& stored = song->*songList;
+    if (&groupIndexes != &stored)
+        stored = groupIndexes;
 
-    juce::Array<int> routing (song->MetronomeSubOutput);
-    const auto globalClickGroup = atoiValue (GetGlobalOption (TV2OptionKeys::ClickGlobalBusOut, "0"));
-    if (globalClickGroup > 0)
-        routing = { globalClickGroup - 1 };
+    // Built outside the lock, so the audio thread only ever waits for the swap.
+    juce::Array<int> routing (stored);
+    if (overridingGroupNumber > 0)
+        routing = { overridingGroupNumber - 1 };
 
-    {
-        const juce::SpinLock::ScopedLockType lock (routingLock);
-        clickGroups.swapWith (routing);
-    }
+    const juce::SpinLock::ScopedLockType lock (routingLock);
+    engineList.swapWith (routing);
 }
 
 //==============================================================================

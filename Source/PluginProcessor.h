@@ -217,6 +217,11 @@ private:
     void deliverQueuedMessage (const juce::String& message);
     void applyImportFolderOption();
 
+    /** Stores groupIndexes in the current song's list and the engine's list
+        (under routingLock); a group number above 0 overrides the engine's. */
+    void setRouting (juce::Array<int> TV2DataSets::SongStructure::*songList, const juce::Array<int>& groupIndexes,
+                     juce::Array<int>& engineList, int overridingGroupNumber);
+
     /** Position source of the video player: the play position in seconds. */
     double getPlayPositionSeconds() const;
 
