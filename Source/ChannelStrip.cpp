@@ -16,6 +16,8 @@ TVChannelStrip::TVChannelStrip (TV2DataSets::TrackStructure* trackRecord, float 
       currentLevel (chain.currentLevel),
       jobNumSamples (samplesPerBlock)
 {
+    buildContent();
+
     blockBuffer.setSize (4, samplesPerBlock);
     blockBuffer.clear();
 
@@ -31,6 +33,60 @@ TVChannelStrip::TVChannelStrip (TV2DataSets::TrackStructure* trackRecord, float 
         track->lengthSeconds = (double) facts.lengthInFrames / (double) facts.sampleRate;
         track->lengthSamples = streamer.getLengthInDeviceFrames();
     }
+    else
+    {
+        buildNoFileContent();
+    }
+}
+
+void TVChannelStrip::buildContent()
+{
+    content = std::make_unique<ComponentWithXMLContent> ("ChannelStrip.xml");
+    addAndMakeVisible (*content);
+    auto& ui = *content->xmlUI;
+    ui.setLabelText ("lbl_ChannelName", track->Name);
+    content->addMouseListener (this, true);
+
+    valueBubble = std::make_unique<juce::BubbleMessageComponent>();
+    valueBubble->setColour (juce::BubbleComponent::backgroundColourId, juce::Colours::black);
+    valueBubble->setColour (juce::BubbleComponent::outlineColourId, juce::Colours::white);
+    valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
+    ui.addChildComponent (*valueBubble);
+
+    // Fine control for the touch style: a slider's full range takes its own
+    // width in pixels of dragging, but at least 400.
+    for (int p = 0; p < ui.getNumWidgets (PluginUIWidgetList::panels); ++p)
+        if (auto* page = ui.getWidget (PluginUIWidgetList::panels, p))
+            for (auto* child : page->getChildren())
+                if (auto* slider = dynamic_cast<juce::Slider*> (child))
+                    slider->setMouseDragSensitivity (juce::jmax (400, slider->getWidth()));
+
+    setSize (content->getWidth(), content->getHeight());
+    levelWidget = ui.getChildComponentByID ("vu");
+}
+
+void TVChannelStrip::buildNoFileContent()
+{
+    noFileContent = std::make_unique<ComponentWithXMLContent> ("ChannelStripNoFile.xml");
+    addAndMakeVisible (*noFileContent);
+    auto& ui = *noFileContent->xmlUI;
+    ui.setLabelText ("lbl_ChannelName", track->Name);
+    noFileContent->addMouseListener (this, true);
+    ui.onValueChanged = [this] (const juce::String&, const juce::String& id, double)
+    { missingFileCommand (id); };
+}
+
+void TVChannelStrip::missingFileCommand (const juce::String& id)
+{
+    if (! onStripCommand)
+        return;
+
+    if (id == "lbl_ChannelName")
+        onStripCommand (track->ID, "NAME");
+    else if (id == "btn_ChDel")
+        onStripCommand (track->ID, "REMOVE");
+    else if (id == "btn_FindFile")
+        onStripCommand (track->ID, "FIND_FILE");
 }
 
 TVChannelStrip::~TVChannelStrip()
@@ -85,6 +141,22 @@ void TVChannelStrip::Update (int index)
     if (index >= 0)
         stripIndex = index;
 
+    const auto number = juce::String (stripIndex + 1);
+    if (noFileContent != nullptr)
+        noFileContent->xmlUI->setLabelText ("lbl_Channel", number);
+
+    auto& ui = *content->xmlUI;
+    ui.setLabelText ("lbl_Channel", number);
+    ui.Update ("sld_SendA", track->sendA);
+    ui.Update ("sld_SendB", track->sendB);
+    ui.Update ("sld_Pan", track->pan);
+    ui.Update ("sld_Vol", track->volume);
+    ui.Update ("btn_Phase", track->phase < 0.0f ? 1.0 : 0.0);
+    ui.Update ("btn_Mute", track->toggleMute ? 1.0 : 0.0);
+    ui.Update ("btn_Solo", track->toggleSolo ? 1.0 : 0.0);
+    ui.Update ("btn_Dyn", track->toggleDyn ? 1.0 : 0.0);
+    ui.Update ("btn_Eq", track->toggleEq ? 1.0 : 0.0);
+
     chain.setMute (track->toggleMute);
     chain.setVolume (track->volume);
     chain.setPan (track->pan);
@@ -92,6 +164,9 @@ void TVChannelStrip::Update (int index)
     chain.setSends (track->sendA, track->sendB);
     chain.setDynamicsOn (track->toggleDyn);
     chain.setEqualizerOn (track->toggleEq);
+
+    if (auto* page = ui.getTabContentComponentByTabID ("panel_channelstrip"))
+        page->setTitle (track->Name);
 }
 
 void TVChannelStrip::timerCallback()

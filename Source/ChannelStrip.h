@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComponentWithXMLContent.h"
 #include "dsp/TVStripChain.h"
 #include "dsp/TVStripStreamer.h"
 #include "library/TV2DataSets.h"
@@ -75,8 +76,9 @@ public:
         in from silence when it plays again. */
     void resetProcessingState() noexcept { chain.resetProcessingState(); }
 
-    /** Pushes the track record into the signal chain; index >= 0 also sets
-        stripIndex. Message thread. */
+    /** Pushes the track record into the signal chain and the strip's
+        controls (without notifications); index >= 0 also sets stripIndex.
+        Message thread. */
     void Update (int index);
 
     /** Left and right gains of the pan. */
@@ -105,6 +107,12 @@ public:
     /** One rendered block: left, right, send A, send B. */
     juce::AudioBuffer<float> blockBuffer;
 
+    /** The strip's controls ("ChannelStrip.xml"), and, only when the track's
+        file cannot be opened, the missing-file strip laid over them
+        ("ChannelStripNoFile.xml"). */
+    std::unique_ptr<ComponentWithXMLContent> content;
+    std::unique_ptr<ComponentWithXMLContent> noFileContent;
+
     const float sampleRate;
     const int samplesPerBlock;
 
@@ -125,10 +133,20 @@ public:
 
     juce::ComponentDragger dragger;
     float wigglePhase = 0.0f, wiggleStep = 0.1f;
+
+    /** The level meter "vu" of content (not owned), set from currentLevel by
+        the display refresh. */
     juce::Component* levelWidget = nullptr;
+
+    /** Value read-out shown over a touched control. */
+    std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     juce::Rectangle<int> bubbleTarget;
 
 private:
+    void buildContent();
+    void buildNoFileContent();
+    void missingFileCommand (const juce::String& id);
+
     std::atomic<int> jobNumSamples;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVChannelStrip)
