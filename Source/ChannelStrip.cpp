@@ -39,13 +39,21 @@ TVChannelStrip::TVChannelStrip (TV2DataSets::TrackStructure* trackRecord, float 
     }
 }
 
+// One of the strip's two interfaces, shown over what is there already, with
+// the track's name; the strip hears the mouse on it and on all its controls.
+std::unique_ptr<ComponentWithXMLContent> TVChannelStrip::addInterface (const juce::String& documentFile)
+{
+    auto ui = std::make_unique<ComponentWithXMLContent> (documentFile);
+    addAndMakeVisible (*ui);
+    ui->xmlUI->setLabelText ("lbl_ChannelName", track->Name);
+    ui->addMouseListener (this, true);
+    return ui;
+}
+
 void TVChannelStrip::buildContent()
 {
-    content = std::make_unique<ComponentWithXMLContent> ("ChannelStrip.xml");
-    addAndMakeVisible (*content);
+    content = addInterface ("ChannelStrip.xml");
     auto& ui = *content->xmlUI;
-    ui.setLabelText ("lbl_ChannelName", track->Name);
-    content->addMouseListener (this, true);
 
     valueBubble = std::make_unique<juce::BubbleMessageComponent>();
     valueBubble->setColour (juce::BubbleComponent::backgroundColourId, juce::Colours::black);
@@ -67,12 +75,8 @@ void TVChannelStrip::buildContent()
 
 void TVChannelStrip::buildNoFileContent()
 {
-    noFileContent = std::make_unique<ComponentWithXMLContent> ("ChannelStripNoFile.xml");
-    addAndMakeVisible (*noFileContent);
-    auto& ui = *noFileContent->xmlUI;
-    ui.setLabelText ("lbl_ChannelName", track->Name);
-    noFileContent->addMouseListener (this, true);
-    ui.onValueChanged = [this] (const juce::String&, const juce::String& id, double)
+    noFileContent = addInterface ("ChannelStripNoFile.xml");
+    noFileContent->xmlUI->onValueChanged = [this] (const juce::String&, const juce::String& id, double)
     { missingFileCommand (id); };
 }
 

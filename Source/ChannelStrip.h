@@ -143,6 +143,7 @@ public:
     juce::Rectangle<int> bubbleTarget;
 
 private:
+    std::unique_ptr<ComponentWithXMLContent> addInterface (const juce::String& documentFile);
     void buildContent();
     void buildNoFileContent();
     void missingFileCommand (const juce::String& id);
