@@ -121,6 +121,7 @@ void VrnHtmlTextEdit::Reset (bool resetStyle)
     hyperLinks.clear();
     images.clear();
     styledRuns.clear();
+    uncommitted = {};
 
     textEditor->clear();
     textEditor->setCaretPosition (0);
@@ -181,10 +182,43 @@ void VrnHtmlTextEdit::insertAtEnd (const juce::String& text)
     if (text.isEmpty())
         return;
 
+    // Every insertion makes the text editor lay out its whole text again, so
+    // neighbouring pieces of the same style go in as one.
+    const auto font = textEditor->getFont();
+    const auto colour = textEditor->findColour (juce::TextEditor::textColourId);
+
+    if (uncommitted.text.isNotEmpty() && (uncommitted.font != font || uncommitted.colour != colour))
+        commitText();
+
+    if (uncommitted.text.isEmpty())
+    {
+        uncommitted.font = font;
+        uncommitted.colour = colour;
+    }
+
+    uncommitted.text += text;
+}
+
+void VrnHtmlTextEdit::commitText()
+{
+    if (uncommitted.text.isEmpty())
+        return;
+
+    // The style of the run is given back to the editor for the insertion
+    // only; the parser's current style stays as it is.
+    const auto font = textEditor->getFont();
+    const auto colour = textEditor->findColour (juce::TextEditor::textColourId);
+
+    textEditor->setFont (uncommitted.font);
+    textEditor->setColour (juce::TextEditor::textColourId, uncommitted.colour);
     textEditor->moveCaretToEnd();
-    const auto start = textEditor->getTotalNumChars();
-    textEditor->insertTextAtCaret (text);
-    styledRuns.push_back ({ start, text, textEditor->getFont(), textEditor->findColour (juce::TextEditor::textColourId) });
+    uncommitted.start = textEditor->getTotalNumChars();
+    textEditor->insertTextAtCaret (uncommitted.text);
+    styledRuns.push_back (uncommitted);
+
+    textEditor->setFont (font);
+    textEditor->setColour (juce::TextEditor::textColourId, colour);
+    uncommitted = {};
 }
 
 void VrnHtmlTextEdit::emit (const juce::String& text)
@@ -206,6 +240,10 @@ void VrnHtmlTextEdit::appendHtml (const juce::String& htmlText)
 {
     const auto html = htmlText.replace ("\r\n", "\n");
     ParseState state;
+
+    // Scrolling to the caret after every insertion would lay the text out
+    // once more each time; it happens once at the end instead.
+    textEditor->setScrollToShowCursor (false);
 
     for (auto p = html.getCharPointer(); ! p.isEmpty();)
     {
@@ -306,6 +344,8 @@ void VrnHtmlTextEdit::appendHtml (const juce::String& htmlText)
     }
 
     flush (state);
+    commitText();
+    textEditor->setScrollToShowCursor (true);
     textHeight = textEditor->getTextHeight();
 
     if (mobileStyle)
@@ -633,6 +673,9 @@ void VrnHtmlTextEdit::insertImage (const juce::String& tag, ParseState& state)
         w = (int) (w * scale);
         h = (int) (h * scale);
     }
+
+    // The image goes below the text laid out so far.
+    commitText();
 
     auto* component = images.add (std::make_unique<juce::ImageComponent> (name));
     component->setImage (image);

@@ -68,7 +68,8 @@ public:
     /** The document's links in the order of their closing tags. */
     const juce::Array<HyperLink>& getHyperLinks() const noexcept { return hyperLinks; }
 
-    /** Every insertion since the last Reset, in order. */
+    /** The text since the last Reset as it went into the editor: pieces of one
+        style, in order. */
     const std::vector<StyledRun>& getStyledRuns() const noexcept { return styledRuns; }
 
     /** The inline images of the document. */
@@ -110,6 +111,7 @@ private:
 
     void emit (const juce::String& text);
     void insertAtEnd (const juce::String& text);
+    void commitText();
     void flush (ParseState&);
     void processTag (ParseState&, const juce::String& tag);
     void processEntity (const juce::String& name);
@@ -145,6 +147,7 @@ private:
     HyperLink currentLink;
     juce::Array<HyperLink> hyperLinks;
     std::vector<StyledRun> styledRuns;
+    StyledRun uncommitted;
     UrlLauncher* urlLauncher = nullptr;
     juce::int64 lastSelfEventTime = -1;
     int lastSelfEventKind = -1;
