@@ -20,15 +20,14 @@ TextFieldWithLabel::TextFieldWithLabel (const juce::String& name, const juce::St
     editor->setColour (juce::TextEditor::backgroundColourId, juce::Colours::black);
     editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFFADD8E6));
     editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::white);
+    editor->setText (initialText, true);
     addAndMakeVisible (*editor);
 
+    // Wired after the initial text, so that text is not reported as typed.
     editor->onTextChange = [this] { if (onTextChange) onTextChange (editor->getText()); };
     editor->onReturnKey = [this] { if (onReturnKey) onReturnKey(); };
     editor->onEscapeKey = [this] { if (onEscapeKey) onEscapeKey(); };
     editor->onFocusLost = [this] { if (onFocusLost) onFocusLost(); };
-
-    // No callback is set yet, so the change notification reaches nobody.
-    editor->setText (initialText, true);
 }
 
 TextFieldWithLabel::~TextFieldWithLabel() = default;
