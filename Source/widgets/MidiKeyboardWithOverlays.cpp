@@ -39,8 +39,14 @@ int MidiKeyboardWithOverlays::velocityForPointer (int y, juce::Rectangle<float> 
 //==============================================================================
 void MidiKeyboardWithOverlays::mouseMove (const juce::MouseEvent& e)
 {
-    if (showVelocityBubble)
+    // The framework repeats the last position as a move whenever a component
+    // appears or goes (the bubble itself, for one): only a real move shows it
+    // again, so it disappears after its second.
+    const auto moved = ! lastBubblePointer.has_value() || *lastBubblePointer != e.position;
+
+    if (showVelocityBubble && moved)
     {
+        lastBubblePointer = e.position;
         const auto note = getNoteAndVelocityAtPosition (e.position).note;
 
         if (note >= 0)
@@ -54,9 +60,14 @@ void MidiKeyboardWithOverlays::mouseMove (const juce::MouseEvent& e)
     juce::MidiKeyboardComponent::mouseMove (e);
 }
 
+bool MidiKeyboardWithOverlays::isRightClick (const juce::MouseEvent& e) noexcept
+{
+    return e.mods.isPopupMenu() || e.mods.isRightButtonDown() || e.mods.isCtrlDown();
+}
+
 void MidiKeyboardWithOverlays::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    if (isRightClick (e))
         return;
 
     juce::MidiKeyboardComponent::mouseDown (e);
@@ -64,7 +75,7 @@ void MidiKeyboardWithOverlays::mouseDown (const juce::MouseEvent& e)
 
 void MidiKeyboardWithOverlays::mouseDrag (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    if (isRightClick (e))
         return;
 
     juce::MidiKeyboardComponent::mouseDrag (e);
@@ -72,7 +83,7 @@ void MidiKeyboardWithOverlays::mouseDrag (const juce::MouseEvent& e)
 
 void MidiKeyboardWithOverlays::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    if (isRightClick (e))
     {
         if (onKeyRightClick)
             onKeyRightClick (getNoteAndVelocityAtPosition (e.position).note);

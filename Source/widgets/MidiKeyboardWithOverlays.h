@@ -3,6 +3,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <optional>
+
 /** The on-screen piano keyboard: the framework's MIDI keyboard (clicks become
     note-on and note-off messages of its keyboard state) drawn in the
     program's own style, with coloured overlay rectangles on chosen keys, an
@@ -68,6 +70,11 @@ public:
 
 private:
     void drawOverlay (int midiNoteNumber, juce::Graphics&, juce::Colour defaultColour) const;
+
+    /** The right button, or a click with the control key (on every system). */
+    static bool isRightClick (const juce::MouseEvent&) noexcept;
+
+    std::optional<juce::Point<float>> lastBubblePointer;
 
     juce::BubbleMessageComponent velocityBubble;
     BubbleEffect bubbleLook;

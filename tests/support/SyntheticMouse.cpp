@@ -33,6 +33,10 @@ SyntheticMouse::SyntheticMouse (juce::Component& w)
 
 void SyntheticMouse::send (juce::Point<float> position, juce::ModifierKeys mods)
 {
+    // Keyboard modifiers reach mouse events through the framework's record of
+    // the current modifiers, as the window system would leave them.
+    juce::ModifierKeys::currentModifiers = mods;
+
     if (auto* peer = window.getPeer())
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
                                 juce::MouseInputSource::defaultPressure, 0.0f, ++time);
@@ -45,7 +49,7 @@ void SyntheticMouse::move (juce::Point<float> position)
 
 void SyntheticMouse::press (juce::Point<float> position, juce::ModifierKeys buttons)
 {
-    send (position, {});
+    send (position, buttons.withoutMouseButtons());
     held = buttons;
     send (position, held);
 }
@@ -57,8 +61,14 @@ void SyntheticMouse::drag (juce::Point<float> position)
 
 void SyntheticMouse::release (juce::Point<float> position)
 {
+    const auto keys = held.withoutMouseButtons();
     held = {};
-    send (position, {});
+    send (position, keys);
+}
+
+SyntheticMouse::~SyntheticMouse()
+{
+    juce::ModifierKeys::currentModifiers = {};
 }
 
 void SyntheticMouse::click (juce::Point<float> position, juce::ModifierKeys buttons)

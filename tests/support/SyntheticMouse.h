@@ -13,8 +13,10 @@ class SyntheticMouse
 public:
     /** window is a component on the desktop; positions are in its coordinates. */
     explicit SyntheticMouse (juce::Component& window);
+    ~SyntheticMouse();
 
     void move (juce::Point<float> position);
+    /** buttons may include keyboard modifiers (held until the release). */
     void press (juce::Point<float> position, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
     void drag (juce::Point<float> position);
     void release (juce::Point<float> position);
