@@ -177,16 +177,48 @@ juce::File createPrivateFolder()
 } // namespace
 
 //==============================================================================
+VrnCustomWebBrowser::PageFolder::~PageFolder()
+{
+    if (folder != juce::File())
+        folder.deleteRecursively();
+}
+
+juce::File VrnCustomWebBrowser::PageFolder::writePage (const juce::String& text)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        folder = createPrivateFolder();
+
+    if (folder == juce::File())
+        return {};
+
+    const auto page = folder.getChildFile (juce::Uuid().toString() + ".html");
+
+    if (! page.create() || ! page.replaceWithText (text, false, false, "\r\n"))
+        return {};
+
+    return page;
+}
+
+bool VrnCustomWebBrowser::PageFolder::isOwnPage (const juce::String& url) const
+{
+    if (folder == juce::File() || ! url.startsWithIgnoreCase ("file://"))
+        return false;
+
+    const auto withoutFragment = url.upToFirstOccurrenceOf ("#", false, false)
+                                    .upToFirstOccurrenceOf ("?", false, false);
+    const auto file = juce::URL (withoutFragment).getLocalFile();
+
+    return file.getParentDirectory() == folder && file.hasFileExtension ("html") && file.existsAsFile();
+}
+
+//==============================================================================
 VrnCustomWebBrowser::VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options)
     : juce::WebBrowserComponent (options)
 {
 }
 
-VrnCustomWebBrowser::~VrnCustomWebBrowser()
-{
-    if (folder != juce::File())
-        folder.deleteRecursively();
-}
+// The page folder, a member, is deleted before the web view itself goes.
+VrnCustomWebBrowser::~VrnCustomWebBrowser() = default;
 
 juce::MemoryBlock VrnCustomWebBrowser::fileToData (const juce::String& name)
 {
@@ -201,36 +233,25 @@ juce::MemoryBlock VrnCustomWebBrowser::fileToData (const juce::String& name)
 
 juce::String VrnCustomWebBrowser::getTempPath() const
 {
+    const auto folder = pages.getFolder();
     return folder == juce::File() ? juce::String() : folder.getFullPathName() + "/";
 }
 
-bool VrnCustomWebBrowser::ensureFolder()
+juce::String VrnCustomWebBrowser::pageTextFor (const juce::String& htmlResource)
 {
-    if (folder == juce::File() || ! folder.isDirectory())
-        folder = createPrivateFolder();
-
-    return folder != juce::File();
+    const auto bytes = fileToData (htmlResource);
+    const auto page = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    return inlineImages (page, [] (const juce::String& name) { return fileToData (name); });
 }
 
 void VrnCustomWebBrowser::loadFromResources (const juce::String& htmlResource)
 {
-    const auto bytes = fileToData (htmlResource);
-    const auto page = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
-
-    if (! ensureFolder())
+    const auto page = pages.writePage (pageTextFor (htmlResource));
+    if (page == juce::File())
         return;
 
-    const auto pageFile = folder.getChildFile (juce::Uuid().toString() + ".html");
-    if (! pageFile.create())
-        return;
-
-    const auto text = inlineImages (page, [] (const juce::String& name) { return fileToData (name); });
-
-    if (! pageFile.replaceWithText (text, false, false, "\r\n"))
-        return;
-
-    lastPageFile = pageFile;
-    goToURL (juce::URL (pageFile).toString (false));
+    lastPageFile = page;
+    goToURL (juce::URL (page).toString (false));
 }
 
 void VrnCustomWebBrowser::visibilityChanged()
@@ -238,21 +259,9 @@ void VrnCustomWebBrowser::visibilityChanged()
     // The page stays loaded while the view is hidden.
 }
 
-bool VrnCustomWebBrowser::isOwnPage (const juce::String& url) const
-{
-    if (folder == juce::File() || ! url.startsWithIgnoreCase ("file://"))
-        return false;
-
-    const auto withoutFragment = url.upToFirstOccurrenceOf ("#", false, false)
-                                    .upToFirstOccurrenceOf ("?", false, false);
-    const auto file = juce::URL (withoutFragment).getLocalFile();
-
-    return file.getParentDirectory() == folder && file.hasFileExtension ("html") && file.existsAsFile();
-}
-
 bool VrnCustomWebBrowser::pageAboutToLoad (const juce::String& newURL)
 {
-    return newURL == "about:blank" || isOwnPage (newURL);
+    return newURL == "about:blank" || pages.isOwnPage (newURL);
 }
 
 bool VrnCustomWebBrowser::pageLoadHadNetworkError (const juce::String&)
