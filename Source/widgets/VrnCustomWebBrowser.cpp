@@ -1,5 +1,6 @@
 #include "widgets/VrnCustomWebBrowser.h"
 
+#include "PluginUIResources.h"
 #include "widgets/WidgetResources.h"
 
 #include <map>
@@ -222,7 +223,7 @@ VrnCustomWebBrowser::~VrnCustomWebBrowser() = default;
 
 juce::MemoryBlock VrnCustomWebBrowser::fileToData (const juce::String& name)
 {
-    const auto key = WidgetResources::resourceKeyFor (name.fromLastOccurrenceOf ("/", false, false));
+    const auto key = PluginUIResources::resourceNameForFile (name.fromLastOccurrenceOf ("/", false, false));
 
     if (auto data = WidgetResources::getResource (key); ! data.isEmpty())
         return data;

@@ -1,5 +1,6 @@
 #include "widgets/VrnHtmlTextEdit.h"
 
+#include "PluginUIResources.h"
 #include "platform/UrlLauncher.h"
 #include "widgets/WidgetResources.h"
 
@@ -146,7 +147,15 @@ void VrnHtmlTextEdit::doSetFont()
 {
     juce::Font font (fontName, fontSize, styleFlags);
 
-    if (auto typeface = WidgetResources::getResourceTypeface (fontName))
+    // A font name that names a font resource is made from it (the typeface is
+    // kept while the name stays the same: fonts are rebuilt at most tags).
+    if (fontName != typefaceName)
+    {
+        typefaceName = fontName;
+        typeface = PluginUIResources::findTypeface (fontName);
+    }
+
+    if (typeface != nullptr)
     {
         // A style change would drop the embedded typeface for a system one of
         // its family name, so an embedded font keeps its own weight and slant.
@@ -641,7 +650,7 @@ void VrnHtmlTextEdit::insertImage (const juce::String& tag, ParseState& state)
 
     // Images come from the embedded resources or from files below the working
     // folder; a name that climbs out of that folder finds nothing.
-    auto data = WidgetResources::getResource (WidgetResources::resourceKeyFor (name));
+    auto data = WidgetResources::getResource (PluginUIResources::resourceNameForFile (name));
     if (data.isEmpty())
         data = WidgetResources::readFileInsideFolder (juce::File::getCurrentWorkingDirectory(), name);
 
