@@ -145,8 +145,6 @@ void VrnHtmlTextEdit::Reset (bool resetStyle)
 
 void VrnHtmlTextEdit::doSetFont()
 {
-    juce::Font font (fontName, fontSize, styleFlags);
-
     // A font name that names a font resource is made from it (the typeface is
     // kept while the name stays the same: fonts are rebuilt at most tags).
     if (fontName != typefaceName)
@@ -155,15 +153,8 @@ void VrnHtmlTextEdit::doSetFont()
         typeface = PluginUIResources::findTypeface (fontName);
     }
 
-    if (typeface != nullptr)
-    {
-        // A style change would drop the embedded typeface for a system one of
-        // its family name, so an embedded font keeps its own weight and slant.
-        font = juce::Font (typeface).withHeight (fontSize);
-        font.setUnderline ((styleFlags & juce::Font::underlined) != 0);
-    }
-
-    textEditor->setFont (font);
+    textEditor->setFont (typeface != nullptr ? WidgetResources::makeFont (typeface, fontSize, styleFlags)
+                                             : juce::Font (fontName, fontSize, styleFlags));
 }
 
 void VrnHtmlTextEdit::giveColourToEditor (juce::Colour colour)

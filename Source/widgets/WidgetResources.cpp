@@ -23,6 +23,16 @@ juce::MemoryBlock findResourceIgnoringCase (const juce::String& resourceName)
     return {};
 }
 
+juce::Font makeFont (juce::Typeface::Ptr typeface, float height, int styleFlags)
+{
+    if (typeface == nullptr)
+        return juce::Font (height, styleFlags);
+
+    auto font = juce::Font (typeface).withHeight (height);
+    font.setUnderline ((styleFlags & juce::Font::underlined) != 0);
+    return font;
+}
+
 juce::File fileInsideFolder (const juce::File& folder, const juce::String& relativePath)
 {
     if (folder == juce::File() || relativePath.isEmpty() || relativePath.startsWithChar ('/')

@@ -24,6 +24,12 @@ juce::MemoryBlock readFileInsideFolder (const juce::File& folder, const juce::St
 /** The bytes of the resource with exactly this name; empty when none. */
 juce::MemoryBlock getResource (const juce::String& resourceName);
 
+/** A font of that height and style, made from typeface when there is one
+    (a font resource) or else the default font. A resource typeface keeps its
+    own weight and slant: asking the framework for bold or italic would swap
+    it for a system font of its family name; underlining is kept. */
+juce::Font makeFont (juce::Typeface::Ptr typeface, float height, int styleFlags);
+
 /** Black over a colour whose perceived brightness is 0.5 or more, else white
     (transparent colours count as dark). */
 inline juce::Colour contrastingColour (juce::Colour background) noexcept
