@@ -1,7 +1,5 @@
 #include "widgets/WidgetTestKit.h"
 
-#include <dlfcn.h>
-
 namespace widgettest
 {
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos,
@@ -42,31 +40,8 @@ void click (juce::Component& c, juce::ModifierKeys mods)
     release (c, 0.0f, 0.0f, mods);
 }
 
-static void tolerateXErrorsLikeTheApplication ()
-{
-    static const bool installed = []
-    {
-        // Opens the display (and loads the X library) if that has not happened yet.
-        juce::Desktop::getInstance ().getDisplays ();
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        {
-            using Handler = int (*) (void*, void*);
-            using SetHandler = Handler (*) (Handler);
-
-            if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-
-            dlclose (x11);
-        }
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-
 void showOnDesktop (juce::Component& c)
 {
-    tolerateXErrorsLikeTheApplication ();
     c.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     c.setVisible (true);
 }

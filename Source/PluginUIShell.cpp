@@ -1,0 +1,66 @@
+#include "PluginUIShell.h"
+
+namespace PluginUIShell
+{
+namespace
+{
+std::optional<bool>& standaloneOverride()
+{
+    static std::optional<bool> value;
+    return value;
+}
+
+/** Stands in for the shell's audio/MIDI settings panel. */
+class SettingsPlaceholder final : public juce::Component
+{
+public:
+    SettingsPlaceholder()
+    {
+        setComponentID ("AudioMidiSettingsPlaceholder");
+        setLookAndFeel (&ownLook);
+    }
+
+    ~SettingsPlaceholder() override { setLookAndFeel (nullptr); }
+
+private:
+    juce::LookAndFeel_V4 ownLook;
+};
+} // namespace
+
+bool runsStandalone()
+{
+    if (standaloneOverride().has_value())
+        return *standaloneOverride();
+
+    return juce::JUCEApplicationBase::isStandaloneApp();
+}
+
+void overrideStandaloneForTesting (std::optional<bool> standalone)
+{
+    standaloneOverride() = standalone;
+}
+
+juce::String environment()
+{
+    return runsStandalone() ? "Standalone Linux " : "Linux ";
+}
+
+std::unique_ptr<juce::Component> createAudioMidiSettingsComponent()
+{
+    return std::make_unique<SettingsPlaceholder>();
+}
+
+juce::DocumentWindow* findMainWindow()
+{
+    if (! runsStandalone())
+        return nullptr;
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (desktop.getComponent (i)))
+            return window;
+
+    return nullptr;
+}
+} // namespace PluginUIShell

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/MixerLaws.h"
+
+#include <atomic>
+
+/** The fader of a channel strip or a subgroup: a position from 0 to 1, a mute
+    factor and the smoothed gain that follows them (MixerLaws gives the scale).
+
+    `volume` and `muteFactor` are written by the message thread and take effect
+    at the next sample; nextGain() and reset() belong to the audio thread.
+*/
+class FaderGain
+{
+public:
+    static constexpr float holdCoefficient = 0.99f;
+    static constexpr float newCoefficient = 0.01f;
+
+    std::atomic<float> volume { 0.757f };
+    std::atomic<float> muteFactor { 1.0f };
+    float smoothedGain = 0.0f;
+
+    /** Advances the smoothing by one sample towards the gain of the current
+        position and returns the smoothed gain. */
+    float nextGain() noexcept
+    {
+        const auto position = volume.load (std::memory_order_relaxed) * muteFactor.load (std::memory_order_relaxed);
+
+        // The scale needs a power and an exponential: work them out only when
+        // the position moves, not for every sample.
+        if (position != cachedPosition)
+        {
+            cachedPosition = position;
+            cachedTarget = MixerLaws::faderPositionToGain (position);
+        }
+
+        smoothedGain = cachedTarget * newCoefficient + smoothedGain * holdCoefficient;
+        return smoothedGain;
+    }
+
+    /** The gain the smoothing is heading for. */
+    float targetGain() const noexcept
+    {
+        return MixerLaws::faderPositionToGain (volume.load (std::memory_order_relaxed)
+                                               * muteFactor.load (std::memory_order_relaxed));
+    }
+
+    /** Fades in from silence again. */
+    void reset() noexcept { smoothedGain = 0.0f; }
+
+private:
+    float cachedPosition = 0.757f;
+    float cachedTarget = MixerLaws::faderPositionToGain (0.757f);
+};
