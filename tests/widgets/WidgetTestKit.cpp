@@ -5,8 +5,8 @@ namespace widgettest
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos,
                              juce::ModifierKeys mods, bool movedSinceDown)
 {
-    const auto now = juce::Time::getCurrentTime ();
-    return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), pos, mods,
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &c, &c, now, downPos, now, 1, movedSinceDown);
@@ -14,7 +14,7 @@ juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::P
 
 static juce::Point<float> centreOf (juce::Component& c)
 {
-    return c.getLocalBounds ().toFloat ().getCentre ();
+    return c.getLocalBounds().toFloat().getCentre();
 }
 
 void press (juce::Component& c, juce::ModifierKeys mods)
@@ -48,7 +48,7 @@ void showOnDesktop (juce::Component& c)
 
 juce::Image paintToImage (juce::Component& c)
 {
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth ()), juce::jmax (1, c.getHeight ()), true);
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
     juce::Graphics g (image);
     c.paintEntireComponent (g, true);
     return image;
@@ -56,9 +56,9 @@ juce::Image paintToImage (juce::Component& c)
 
 bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs ((int)a.getAlpha () - (int)b.getAlpha ()) <= tolerance &&
-           std::abs ((int)a.getRed () - (int)b.getRed ()) <= tolerance &&
-           std::abs ((int)a.getGreen () - (int)b.getGreen ()) <= tolerance &&
-           std::abs ((int)a.getBlue () - (int)b.getBlue ()) <= tolerance;
+    return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance &&
+           std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance &&
+           std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance &&
+           std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
 }
 } // namespace widgettest
