@@ -10,11 +10,11 @@ void CachedShadow::draw (juce::Graphics& g, const juce::Path& path, juce::Colour
         return;
 
     auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (!std::isfinite (scale) || scale <= 0.0f)
+    if (! std::isfinite (scale) || scale <= 0.0f)
         scale = 1.0f;
 
     const auto& mask = findOrRender (path, juce::jmax (0, radius), offset, scale);
-    if (!mask.image.isValid())
+    if (! mask.image.isValid())
         return;
 
     g.setColour (colour);

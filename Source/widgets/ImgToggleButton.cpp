@@ -51,7 +51,7 @@ void ImgToggleButton::mouseDrag (const juce::MouseEvent& e)
 
 void ImgToggleButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (!pressed)
+    if (! pressed)
         return;
 
     pressed = false;
@@ -66,7 +66,7 @@ void ImgToggleButton::mouseUp (const juce::MouseEvent& e)
 
     if (toggleMode)
     {
-        setToggleState (!getToggleState(), juce::sendNotification);
+        setToggleState (! getToggleState(), juce::sendNotification);
         currentFrame = getToggleState() ? frames - 1 : 0;
     }
     else
@@ -96,10 +96,10 @@ void ImgToggleButton::paint (juce::Graphics& g)
 {
     const auto on = getToggleState() != reversed;
 
-    if (!pressed)
+    if (! pressed)
         currentFrame = on ? frames - 1 : 0;
 
-    if (!filmstrip.isValid() || frameHeight <= 0)
+    if (! filmstrip.isValid() || frameHeight <= 0)
         return;
 
     g.drawImage (filmstrip, 0, 0, getWidth(), getHeight(), 0, currentFrame * frameHeight, frameWidth, frameHeight);

@@ -15,7 +15,7 @@ void SingleFrameImgButton::mouseUp (const juce::MouseEvent& e)
 
 void SingleFrameImgButton::paint (juce::Graphics& g)
 {
-    if (!image.isValid())
+    if (! image.isValid())
         return;
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);

@@ -13,11 +13,11 @@ void SquareButton::mouseUp (const juce::MouseEvent& e)
     // Leave the framework's "down" state without its click.
     setState (isMouseOver() ? buttonOver : buttonNormal);
 
-    if (!isEnabled() || e.mouseWasDraggedSinceMouseDown())
+    if (! isEnabled() || e.mouseWasDraggedSinceMouseDown())
         return;
 
     if (type == 0)
-        onState = !onState;
+        onState = ! onState;
 
     // The click may close or delete the button's owner.
     juce::Component::SafePointer<SquareButton> self (this);
@@ -35,6 +35,6 @@ void SquareButton::paintButton (juce::Graphics& g, bool, bool)
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 2.0f);
 
     g.setFont (juce::jmin (0.6f * (float) getHeight(), 14.0f));
-    g.setColour (!isEnabled() ? juce::Colour (0xFF808080) : onState ? juce::Colours::black : juce::Colours::white);
+    g.setColour (! isEnabled() ? juce::Colour (0xFF808080) : onState ? juce::Colours::black : juce::Colours::white);
     g.drawFittedText (getButtonText(), getLocalBounds(), juce::Justification::centred, 1);
 }

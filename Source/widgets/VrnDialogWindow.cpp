@@ -93,7 +93,7 @@ void VrnDialogWindow::openOnMessageThread (juce::uint32 request, int newKind, co
                 toFront (true);
         });
 
-    if (modal && !isCurrentlyModal (false))
+    if (modal && ! isCurrentlyModal (false))
         enterModalState (true, nullptr, false);
 
     if (kind == wait && pending->fn)
@@ -243,7 +243,7 @@ void VrnDialogWindow::advanceAnimation()
 bool VrnDialogWindow::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     const auto mods = key.getModifiers();
-    const auto plain = !(mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
+    const auto plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
     const auto code = key.getKeyCode();
 
     if (plain && (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey))
@@ -302,7 +302,7 @@ void VrnDialogWindow::paint (juce::Graphics& g)
         const auto s = std::sin (animationPhase);
         const juce::Point<float> pivot ((float) (getWidth() / 2), 100.0f);
         const juce::Point<float> bob (0.5f * w * (1.0f + 0.2f * s), (h - 20.0f) - 10.0f * s * s);
-        g.drawLine ({pivot, bob}, 5.0f);
+        g.drawLine ({ pivot, bob }, 5.0f);
         g.fillEllipse (juce::Rectangle<float> (40.0f, 40.0f).withCentre (bob));
     }
 

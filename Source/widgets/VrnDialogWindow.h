@@ -115,8 +115,8 @@ private:
     /** Closes the shown box and answers its callback (buttons and keys). */
     void finish (bool result);
 
-    SquareButton okButton{"OK", 1};
-    SquareButton cancelButton{"Cancel", 1};
+    SquareButton okButton{ "OK", 1 };
+    SquareButton cancelButton{ "Cancel", 1 };
     int kind = closed;
     juce::String title, text;
     juce::Colour backgroundColour;
@@ -130,7 +130,7 @@ private:
 
     // Requests are numbered when they are made (on any thread); shownRequest
     // is the number of the opening on screen (message thread only).
-    std::atomic<juce::uint32> requestCounter{0};
+    std::atomic<juce::uint32> requestCounter{ 0 };
     juce::uint32 shownRequest = 0;
 
     // Cleared by the destructor; posted calls check it before touching this.

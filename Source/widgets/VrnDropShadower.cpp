@@ -16,7 +16,7 @@ VrnDropShadower::VrnDropShadower (juce::Component& targetComponent, juce::Colour
 
     // From the target's coordinates into this component's.
     const auto shift = juce::Point<float> ((float) (radius - offset.x), (float) (radius - offset.y));
-    if (!shape.isEmpty())
+    if (! shape.isEmpty())
         shape.applyTransform (juce::AffineTransform::translation (shift));
     else
         shape.addRectangle (shift.x, shift.y, (float) t.getWidth(), (float) t.getHeight());
@@ -28,7 +28,7 @@ VrnDropShadower::~VrnDropShadower() = default;
 
 void VrnDropShadower::paint (juce::Graphics& g)
 {
-    if (!target->isVisible())
+    if (! target->isVisible())
         return;
 
     cache.draw (g, shape, shadowColour, shadowRadius, shadowOffset);

@@ -32,7 +32,7 @@ public:
     void setLevel (double value);
 
     float brightness = 0.4f;
-    juce::Colour ledColour{0xFFFF0000};
+    juce::Colour ledColour{ 0xFFFF0000 };
 
     static constexpr float minimumBrightness = 0.4f;
 

@@ -72,11 +72,11 @@ void VrnRockerSwitch::mouseUp (const juce::MouseEvent& e)
     if (e.mods.isPopupMenu())
         return;
 
-    setToggleState (!getToggleState(), juce::sendNotification);
+    setToggleState (! getToggleState(), juce::sendNotification);
     slidePosition = 0.0f;
     slideTarget = getToggleState() ? 0.0f : 1.0f;
 
-    if (!isTimerRunning())
+    if (! isTimerRunning())
         startTimer (slideTickMs);
 }
 
@@ -104,7 +104,7 @@ void VrnRockerSwitch::buttonStateChanged()
 void VrnRockerSwitch::paint (juce::Graphics& g)
 {
     // A component disabled through the framework is drawn at half opacity.
-    const auto dimmed = !isEnabled();
+    const auto dimmed = ! isEnabled();
     if (dimmed)
         g.beginTransparencyLayer (0.5f);
 
@@ -113,7 +113,7 @@ void VrnRockerSwitch::paint (juce::Graphics& g)
     if (dimmed)
         g.endTransparencyLayer();
 
-    if (!switchEnabled)
+    if (! switchEnabled)
     {
         g.setColour (juce::Colour (0x80808080));
         g.fillRoundedRectangle (0.0f, 0.0f, (float) getBodyWidth(), (float) getHeight(), cornerSize);

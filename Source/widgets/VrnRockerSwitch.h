@@ -61,13 +61,13 @@ private:
     void paint_Version2 (juce::Graphics&);
     void drawFrameAndLabels (juce::Graphics&, juce::Colour frame, juce::Colour captions);
 
-    juce::String offLabel{"OFF"};
-    juce::String onLabel{"ON"};
-    juce::Colour backgroundColour{0x00000000};
-    juce::Colour outlineColour{0x00000000};
-    juce::Colour switchColour{0xFFA0A0A0};
-    juce::Colour textColour{0xFF000000};
-    juce::Colour onColour{0xFFA0A0A0};
+    juce::String offLabel{ "OFF" };
+    juce::String onLabel{ "ON" };
+    juce::Colour backgroundColour{ 0x00000000 };
+    juce::Colour outlineColour{ 0x00000000 };
+    juce::Colour switchColour{ 0xFFA0A0A0 };
+    juce::Colour textColour{ 0xFF000000 };
+    juce::Colour onColour{ 0xFFA0A0A0 };
     float cornerSize = 0.0f;
     bool fullSize = false;
     bool switchEnabled = true;

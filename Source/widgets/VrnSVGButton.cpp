@@ -5,7 +5,7 @@
 
 VrnSVGButton::VrnSVGButton (bool isToggle, float fadeOutMs) : toggleMode (isToggle)
 {
-    if (!toggleMode)
+    if (! toggleMode)
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
     setFadeOutTime (fadeOutMs);
@@ -53,7 +53,7 @@ bool VrnSVGButton::setSVG (const juce::String& svgText)
         outline = drawable->getOutlineAsPath();
         outline.setUsingNonZeroWinding (true);
 
-        if (!outline.isEmpty() && !getLocalBounds().isEmpty())
+        if (! outline.isEmpty() && ! getLocalBounds().isEmpty())
             outline.applyTransform (
                 outline.getTransformToScaleToFit (getLocalBounds().toFloat(), true, juce::Justification::centred));
     }
@@ -64,13 +64,13 @@ bool VrnSVGButton::setSVG (const juce::String& svgText)
 
 void VrnSVGButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (!toggleMode)
+    if (! toggleMode)
     {
         if (onPress)
             onPress();
 
         flash = 1.0f;
-        if (!isTimerRunning())
+        if (! isTimerRunning())
             startTimer (flashTickMs);
     }
 
@@ -90,7 +90,7 @@ void VrnSVGButton::timerCallback()
 
 juce::Colour VrnSVGButton::getCurrentTint() const
 {
-    if (!isEnabled())
+    if (! isEnabled())
         return juce::Colour (WidgetColours::disabledGrey);
 
     if (toggleMode)

@@ -58,8 +58,8 @@ private:
     std::unique_ptr<juce::Drawable> drawable;
     float opacity = 1.0f;
     juce::String onText, offText;
-    juce::Colour colourOn{0xFFF0F0F0};
-    juce::Colour colourOff{0xFF404040};
+    juce::Colour colourOn{ 0xFFF0F0F0 };
+    juce::Colour colourOff{ 0xFF404040 };
     juce::Path outline;
     float flash = 0.0f;
     float flashStep = 0.16f;

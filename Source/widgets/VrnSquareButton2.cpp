@@ -72,7 +72,7 @@ void VrnSquareButton2::mouseDrag (const juce::MouseEvent& e)
 {
     // The framework's drag handling is deliberately skipped: the button stays
     // "down" wherever the pointer goes, unless the drag cancel stops the press.
-    if (!noDragConflict)
+    if (! noDragConflict)
         return;
 
     const auto dx = juce::roundToInt (e.position.x - e.mouseDownPosition.x);
@@ -87,7 +87,7 @@ void VrnSquareButton2::mouseDrag (const juce::MouseEvent& e)
 
 void VrnSquareButton2::mouseUp (const juce::MouseEvent& e)
 {
-    if (!isEnabled() || !pressValid)
+    if (! isEnabled() || ! pressValid)
         return;
 
     if (buttonType == MomentaryReactive)
@@ -103,7 +103,7 @@ void VrnSquareButton2::paint (juce::Graphics& g)
     if (isLit())
         colour = colour.withLightness (0.75f).withSaturation (0.85f);
 
-    if (!isEnabled())
+    if (! isEnabled())
         colour = juce::Colour (WidgetColours::disabledGrey);
 
     const auto bounds = getLocalBounds().toFloat();

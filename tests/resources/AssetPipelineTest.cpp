@@ -37,8 +37,9 @@ ToolRun runAssetGen (const juce::File& list, const juce::File& outputFolder)
 {
     juce::ChildProcess tool;
     ToolRun run;
-    if (!tool.start (juce::StringArray{TOVRANA_ASSETGEN_PATH, list.getFullPathName(), outputFolder.getFullPathName()},
-                     juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! tool.start (
+            juce::StringArray{ TOVRANA_ASSETGEN_PATH, list.getFullPathName(), outputFolder.getFullPathName() },
+            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
     run.output = tool.readAllProcessOutput();
     if (tool.waitForProcessToFinish (60000))
@@ -54,21 +55,21 @@ TEST (AssetPipeline, EmbeddedImagesDecodeAtTheirSizes)
         const char* resource;
         int width, height;
     } images[] = {
-        {"cancel_w128_png", 128, 128},
-        {"check_w128_png", 128, 128},
-        {"icon_live_b128_png", 128, 128},
-        {"icon_phase_b20_png", 20, 20},
-        {"icon_music_folder_w128_png", 128, 128},
-        {"icon_add_video_w128_png", 128, 128},
-        {"icon_add_midifile_w128_png", 128, 128},
-        {"icon_add_audio_w128_png", 128, 128},
-        {"icon_edit_w128_png", 128, 128},
-        {"icon_pen_w128_png", 128, 128},
-        {"icon_save_b30x30_png", 30, 30},
-        {"fader_knob_png", 40, 64},
-        {"fader_track_40x212_png", 40, 212},
-        {"lock_bkg_png", 1024, 768},
-        {"splash_png", 480, 340},
+        { "cancel_w128_png", 128, 128 },
+        { "check_w128_png", 128, 128 },
+        { "icon_live_b128_png", 128, 128 },
+        { "icon_phase_b20_png", 20, 20 },
+        { "icon_music_folder_w128_png", 128, 128 },
+        { "icon_add_video_w128_png", 128, 128 },
+        { "icon_add_midifile_w128_png", 128, 128 },
+        { "icon_add_audio_w128_png", 128, 128 },
+        { "icon_edit_w128_png", 128, 128 },
+        { "icon_pen_w128_png", 128, 128 },
+        { "icon_save_b30x30_png", 30, 30 },
+        { "fader_knob_png", 40, 64 },
+        { "fader_track_40x212_png", 40, 212 },
+        { "lock_bkg_png", 1024, 768 },
+        { "splash_png", 480, 340 },
     };
 
     for (const auto& expected : images)
@@ -84,15 +85,15 @@ TEST (AssetPipeline, EmbeddedImagesDecodeAtTheirSizes)
         EXPECT_LE (drawn, 1.0);
     }
 
-    EXPECT_LT (coverage (embeddedImage ("cancel_w128_png"), {0, 0, 8, 8}), 0.01);
+    EXPECT_LT (coverage (embeddedImage ("cancel_w128_png"), { 0, 0, 8, 8 }), 0.01);
     EXPECT_EQ (embeddedImage ("splash_png").getPixelAt (2, 2).getAlpha(), 255); // shown as an opaque window
 }
 
 TEST (AssetPipeline, EmbeddedFontsLoad)
 {
     const std::pair<const char*, const char*> fonts[] = {
-        {"LCD7segment_ttf", "DSEG7"},
-        {"NotoSansMonoRegular_ttf", "Noto Sans Mono"},
+        { "LCD7segment_ttf", "DSEG7" },
+        { "NotoSansMonoRegular_ttf", "Noto Sans Mono" },
     };
 
     for (const auto& [resource, family] : fonts)

@@ -41,9 +41,9 @@ protected:
 
         // "strip.png": three 40 x 20 frames, red, green, blue from the top.
         juce::Image strip (juce::Image::ARGB, 40, 60, true);
-        strip.clear ({0, 0, 40, 20}, juce::Colours::red);
-        strip.clear ({0, 20, 40, 20}, juce::Colours::lime);
-        strip.clear ({0, 40, 40, 20}, juce::Colours::blue);
+        strip.clear ({ 0, 0, 40, 20 }, juce::Colours::red);
+        strip.clear ({ 0, 20, 40, 20 }, juce::Colours::lime);
+        strip.clear ({ 0, 40, 40, 20 }, juce::Colours::blue);
         addResource ("strip_png", pngOf (strip));
 
         juce::Image icon (juce::Image::ARGB, 16, 16, true);
@@ -91,13 +91,13 @@ TEST_F (PluginUIButtonTypes, SquareButtonReportsByButtonType)
         bool litAfterFirstClick;
     };
     const Case cases[] = {
-        {"<SquareButton/>", {{"Btn", "b", 1.0}, {"Btn", "b", 0.0}}, true}, // "Latch" by default
-        {R"(<SquareButton ButtonType="Latch"/>)", {{"Btn", "b", 1.0}, {"Btn", "b", 0.0}}, true},
-        {R"(<SquareButton ButtonType="Momentary"/>)", {{"Btn", "b", 0.0}, {"Btn", "b", 0.0}}, false},
-        {R"(<SquareButton ButtonType="MomentaryReactive"/>)", {{"Btn", "b", 0.0}, {"Btn", "b", 0.0}}, false},
+        { "<SquareButton/>", { { "Btn", "b", 1.0 }, { "Btn", "b", 0.0 } }, true }, // "Latch" by default
+        { R"(<SquareButton ButtonType="Latch"/>)", { { "Btn", "b", 1.0 }, { "Btn", "b", 0.0 } }, true },
+        { R"(<SquareButton ButtonType="Momentary"/>)", { { "Btn", "b", 0.0 }, { "Btn", "b", 0.0 } }, false },
+        { R"(<SquareButton ButtonType="MomentaryReactive"/>)", { { "Btn", "b", 0.0 }, { "Btn", "b", 0.0 } }, false },
         // Any other word latches on screen but reports through the click callback.
-        {R"(<SquareButton ButtonType=""/>)", {{"Btn", "b", 0.0}, {"Btn", "b", 0.0}}, true},
-        {R"(<SquareButton ButtonType="latch"/>)", {{"Btn", "b", 0.0}, {"Btn", "b", 0.0}}, true},
+        { R"(<SquareButton ButtonType=""/>)", { { "Btn", "b", 0.0 }, { "Btn", "b", 0.0 } }, true },
+        { R"(<SquareButton ButtonType="latch"/>)", { { "Btn", "b", 0.0 }, { "Btn", "b", 0.0 } }, true },
     };
 
     for (const auto& c : cases)
@@ -122,7 +122,7 @@ TEST_F (PluginUIButtonTypes, SquareButtonReportsByButtonType)
     EXPECT_EQ (ui->GetValue ("b"), 1.0);
     EXPECT_TRUE (reports.empty());
     uitest::click (*ui->getChildComponentByID ("b"));
-    EXPECT_EQ (reports, (Reports{{"Btn", "b", 0.0}}));
+    EXPECT_EQ (reports, (Reports{ { "Btn", "b", 0.0 } }));
 }
 
 TEST_F (PluginUIButtonTypes, SquareButtonSettingsCaptionAndShadow)
@@ -193,7 +193,8 @@ TEST_F (PluginUIButtonTypes, ImgButtonIsMomentaryUnlessLatchAndNeedsItsImage)
     uitest::click (*lower);
     EXPECT_EQ (
         reports,
-        (Reports{{"Btn", "momentary", 0.0}, {"Btn", "latch", 1.0}, {"Btn", "latch", 0.0}, {"Btn", "lower", 0.0}}));
+        (Reports{
+            { "Btn", "momentary", 0.0 }, { "Btn", "latch", 1.0 }, { "Btn", "latch", 0.0 }, { "Btn", "lower", 0.0 } }));
     EXPECT_FALSE (lower->isToggleMode());
     EXPECT_TRUE (lower->isReversed());
 
@@ -208,7 +209,7 @@ TEST_F (PluginUIButtonTypes, ImgButtonIsMomentaryUnlessLatchAndNeedsItsImage)
     // Update switches a latching image button with a report when asked to.
     reports.clear();
     ui->Update ("latch", 1.0, juce::sendNotification);
-    EXPECT_EQ (reports, (Reports{{"Btn", "latch", 1.0}}));
+    EXPECT_EQ (reports, (Reports{ { "Btn", "latch", 1.0 } }));
 }
 
 TEST_F (PluginUIButtonTypes, SvgButtonLatchesByPrefixAndBuildsWithoutDrawing)
@@ -237,7 +238,7 @@ TEST_F (PluginUIButtonTypes, SvgButtonLatchesByPrefixAndBuildsWithoutDrawing)
 
     uitest::click (*lower);
     uitest::click (*momentary);
-    EXPECT_EQ (reports, (Reports{{"Btn", "lower", 1.0}, {"Btn", "momentary", 0.0}}));
+    EXPECT_EQ (reports, (Reports{ { "Btn", "lower", 1.0 }, { "Btn", "momentary", 0.0 } }));
 }
 
 TEST_F (PluginUIButtonTypes, SingleImgButtonReportsClicks)
@@ -255,7 +256,7 @@ TEST_F (PluginUIButtonTypes, SingleImgButtonReportsClicks)
 
     uitest::click (*del);
     uitest::click (*del);
-    EXPECT_EQ (reports, (Reports{{"Btn", "del", 0.0}, {"Btn", "del", 0.0}}));
+    EXPECT_EQ (reports, (Reports{ { "Btn", "del", 0.0 }, { "Btn", "del", 0.0 } }));
     ui->Update ("del", 1.0, juce::sendNotification); // no value: Update passes it by
     EXPECT_EQ (reports.size(), 2u);
 
@@ -303,10 +304,10 @@ TEST_F (PluginUIButtonTypes, FrameworkButtons)
     uitest::click (*toggle);
     uitest::click (*r1);
     uitest::click (*text);
-    EXPECT_EQ (reports, (Reports{{"Btn", "toggle", 0.0},
-                                 {"Btn", "r0", 0.0}, // switched off by its group
-                                 {"Btn", "r1", 1.0},
-                                 {"Btn", "text", 0.0}}));
+    EXPECT_EQ (reports, (Reports{ { "Btn", "toggle", 0.0 },
+                                  { "Btn", "r0", 0.0 }, // switched off by its group
+                                  { "Btn", "r1", 1.0 },
+                                  { "Btn", "text", 0.0 } }));
     EXPECT_EQ (ui->getRadioButtonValue (7), 1);
 }
 
@@ -344,7 +345,7 @@ TEST_F (PluginUIButtonTypes, RockerSwitchColoursStylesAndReports)
 
     widgettest::click (*solo);
     widgettest::click (*sync);
-    EXPECT_EQ (reports, (Reports{{"Btn", "solo", 0.0}, {"Btn", "sync", 1.0}}));
+    EXPECT_EQ (reports, (Reports{ { "Btn", "solo", 0.0 }, { "Btn", "sync", 1.0 } }));
 }
 
 TEST_F (PluginUIButtonTypes, LedBrightnessFromUpdate)
@@ -357,7 +358,7 @@ TEST_F (PluginUIButtonTypes, LedBrightnessFromUpdate)
     EXPECT_EQ (led->ledColour, juce::Colour (0xFF20FF20));
     EXPECT_EQ (widget<VrnRealisticLED> (*ui, "dark")->ledColour, juce::Colour (0x00000000));
 
-    const std::pair<double, float> levels[] = {{0.0, 0.4f}, {0.7, 0.7f}, {3.0, 1.0f}};
+    const std::pair<double, float> levels[] = { { 0.0, 0.4f }, { 0.7, 0.7f }, { 3.0, 1.0f } };
     for (const auto& [value, brightness] : levels)
     {
         ui->Update ("led", value, juce::sendNotification);

@@ -15,7 +15,7 @@ bool sameImages (const juce::Image& a, const juce::Image& b, int tolerance = 0)
         return false;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (!near (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+            if (! near (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
                 return false;
     return true;
 }
@@ -32,17 +32,17 @@ juce::Range<int> labelColumns (const juce::Image& image, juce::Colour textColour
                     first = x;
                 last = x;
             }
-    return {first, last};
+    return { first, last };
 }
 } // namespace
 
 TEST (VrnCustomGroupComponent, StyleWords)
 {
     const std::pair<const char*, VrnCustomGroupComponent::FrameStyle> cases[] = {
-        {"Classic", VrnCustomGroupComponent::classic}, {"", VrnCustomGroupComponent::classic},
-        {"Filled", VrnCustomGroupComponent::filled},   {"myFILLEDstyle", VrnCustomGroupComponent::filled},
-        {"Custom", VrnCustomGroupComponent::filled},   {"CustomFramed", VrnCustomGroupComponent::filled},
-        {"framed", VrnCustomGroupComponent::framed},   {"FRAMED", VrnCustomGroupComponent::framed},
+        { "Classic", VrnCustomGroupComponent::classic }, { "", VrnCustomGroupComponent::classic },
+        { "Filled", VrnCustomGroupComponent::filled },   { "myFILLEDstyle", VrnCustomGroupComponent::filled },
+        { "Custom", VrnCustomGroupComponent::filled },   { "CustomFramed", VrnCustomGroupComponent::filled },
+        { "framed", VrnCustomGroupComponent::framed },   { "FRAMED", VrnCustomGroupComponent::framed },
     };
     for (const auto& [word, style] : cases)
     {
@@ -56,7 +56,7 @@ TEST (VrnCustomGroupComponent, ClassicLooksLikeTheFrameworkGroup)
     VrnCustomGroupComponent ours ("g", "EFFECTS", "Classic");
     juce::GroupComponent theirs ("g", "EFFECTS");
     theirs.setTextLabelPosition (juce::Justification::left);
-    for (juce::Component* c : {(juce::Component*) &ours, (juce::Component*) &theirs})
+    for (juce::Component* c : { (juce::Component*) &ours, (juce::Component*) &theirs })
         c->setBounds (0, 0, 200, 100);
 
     EXPECT_TRUE (sameImages (paintToImage (ours), paintToImage (theirs)));
@@ -106,7 +106,7 @@ TEST (CachedShadow, MatchesTheFrameworkShadowAndBlursOnce)
     juce::Image expected (juce::Image::ARGB, 100, 100, true);
     {
         juce::Graphics g (expected);
-        juce::DropShadow (colour, 6, {2, 3}).drawForPath (g, shape);
+        juce::DropShadow (colour, 6, { 2, 3 }).drawForPath (g, shape);
     }
 
     CachedShadow cache;
@@ -114,7 +114,7 @@ TEST (CachedShadow, MatchesTheFrameworkShadowAndBlursOnce)
     {
         juce::Image painted (juce::Image::ARGB, 100, 100, true);
         juce::Graphics g (painted);
-        cache.draw (g, shape, colour, 6, {2, 3});
+        cache.draw (g, shape, colour, 6, { 2, 3 });
         EXPECT_TRUE (sameImages (painted, expected, 1));
     }
     EXPECT_EQ (cache.getRenderCount(), 1);
@@ -122,12 +122,12 @@ TEST (CachedShadow, MatchesTheFrameworkShadowAndBlursOnce)
     // Another colour only re-tints; another radius, shape or pixel scale renders again.
     juce::Image scratch (juce::Image::ARGB, 200, 200, true);
     juce::Graphics g (scratch);
-    cache.draw (g, shape, juce::Colours::red, 6, {2, 3});
+    cache.draw (g, shape, juce::Colours::red, 6, { 2, 3 });
     EXPECT_EQ (cache.getRenderCount(), 1);
-    cache.draw (g, shape, colour, 3, {2, 3});
+    cache.draw (g, shape, colour, 3, { 2, 3 });
     EXPECT_EQ (cache.getRenderCount(), 2);
     g.addTransform (juce::AffineTransform::scale (2.0f));
-    cache.draw (g, shape, colour, 6, {2, 3});
+    cache.draw (g, shape, colour, 6, { 2, 3 });
     EXPECT_EQ (cache.getRenderCount(), 3);
     cache.draw (g, {}, colour, 6, {}); // an empty path draws nothing
     EXPECT_EQ (cache.getRenderCount(), 3);
@@ -141,7 +141,7 @@ TEST (VrnDropShadower, PlacesItselfUnderItsTargetAndFollowsItsVisibility)
     page.addAndMakeVisible (widget);
     widget.setBounds (100, 50, 60, 60);
 
-    VrnDropShadower shadow (widget, juce::Colour (0x80000000), 10, {1, 1}, {});
+    VrnDropShadower shadow (widget, juce::Colour (0x80000000), 10, { 1, 1 }, {});
     EXPECT_EQ (shadow.getBounds(), juce::Rectangle<int> (91, 41, 80, 80));
     EXPECT_EQ (shadow.getParentComponent(), &page);
     EXPECT_LT (page.getIndexOfChildComponent (&shadow), page.getIndexOfChildComponent (&widget));
@@ -170,6 +170,6 @@ TEST (VrnDropShadower, PlacesItselfUnderItsTargetAndFollowsItsVisibility)
     // A given shape is moved into the shadow's coordinates.
     juce::Path round;
     round.addEllipse (0.0f, 0.0f, 60.0f, 60.0f);
-    VrnDropShadower shaped (widget, juce::Colour (0x80000000), 6, {2, 2}, round);
+    VrnDropShadower shaped (widget, juce::Colour (0x80000000), 6, { 2, 2 }, round);
     EXPECT_EQ (shaped.getShape().getBounds(), juce::Rectangle<float> (4, 4, 60, 60));
 }

@@ -10,14 +10,14 @@ using namespace widgettest;
 
 namespace
 {
-const juce::Colour frameColours[] = {juce::Colours::red, juce::Colours::lime, juce::Colours::blue};
+const juce::Colour frameColours[] = { juce::Colours::red, juce::Colours::lime, juce::Colours::blue };
 
 /** A filmstrip of 40 x 20 frames in red, green, blue (frame 0 first). */
 juce::Image makeStrip (int frames)
 {
     juce::Image strip (juce::Image::ARGB, 40, 20 * frames, true);
     for (int i = 0; i < frames; ++i)
-        strip.clear ({0, 20 * i, 40, 20}, frameColours[i]);
+        strip.clear ({ 0, 20 * i, 40, 20 }, frameColours[i]);
     return strip;
 }
 
@@ -45,8 +45,8 @@ const char* const tallRectangleSvg =
 TEST (SingleFrameImgButton, ClicksOnlyWithoutMovementAndStretchesItsPicture)
 {
     juce::Image image (juce::Image::ARGB, 2, 2, true);
-    image.clear ({0, 0, 1, 2}, juce::Colours::red);
-    image.clear ({1, 0, 1, 2}, juce::Colours::blue);
+    image.clear ({ 0, 0, 1, 2 }, juce::Colours::red);
+    image.clear ({ 1, 0, 1, 2 }, juce::Colours::blue);
 
     SingleFrameImgButton button (image);
     button.setBounds (0, 0, 40, 20);
@@ -75,8 +75,8 @@ TEST (ImgToggleButton, FrameSelectionForTwoAndThreeFrames)
         int whilePressedOff, afterFirstClick, whilePressedOn, afterSecondClick;
     };
     const Case cases[] = {
-        {2, 0, 1, 1, 0}, // no pressed frame
-        {3, 1, 2, 1, 0}, // frame 1 while pressed
+        { 2, 0, 1, 1, 0 }, // no pressed frame
+        { 3, 1, 2, 1, 0 }, // frame 1 while pressed
     };
 
     for (const auto& c : cases)
@@ -119,7 +119,7 @@ TEST (ImgToggleButton, ReversedMomentaryAndBadFrameCounts)
     EXPECT_EQ (shownFrame (*momentary), 0);
 
     // Fewer than one frame counts as one: no division by zero, the whole picture shows.
-    for (int frames : {0, -3})
+    for (int frames : { 0, -3 })
     {
         ImgToggleButton b (makeStrip (1), frames, true, false);
         EXPECT_EQ (b.getNumFrames(), 1);
@@ -160,7 +160,7 @@ TEST (ImgToggleButton, LongPressRightClickAndDragCancel)
         EXPECT_FALSE (b->getToggleState());
         EXPECT_EQ (shownFrame (*b), 0);
     }
-    for (auto [distance, toggles] : {std::pair{41.0f, false}, std::pair{40.0f, true}})
+    for (auto [distance, toggles] : { std::pair{ 41.0f, false }, std::pair{ 40.0f, true } })
     {
         SCOPED_TRACE (distance);
         auto b = makeToggle (2);
@@ -181,7 +181,7 @@ TEST (VrnSVGButton, OutlineFitsBoundsAndBadSvgLeavesTextsOnly)
     EXPECT_NEAR (bounds.getWidth(), 20.0f, 0.01f);
     EXPECT_NEAR (bounds.getHeight(), 40.0f, 0.01f);
 
-    for (const char* bad : {"", "not xml", "<svg", "<notsvg/>"})
+    for (const char* bad : { "", "not xml", "<svg", "<notsvg/>" })
     {
         SCOPED_TRACE (bad);
         button.setTexts ("ON", "OFF");
@@ -233,7 +233,7 @@ TEST (VrnSVGButton, MomentaryPressFlashesAndFadesBack)
     EXPECT_EQ (button.getCurrentTint(), juce::Colours::white);
 
     // Fade times that would never fade out are clamped.
-    for (float ms : {0.0f, -100.0f, std::numeric_limits<float>::quiet_NaN()})
+    for (float ms : { 0.0f, -100.0f, std::numeric_limits<float>::quiet_NaN() })
     {
         VrnSVGButton b (false, ms);
         EXPECT_GT (b.getFlashStep(), 0.0f);

@@ -17,7 +17,7 @@ struct FakeMessageBoxes : NativeMessageBoxes
 {
     void showMessage (Icon icon, const juce::String& title, const juce::String&, juce::Component*) override
     {
-        messages.push_back ({icon, title});
+        messages.push_back ({ icon, title });
     }
 
     void askOkCancel (const juce::String& title, const juce::String&, juce::Component*,
@@ -73,7 +73,7 @@ public:
     bool isOpen() const { return dialog->isVisible() && dialog->getKind() != VrnDialogWindow::closed; }
     bool waitUntilClosed()
     {
-        return testkit::pumpUntil ([this] { return !isOpen(); }, 2000);
+        return testkit::pumpUntil ([this] { return ! isOpen(); }, 2000);
     }
 
     void pressKey (int keyCode, juce::ModifierKeys mods = {})
@@ -98,12 +98,12 @@ TEST_F (VrnDialogWindowTest, ButtonsAndBackgroundByKind)
         juce::Colour background;
     };
     const Case cases[] = {
-        {0, true, {140, 160, 120, 30}, false, normalBackground},
-        {1, true, {140, 160, 120, 30}, false, normalBackground},
-        {2, true, {140, 160, 120, 30}, false, juce::Colour (0xFAC02020)},
-        {3, true, {40, 160, 120, 30}, true, normalBackground},
-        {4, false, {}, false, normalBackground},
-        {0, true, {140, 160, 120, 30}, false, normalBackground}, // after a warning: normal again
+        { 0, true, { 140, 160, 120, 30 }, false, normalBackground },
+        { 1, true, { 140, 160, 120, 30 }, false, normalBackground },
+        { 2, true, { 140, 160, 120, 30 }, false, juce::Colour (0xFAC02020) },
+        { 3, true, { 40, 160, 120, 30 }, true, normalBackground },
+        { 4, false, {}, false, normalBackground },
+        { 0, true, { 140, 160, 120, 30 }, false, normalBackground }, // after a warning: normal again
     };
 
     for (const auto& c : cases)
@@ -140,10 +140,10 @@ TEST_F (VrnDialogWindowTest, QuestionAnswers)
         bool expected;
     };
     const Case cases[] = {
-        {"Return", [] (VrnDialogWindowTest& t) { t.pressKey (juce::KeyPress::returnKey); }, true},
-        {"Escape", [] (VrnDialogWindowTest& t) { t.pressKey (juce::KeyPress::escapeKey); }, false},
-        {"OK", [] (VrnDialogWindowTest& t) { click (t.dialog->getOkButton()); }, true},
-        {"Cancel", [] (VrnDialogWindowTest& t) { click (t.dialog->getCancelButton()); }, false},
+        { "Return", [] (VrnDialogWindowTest& t) { t.pressKey (juce::KeyPress::returnKey); }, true },
+        { "Escape", [] (VrnDialogWindowTest& t) { t.pressKey (juce::KeyPress::escapeKey); }, false },
+        { "OK", [] (VrnDialogWindowTest& t) { click (t.dialog->getOkButton()); }, true },
+        { "Cancel", [] (VrnDialogWindowTest& t) { click (t.dialog->getCancelButton()); }, false },
     };
 
     for (const auto& c : cases)
@@ -153,7 +153,7 @@ TEST_F (VrnDialogWindowTest, QuestionAnswers)
         dialog->Open (VrnDialogWindow::question, "DELETE THIS SONG?", "This cannot be undone.", results.callback(),
                       false);
         c.answer (*this);
-        EXPECT_EQ (results.values, std::vector<bool>{c.expected});
+        EXPECT_EQ (results.values, std::vector<bool>{ c.expected });
         EXPECT_TRUE (waitUntilClosed());
         EXPECT_EQ (results.values.size(), 1u);
     }
@@ -173,7 +173,7 @@ TEST_F (VrnDialogWindowTest, QuestionAnswers)
 TEST_F (VrnDialogWindowTest, KeysWhileOpenDoNotReachTheShortcutsBehind)
 {
     dialog->Open (VrnDialogWindow::question, "Q?", "", nullptr, false);
-    for (int key : {(int) ' ', (int) 'a', juce::KeyPress::leftKey, juce::KeyPress::F1Key})
+    for (int key : { (int) ' ', (int) 'a', juce::KeyPress::leftKey, juce::KeyPress::F1Key })
         EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (key), dialog.get())) << key;
 
     dialog->Close();
@@ -192,9 +192,9 @@ TEST_F (VrnDialogWindowTest, WaitBoxCallbackRunsOnce150msAfterItShows)
         EXPECT_TRUE (boxes.messages.empty() && boxes.questions.empty());
         EXPECT_TRUE (results.values.empty());
 
-        ASSERT_TRUE (testkit::pumpUntil ([&] { return !results.values.empty(); }, 2000));
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return ! results.values.empty(); }, 2000));
         EXPECT_GE (results.when - opened, 140.0);
-        EXPECT_EQ (results.values, std::vector<bool>{false});
+        EXPECT_EQ (results.values, std::vector<bool>{ false });
         EXPECT_TRUE (results.onMessageThread);
 
         // Escape after the callback closes the box without calling it again.
@@ -208,7 +208,7 @@ TEST_F (VrnDialogWindowTest, WaitBoxCallbackRunsOnce150msAfterItShows)
         Results results;
         dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "", results.callback(), false);
         pressKey (juce::KeyPress::escapeKey);
-        EXPECT_EQ (results.values, std::vector<bool>{false});
+        EXPECT_EQ (results.values, std::vector<bool>{ false });
         testkit::pumpFor (300);
         EXPECT_EQ (results.values.size(), 1u);
         EXPECT_FALSE (isOpen());
@@ -221,7 +221,7 @@ TEST_F (VrnDialogWindowTest, WaitCallbackOfAReplacedBoxStillRunsOnce)
     dialog->Open (VrnDialogWindow::wait, "IMPORTING", "", first.callback(), false);
     dialog->Open (VrnDialogWindow::question, "Q?", "", second.callback(), false);
     testkit::pumpFor (300);
-    EXPECT_EQ (first.values, std::vector<bool>{false}); // the work it stands for is not lost
+    EXPECT_EQ (first.values, std::vector<bool>{ false }); // the work it stands for is not lost
     EXPECT_TRUE (second.values.empty());
     EXPECT_EQ (dialog->getKind(), VrnDialogWindow::question);
 }
@@ -258,11 +258,11 @@ TEST_F (VrnDialogWindowTest, NativeBoxes)
     ASSERT_TRUE (isOpen());
 
     dialog->Open (VrnDialogWindow::question, "REMOVE?", "", results.callback(), true);
-    ASSERT_EQ (boxes.questions, std::vector<juce::String>{"REMOVE?"});
+    ASSERT_EQ (boxes.questions, std::vector<juce::String>{ "REMOVE?" });
     EXPECT_TRUE (waitUntilClosed()); // the in-app box that was showing goes away
     ASSERT_TRUE (boxes.answer);
     boxes.answer (true);
-    EXPECT_EQ (results.values, std::vector<bool>{true});
+    EXPECT_EQ (results.values, std::vector<bool>{ true });
     EXPECT_FALSE (dialog->isVisible());
 
     Results unused;
@@ -291,7 +291,7 @@ TEST_F (VrnDialogWindowTest, OpenFromAWorkerShowsTheBoxOnTheMessageThread)
     EXPECT_EQ (dialog->getKind(), VrnDialogWindow::question);
 
     pressKey (juce::KeyPress::returnKey);
-    EXPECT_EQ (results.values, std::vector<bool>{true});
+    EXPECT_EQ (results.values, std::vector<bool>{ true });
     EXPECT_TRUE (results.onMessageThread);
     EXPECT_TRUE (waitUntilClosed());
 

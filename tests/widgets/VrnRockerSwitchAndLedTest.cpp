@@ -25,7 +25,7 @@ std::unique_ptr<VrnRockerSwitch> makeSwitch (int version, int width = 120, bool 
 
 TEST (VrnRockerSwitch, ClickSlidesTheCapAcrossAndChangesColour)
 {
-    for (int version : {1, 2})
+    for (int version : { 1, 2 })
     {
         SCOPED_TRACE (version);
         auto s = makeSwitch (version);
@@ -45,7 +45,7 @@ TEST (VrnRockerSwitch, ClickSlidesTheCapAcrossAndChangesColour)
         EXPECT_EQ (s->getCapPosition(), 0.0f); // the slide starts at the left half
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (testkit::pumpUntil ([&] { return !s->isSliding(); }, 2000));
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return ! s->isSliding(); }, 2000));
         EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 4 * 33.0 - 5.0); // five 33 ms steps
         EXPECT_EQ (s->getCapPosition(), 1.0f);
 
@@ -144,7 +144,7 @@ TEST (VrnRealisticLED, BrightnessSetsLampAndGlow)
     const auto brightEdge = paintToImage (led).getPixelAt (15, 3).getAlpha();
     EXPECT_GT (brightEdge, dimEdge);
 
-    for (double bad : {5.0, -1.0, std::numeric_limits<double>::quiet_NaN()})
+    for (double bad : { 5.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
     {
         led.setLevel (bad);
         EXPECT_GE (led.brightness, 0.4f);

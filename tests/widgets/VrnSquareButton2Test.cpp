@@ -38,9 +38,9 @@ TEST (VrnSquareButton2, PressBehaviours)
     };
 
     const Case cases[] = {
-        {VrnSquareButton2::Latch, false, true, false},
-        {VrnSquareButton2::Momentary, false, false, false},
-        {VrnSquareButton2::MomentaryReactive, true, false, false},
+        { VrnSquareButton2::Latch, false, true, false },
+        { VrnSquareButton2::Momentary, false, false, false },
+        { VrnSquareButton2::MomentaryReactive, true, false, false },
     };
 
     for (const auto& c : cases)
@@ -61,7 +61,7 @@ TEST (VrnSquareButton2, PressBehaviours)
         EXPECT_EQ (b->isLit(), c.litAfterSecondClick);
 
         // Every press type flips the framework toggle state and reports each click.
-        EXPECT_EQ (listener.states, (std::vector<bool>{true, false}));
+        EXPECT_EQ (listener.states, (std::vector<bool>{ true, false }));
         EXPECT_EQ (onClicks, 2);
         b->removeListener (&listener);
     }
@@ -99,10 +99,10 @@ TEST (VrnSquareButton2, DragCancel)
     };
 
     const Case cases[] = {
-        {true, 6.0f, false},
-        {true, 5.0f, true},
-        {true, 5.4f, true},   // rounds to 5
-        {false, 60.0f, true}, // released far outside still clicks
+        { true, 6.0f, false },
+        { true, 5.0f, true },
+        { true, 5.4f, true },   // rounds to 5
+        { false, 60.0f, true }, // released far outside still clicks
     };
 
     for (const auto& c : cases)
@@ -143,7 +143,7 @@ static std::pair<int, int> textPixelsAgainstFace (const juce::Image& image, juce
                 continue;
             (p.getPerceivedBrightness() < face.getPerceivedBrightness() ? darker : lighter)++;
         }
-    return {darker, lighter};
+    return { darker, lighter };
 }
 
 TEST (VrnSquareButton2, DisabledIsGreyWithBlackTextAndIgnoresReleases)
@@ -171,7 +171,7 @@ TEST (VrnSquareButton2, TextColourFollowsFaceBrightness)
         juce::uint32 face;
         bool expectDarkText;
     };
-    const Case cases[] = {{0xFFFFFFFF, true}, {0xFF000000, false}, {0xFFF8E040, true}, {0xFF206084, false}};
+    const Case cases[] = { { 0xFFFFFFFF, true }, { 0xFF000000, false }, { 0xFFF8E040, true }, { 0xFF206084, false } };
 
     for (const auto& c : cases)
     {

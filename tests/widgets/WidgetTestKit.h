@@ -7,8 +7,8 @@
 
 namespace widgettest
 {
-inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
-inline const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
+inline const juce::ModifierKeys leftButton{ juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys rightButton{ juce::ModifierKeys::rightButtonModifier };
 
 /** A mouse event for component c at pos, pressed at downPos. */
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos,

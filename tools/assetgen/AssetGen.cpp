@@ -53,7 +53,7 @@ juce::String substituteFrameValues (const juce::String& text, int frame, int num
 Result drawFrame (juce::Graphics& g, const juce::String& svgText, juce::Rectangle<float> area)
 {
     auto xml = juce::parseXML (svgText);
-    if (xml == nullptr || !xml->hasTagNameIgnoringNamespace ("svg"))
+    if (xml == nullptr || ! xml->hasTagNameIgnoringNamespace ("svg"))
         return Result::fail ("not an SVG document");
 
     const auto viewBox = juce::StringArray::fromTokens (xml->getStringAttribute ("viewBox"), " ,", "");
@@ -62,7 +62,7 @@ Result drawFrame (juce::Graphics& g, const juce::String& svgText, juce::Rectangl
 
     const auto width = viewBox[2].getFloatValue();
     const auto height = viewBox[3].getFloatValue();
-    if (!(width > 0.0f && height > 0.0f))
+    if (! (width > 0.0f && height > 0.0f))
         return Result::fail ("the SVG's viewBox is empty");
 
     // The drawing's own coordinates then are the viewBox's.
@@ -75,7 +75,7 @@ Result drawFrame (juce::Graphics& g, const juce::String& svgText, juce::Rectangl
 
     drawable->draw (g, 1.0f,
                     juce::RectanglePlacement (juce::RectanglePlacement::centred)
-                        .getTransformToFit ({0.0f, 0.0f, width, height}, area));
+                        .getTransformToFit ({ 0.0f, 0.0f, width, height }, area));
     return Result::ok();
 }
 
@@ -96,7 +96,7 @@ Result renderPng (const juce::File& svgFile, int width, int height, int numFrame
     }
 
     juce::MemoryOutputStream stream;
-    if (!juce::PNGImageFormat().writeImageToStream (image, stream))
+    if (! juce::PNGImageFormat().writeImageToStream (image, stream))
         return Result::fail ("the PNG could not be written");
     png = stream.getMemoryBlock();
     return Result::ok();
@@ -110,7 +110,7 @@ Result makeEntry (const juce::StringArray& fields, const juce::File& listFolder,
 
     const auto source =
         juce::File::isAbsolutePath (fields[1]) ? juce::File (fields[1]) : listFolder.getChildFile (fields[1]);
-    if (!source.existsAsFile())
+    if (! source.existsAsFile())
         return Result::fail ("source not found: " + source.getFullPathName());
 
     juce::MemoryBlock bytes;
@@ -133,13 +133,13 @@ Result makeEntry (const juce::StringArray& fields, const juce::File& listFolder,
         if (rendered.failed())
             return rendered;
     }
-    else if (!source.loadFileAsData (bytes))
+    else if (! source.loadFileAsData (bytes))
     {
         return Result::fail ("could not read " + source.getFullPathName());
     }
 
     const auto target = outputFolder.getChildFile (outputName);
-    if (!target.replaceWithData (bytes.getData(), bytes.getSize()))
+    if (! target.replaceWithData (bytes.getData(), bytes.getSize()))
         return Result::fail ("could not write " + target.getFullPathName());
     return Result::ok();
 }
@@ -159,7 +159,7 @@ int main (int argc, char* argv[])
     const auto list = cwd.getChildFile (argv[1]);
     const auto outputFolder = cwd.getChildFile (argv[2]);
 
-    if (!outputFolder.createDirectory())
+    if (! outputFolder.createDirectory())
     {
         std::cerr << "tovrana_assetgen: cannot create " << outputFolder.getFullPathName() << "\n";
         return 1;
