@@ -32,6 +32,22 @@ void applyDefaultToggle (juce::Button& button, const PluginUIParameter& paramete
     button.setToggleState (parameter.defaultValue > 0.0, juce::dontSendNotification);
 }
 
+/** Latching buttons start from Default and report 1.0 or 0.0 through the UI
+    as their listener; the others report 0.0 per click through the click
+    callback (after the HelpText bubble). */
+void connectReports (PluginUIBuildContext& ctx, juce::Button& button, bool latching)
+{
+    if (latching)
+    {
+        applyDefaultToggle (button, ctx.parameter);
+        button.addListener (&ctx.ui);
+    }
+    else
+    {
+        button.onClick = ctx.clickReporter (button);
+    }
+}
+
 /** The drop shadow of the parameter's Shadow, with the widget's outline (an
     empty path stands for the widget's rectangle). */
 void addShadowWhenGiven (PluginUIBuildContext& ctx, juce::Component& widget, const juce::Path& outline)
@@ -102,15 +118,7 @@ void registerSquareButton (PluginUIWidgetRegistry& registry)
 
                         // Only the exact word reports through the listener; any
                         // other word latches on screen but reports clicks.
-                        if (word == "Latch")
-                        {
-                            applyDefaultToggle (b, p);
-                            b.addListener (&ctx.ui);
-                        }
-                        else
-                        {
-                            b.onClick = ctx.clickReporter (b);
-                        }
+                        connectReports (ctx, b, word == "Latch");
 
                         addShadowWhenGiven (ctx, b, b.getShadowShape());
 
@@ -144,15 +152,7 @@ void registerImgButton (PluginUIWidgetRegistry& registry)
                         ctx.addWidget (List::imageButtons, std::move (owned), PluginUIWidgetBinding::forButton (b));
                         applyAutoRepeat (b, a.switchOn ("AutoRepeat"));
 
-                        if (latching)
-                        {
-                            applyDefaultToggle (b, ctx.parameter);
-                            b.addListener (&ctx.ui);
-                        }
-                        else
-                        {
-                            b.onClick = ctx.clickReporter (b);
-                        }
+                        connectReports (ctx, b, latching);
 
                         const auto mouse = a.switchOn ("Mouse");
                         b.setInterceptsMouseClicks (mouse, mouse);
@@ -193,15 +193,7 @@ void registerSvgButton (PluginUIWidgetRegistry& registry)
                         if (svg.isNotEmpty() && b.setSVG (svg))
                             b.setDrawingOpacity ((float) a.number ("Opacity"));
 
-                        if (latching)
-                        {
-                            applyDefaultToggle (b, ctx.parameter);
-                            b.addListener (&ctx.ui);
-                        }
-                        else
-                        {
-                            b.onClick = ctx.clickReporter (b);
-                        }
+                        connectReports (ctx, b, latching);
 
                         addShadowWhenGiven (ctx, b, b.getOutline());
 

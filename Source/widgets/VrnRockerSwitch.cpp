@@ -120,11 +120,14 @@ void VrnRockerSwitch::paint (juce::Graphics& g)
     }
 }
 
-void VrnRockerSwitch::drawFrameAndLabels (juce::Graphics& g, juce::Colour frame, juce::Colour captions)
+void VrnRockerSwitch::drawBody (juce::Graphics& g, juce::Colour body, juce::Colour frame, juce::Colour captions)
 {
     const auto w = (float) getBodyWidth();
     const auto h = (float) getHeight();
     const auto half = getHalfWidth();
+
+    g.setColour (body);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
 
     g.setColour (frame);
     if (cornerSize > 0.0f)
@@ -132,6 +135,7 @@ void VrnRockerSwitch::drawFrameAndLabels (juce::Graphics& g, juce::Colour frame,
     else
         g.drawRect (0.0f, 0.0f, w, h, 1.0f);
 
+    g.setFont (juce::jmin (0.75f * h, 15.0f));
     g.setColour (captions);
     g.drawText (onLabel, juce::Rectangle<int> (0, 0, half, getHeight()), juce::Justification::centred, true);
     g.drawText (offLabel, juce::Rectangle<int> (half, 0, half, getHeight()), juce::Justification::centred, true);
@@ -139,35 +143,22 @@ void VrnRockerSwitch::drawFrameAndLabels (juce::Graphics& g, juce::Colour frame,
 
 void VrnRockerSwitch::paint_Version1 (juce::Graphics& g)
 {
-    const auto w = (float) getBodyWidth();
-    const auto h = (float) getHeight();
     const auto half = (float) getHalfWidth();
     const auto d = getCapPosition();
 
-    g.setFont (juce::jmin (0.75f * h, 15.0f));
-
-    g.setColour (backgroundColour);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
-
-    drawFrameAndLabels (g, switchColour, switchColour);
+    drawBody (g, backgroundColour, switchColour, switchColour);
 
     g.setColour (switchColour.interpolatedWith (onColour, d));
-    g.fillRoundedRectangle (d * half, 0.0f, half, h, cornerSize);
+    g.fillRoundedRectangle (d * half, 0.0f, half, (float) getHeight(), cornerSize);
 }
 
 void VrnRockerSwitch::paint_Version2 (juce::Graphics& g)
 {
-    const auto w = (float) getBodyWidth();
     const auto h = (float) getHeight();
     const auto half = (float) getHalfWidth();
     const auto d = getCapPosition();
 
-    g.setFont (juce::jmin (0.75f * h, 15.0f));
-
-    g.setColour (backgroundColour.interpolatedWith (onColour, d));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
-
-    drawFrameAndLabels (g, outlineColour, textColour);
+    drawBody (g, backgroundColour.interpolatedWith (onColour, d), outlineColour, textColour);
 
     g.setColour (switchColour);
     if (cornerSize == 0.0f)

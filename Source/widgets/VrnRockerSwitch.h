@@ -59,7 +59,7 @@ private:
     int getHalfWidth() const noexcept;
     void paint_Version1 (juce::Graphics&);
     void paint_Version2 (juce::Graphics&);
-    void drawFrameAndLabels (juce::Graphics&, juce::Colour frame, juce::Colour captions);
+    void drawBody (juce::Graphics&, juce::Colour body, juce::Colour frame, juce::Colour captions);
 
     juce::String offLabel{ "OFF" };
     juce::String onLabel{ "ON" };
