@@ -3,7 +3,9 @@
 #include "PluginUIWidgetTypes.h"
 #include "widgets/MidiKeyboardWithOverlays.h"
 #include "widgets/TextFieldWithLabel.h"
+#include "widgets/VrnCustomGroupComponent.h"
 #include "widgets/VrnCustomWebBrowser.h"
+#include "widgets/VrnDropShadower.h"
 #include "widgets/VrnHtmlTextEdit.h"
 #include "widgets/WidgetResources.h"
 
@@ -149,8 +151,10 @@ void registerTextEditor (PluginUIWidgetRegistry& registry)
                         editor.setFont (documentFont (a.text ("FontFace"), height, juce::Font::plain));
                         editor.setText (PluginUIValues::textContent (p.element), false);
 
-                        // TODO-FRAME: the drop shadow of the parameter's Shadow comes with the
-                        // shadow widget (VrnDropShadower), with the editor's rectangle.
+                        // The drop shadow, when the parameter has one, of the editor's rectangle.
+                        if (const auto& shadow = p.shadow; shadow.present)
+                            ctx.addShadow (std::make_unique<VrnDropShadower> (editor, shadow.colour, shadow.radius,
+                                                                              shadow.offset, juce::Path()));
 
                         if (p.label.isNotEmpty())
                             ctx.addCaptionLabel (editor, a.text ("LabelPosition"));
@@ -267,6 +271,32 @@ void registerKeyboard (PluginUIWidgetRegistry& registry)
                         keys.setLowestVisibleKey (juce::jlimit (start, end, 60));
                     } });
 }
+void registerGroup (PluginUIWidgetRegistry& registry)
+{
+    registry.add ({ "Group", false, true,
+                    { { "Style", Form::text, "Classic" },
+                      { "LabelPosition", Form::text, "" } },
+                    [] (PluginUIBuildContext& ctx)
+                    {
+                        const auto& a = ctx.attributes;
+                        const auto& p = ctx.parameter;
+
+                        auto frame = std::make_unique<VrnCustomGroupComponent> (p.id, p.label, a.text ("Style"));
+
+                        // The outline is the label colour at 5/9 of its brightness.
+                        const auto text = p.labelColour;
+                        const auto scaled = [] (juce::uint8 c) { return (juce::uint8) ((float) c * 0.5555556f); };
+                        frame->setColour (juce::GroupComponent::textColourId, text);
+                        frame->setColour (juce::GroupComponent::outlineColourId,
+                                          juce::Colour (scaled (text.getRed()), scaled (text.getGreen()),
+                                                        scaled (text.getBlue()), text.getAlpha()));
+
+                        if (a.text ("LabelPosition").containsIgnoreCase ("center"))
+                            frame->setTextLabelPosition (juce::Justification::centred);
+
+                        ctx.addWidget (List::groups, std::move (frame), {}, Steps::setBounds);
+                    } });
+}
 } // namespace
 
 void registerViewTypes (PluginUIWidgetRegistry& registry)
@@ -277,4 +307,5 @@ void registerViewTypes (PluginUIWidgetRegistry& registry)
     registerHtmlView (registry);
     registerWebBrowser (registry);
     registerKeyboard (registry);
+    registerGroup (registry);
 }

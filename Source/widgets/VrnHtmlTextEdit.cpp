@@ -2,6 +2,7 @@
 
 #include "PluginUIResources.h"
 #include "platform/UrlLauncher.h"
+#include "widgets/WidgetColours.h"
 #include "widgets/WidgetResources.h"
 
 #include <cmath>
@@ -92,9 +93,9 @@ VrnHtmlTextEdit::VrnHtmlTextEdit()
     textEditor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
     textEditor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
     textEditor->setColour (juce::TextEditor::highlightColourId,
-                           WidgetResources::contrastingColour (findColour (juce::TextEditor::backgroundColourId)));
+                           WidgetColours::textColourOver (findColour (juce::TextEditor::backgroundColourId)));
     textEditor->setColour (juce::TextEditor::highlightedTextColourId,
-                           WidgetResources::contrastingColour (findColour (juce::TextEditor::highlightColourId)));
+                           WidgetColours::textColourOver (findColour (juce::TextEditor::highlightColourId)));
     addAndMakeVisible (*textEditor);
 
     Reset (true);

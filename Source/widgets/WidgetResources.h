@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Small helpers the widgets share: resources named ignoring case, files that
-    must stay inside a folder, and the contrasting text colour. Resources by
+    must stay inside a folder, and fonts from font resources. Resources by
     exact name are PluginUIResources' (which also holds the resources tests
     add). Message thread only. */
 namespace WidgetResources
@@ -29,11 +29,4 @@ juce::MemoryBlock getResource (const juce::String& resourceName);
     own weight and slant: asking the framework for bold or italic would swap
     it for a system font of its family name; underlining is kept. */
 juce::Font makeFont (juce::Typeface::Ptr typeface, float height, int styleFlags);
-
-/** Black over a colour whose perceived brightness is 0.5 or more, else white
-    (transparent colours count as dark). */
-inline juce::Colour contrastingColour (juce::Colour background) noexcept
-{
-    return background.getPerceivedBrightness() >= 0.5f ? juce::Colours::black : juce::Colours::white;
-}
 } // namespace WidgetResources

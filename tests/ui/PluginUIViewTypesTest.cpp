@@ -5,7 +5,9 @@
 #include "support/SyntheticMouse.h"
 #include "widgets/MidiKeyboardWithOverlays.h"
 #include "widgets/TextFieldWithLabel.h"
+#include "widgets/VrnCustomGroupComponent.h"
 #include "widgets/VrnCustomWebBrowser.h"
+#include "widgets/VrnDropShadower.h"
 #include "widgets/VrnHtmlTextEdit.h"
 #include "widgets/WidgetResources.h"
 
@@ -132,6 +134,13 @@ TEST_F (PluginUIViewTypes, TextEditorsTakeColoursFontsTextAndCaption)
     EXPECT_EQ (notes->findColour (juce::TextEditor::textColourId), juce::Colours::white) << "full contrast with black";
     EXPECT_NE (ui->getChildComponentByID ("label_for_txt_Notes"), nullptr);
 
+    // Its Shadow gives a drop shadow of the editor's rectangle.
+    ASSERT_EQ (ui->getNumWidgets (List::shadows), 1);
+    auto* shadow = dynamic_cast<VrnDropShadower*> (ui->getWidget (List::shadows, 0));
+    ASSERT_NE (shadow, nullptr);
+    EXPECT_EQ (shadow->getTarget(), notes);
+    EXPECT_EQ (shadow->getBounds(), juce::Rectangle<int> (-9, 191, 220, 80));
+
     auto* single = widget<juce::TextEditor> (*ui, "txt_Single");
     ASSERT_NE (single, nullptr);
     EXPECT_FALSE (single->isMultiLine());
@@ -216,6 +225,39 @@ TEST_F (PluginUIViewTypes, KeyboardsPlayOnTheirChannelThroughTheUi)
     EXPECT_EQ (wild->getMidiChannel(), 16);
     EXPECT_FLOAT_EQ (wild->getKeyWidth(), 300.0f);
     EXPECT_EQ (ui->getNumWidgets (List::keyboards), 2);
+}
+
+TEST_F (PluginUIViewTypes, GroupFramesTakeStyleColoursAndLabelPosition)
+{
+    auto ui = buildViews();
+    ASSERT_EQ (ui->getNumWidgets (List::groups), 2);
+
+    auto* mixer = widget<VrnCustomGroupComponent> (*ui, "grp_Mixer");
+    ASSERT_NE (mixer, nullptr);
+    EXPECT_EQ (mixer->getName(), "grp_Mixer");
+    EXPECT_EQ (mixer->getText(), "MIXER");
+    EXPECT_EQ (mixer->getBounds(), juce::Rectangle<int> (420, 0, 180, 120));
+    EXPECT_EQ (mixer->getFrameStyle(), VrnCustomGroupComponent::framed);
+    EXPECT_EQ (mixer->findColour (juce::GroupComponent::textColourId), juce::Colour (0xFFA0A0A0));
+    EXPECT_EQ (mixer->findColour (juce::GroupComponent::outlineColourId), juce::Colour (0xFF585858));
+    EXPECT_EQ (mixer->getTextLabelPosition(), juce::Justification::centred);
+
+    auto* plain = widget<VrnCustomGroupComponent> (*ui, "grp_Plain");
+    ASSERT_NE (plain, nullptr);
+    EXPECT_EQ (plain->getFrameStyle(), VrnCustomGroupComponent::classic);
+    EXPECT_EQ (plain->findColour (juce::GroupComponent::textColourId).getARGB(), 0u);
+    EXPECT_EQ (plain->findColour (juce::GroupComponent::outlineColourId).getARGB(), 0u);
+    EXPECT_EQ (plain->getTextLabelPosition(), juce::Justification::left);
+
+    // An empty label colour leaves the frame invisible.
+    juce::Image image (juce::Image::ARGB, 100, 60, true);
+    {
+        juce::Graphics g (image);
+        plain->paintEntireComponent (g, false);
+    }
+    for (int y = 0; y < 60; y += 3)
+        for (int x = 0; x < 100; x += 3)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
 }
 
 TEST_F (PluginUIViewTypes, WebBrowserLoadsItsPageIntoItsOwnFolder)
