@@ -220,7 +220,8 @@ TEST_F (VrnDialogWindowTest, WaitCallbackOfAReplacedBoxStillRunsOnce)
     Results first, second;
     dialog->Open (VrnDialogWindow::wait, "IMPORTING", "", first.callback(), false);
     dialog->Open (VrnDialogWindow::question, "Q?", "", second.callback(), false);
-    testkit::pumpFor (300);
+    testkit::pumpUntil ([&] { return ! first.values.empty(); }, 3000); // 150 ms, longer on a loaded machine
+    testkit::pumpFor (50);
     EXPECT_EQ (first.values, std::vector<bool>{ false }); // the work it stands for is not lost
     EXPECT_TRUE (second.values.empty());
     EXPECT_EQ (dialog->getKind(), VrnDialogWindow::question);
@@ -304,8 +305,7 @@ TEST_F (VrnDialogWindowTest, OpenFromAWorkerShowsTheBoxOnTheMessageThread)
             dialog->Close();
         });
     job.join();
-    testkit::pumpFor (100);
-    EXPECT_FALSE (isOpen());
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return ! isOpen(); }, 3000));
 }
 
 TEST_F (VrnDialogWindowTest, APendingCloseNeverHidesABoxOpenedAfterIt)
