@@ -40,8 +40,8 @@ inline float levelFromAmplitude (double amplitude, bool linearScale, float dbMin
     {
         // Beyond the float range any amplitude lies far above every scale.
         const auto db = amplitude > 0.0 ? MixerLaws::gainToDb ((float)juce::jmin (amplitude, 1.0e30)) : dbMin;
-        level =
-            proportion (juce::jlimit (dbMin, juce::jmax (dbMin, dbMax), std::isfinite (db) ? db : dbMin), dbMin, dbMax);
+        const auto finiteDb = std::isfinite (db) ? db : dbMin;
+        level = proportion (dbMax > dbMin ? juce::jlimit (dbMin, dbMax, finiteDb) : finiteDb, dbMin, dbMax);
     }
 
     return juce::jlimit (0.0f, 1.0f, level);
