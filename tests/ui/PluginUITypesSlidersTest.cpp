@@ -1,6 +1,7 @@
 #include "PluginUITestSupport.h"
 
 #include "widgets/ImgAnimation.h"
+#include "widgets/TestPictures.h"
 #include "widgets/ImgRotaryKnob.h"
 #include "widgets/ImgVerticalSlider.h"
 #include "widgets/NeedleVuMeter.h"
@@ -17,88 +18,16 @@ using List = PluginUIWidgetList;
 
 namespace
 {
-// Every type of the family once, the required picture missing for some.
-// The fader pictures are the program's own generated resources.
-const char* const sliderDocument = R"(<Product Code="Mix" Name="SliderTypes" Width="800" Height="600">
-  <MainWindow>
-    <Panel ID="panel_one" Name="ONE">
-      <Parameter ID="knb_Img" Type="ImgKnob" PosX="10" PosY="10" Width="40" Height="40" Max="10" Default="5">
-        <ImgKnob KnobImage="knob-strip.png" Frames="5" Action="Reversed" Endless="yes" MobileStyle="1"/>
-      </Parameter>
-      <Parameter ID="knb_Missing" Type="ImgKnob" PosX="last+50" PosY="last" Width="300" Height="40">
-        <ImgKnob KnobImage="no-such-strip.png" Frames="5"/>
-      </Parameter>
-      <Parameter ID="knb_Wide" Type="ImgKnob" PosX="last" PosY="last+50" Width="300" Height="40">
-        <imgknob KnobImage="knob-strip.png" Frames="5" Disabled="true" Action="reversed"/>
-      </Parameter>
-      <Parameter ID="sld_Fader" Type="ImgSlider" PosX="10" PosY="100" Width="40" Height="212" Default="0.757"
-                 Shadow="0x80000000,4,0,3">
-        <ImgSlider SliderImage="fader_knob.png" SliderBackground="fader_track_40x212.png" MobileStyle="1"/>
-      </Parameter>
-      <Parameter ID="sld_Short" Type="ImgSlider" PosX="60" PosY="100" Width="40" Height="100">
-        <ImgSlider SliderImage="fader_knob.png" SliderBackground="no-such-track.png"/>
-      </Parameter>
-      <Parameter ID="sld_Plain" Label="Plain" Type="Slider" PosX="100" PosY="400" Width="300" Height="30" Max="2"
-                 Default="1">
-        <Slider/>
-      </Parameter>
-      <Parameter ID="sld_Fine" Label="Fine" Type="Slider" PosX="100" PosY="440" Width="300" Height="30" Step="0.01">
-        <Slider Orientation="vertical" ShowLabel="Top" TextBoxWidth="60" TextBoxReadOnly="1" SkewFactor="-2"/>
-      </Parameter>
-      <Parameter ID="sld_Upright" Type="Slider" PosX="420" PosY="300" Width="40" Height="150">
-        <Slider Orientation="Vertical" SkewFactor="0.5"/>
-      </Parameter>
-      <Parameter ID="sld_Pitch" Label="Pitch" Type="CustomSlider" PosX="200" PosY="10" Width="210" Height="30"
-                 Min="-12" Max="12" Step="0.01" Shadow="0x80000000,3,2,2">
-        <CustomSlider Color="0xFF20A0F0" CornerSize="4" MobileStyle="1"/>
-      </Parameter>
-      <Parameter ID="sld_Pan" Label="Pan" Type="CustomKnob" PosX="450" PosY="10" Width="60" Height="60" Default="0.5"
-                 Shadow="0x80000000,5,0,2">
-        <CustomKnob OutlineColor="0xFF112233" InnerLabel="PAN" ShowTextBox="1"/>
-      </Parameter>
-      <Parameter ID="pad_Missing" Type="PadXY" PosX="500" PosY="100" Width="200" Height="200">
-        <PadXY BackgroundImage="pad-background.png" KnobImage="no-such-knob.png"/>
-      </Parameter>
-      <Parameter ID="pad_XY" Type="PadXY" PosX="500" PosY="100" Width="200" Height="200">
-        <PadXY BackgroundImage="no-such-background.png" KnobImage="pad-knob.png" MarginX="10" MarginY="10"
-               ParameterID_X="sld_PadX" ParameterID_Y="sld_PadY"/>
-      </Parameter>
-      <Parameter ID="vu_Missing" Type="NeedleVuMeter" PosX="10" PosY="330" Width="10" Height="10">
-        <NeedleVuMeter BackgroundImage="pad-background.png"/>
-      </Parameter>
-      <Parameter ID="vu_Needle" Type="NeedleVuMeter" PosX="10" PosY="330" Width="10" Height="10">
-        <NeedleVuMeter NeedleImage="needle.png" Frames="50"/>
-      </Parameter>
-      <Parameter ID="vu_Dyn" Type="vuMeter" PosX="30" PosY="330" Width="20" Height="100">
-        <vuMeter Color="0xFF000000" Green="7" Yellow="2" Red="1" dbMin="-60" dbMax="0" HoldPeak="1" HoldTime="15"/>
-      </Parameter>
-      <Parameter ID="vu_Bare" Type="vuMeter" PosX="30" PosY="450" Width="20" Height="100">
-        <vuMeter/>
-      </Parameter>
-      <Parameter ID="vu_Channel" Label="L" Type="vuMeter3" PosX="60" PosY="330" Width="20" Height="210"
-                 Shadow="0x80000000,2,1,1">
-        <vuMeter3 ColorBackground="0xFF101010" DrawGradients="0"/>
-      </Parameter>
-      <Parameter ID="anim_Wait" Type="ImgAnimation" PosX="100" PosY="330" Width="10" Height="10">
-        <ImgAnimation AnimationImage="needle.png" Frames="50"/>
-      </Parameter>
-      <Parameter ID="anim_Missing" Type="ImgAnimation" PosX="100" PosY="330" Width="10" Height="10">
-        <ImgAnimation Frames="50"/>
-      </Parameter>
-    </Panel>
-  </MainWindow>
-</Product>)";
-
 class SliderTypesTest : public PluginUITest
 {
 protected:
     void SetUp () override
     {
         PluginUITest::SetUp ();
-        addImage ("knobstrip_png", strip (20, 20, 5));
-        addImage ("padknob_png", solid (40, 40));
-        addImage ("padbackground_png", solid (200, 200));
-        addImage ("needle_png", strip (10, 10, 50));
+        addImage ("knobstrip_png", widgettest::numberedStrip (20, 20, 5));
+        addImage ("padknob_png", widgettest::solidImage (40, 40, juce::Colours::orange));
+        addImage ("padbackground_png", widgettest::solidImage (200, 200, juce::Colours::orange));
+        addImage ("needle_png", widgettest::numberedStrip (10, 10, 50));
     }
 
     void addImage (const juce::String& resourceName, const juce::Image& image)
@@ -106,21 +35,6 @@ protected:
         juce::MemoryOutputStream png;
         juce::PNGImageFormat ().writeImageToStream (image, png);
         addResource (resourceName, png.getMemoryBlock ());
-    }
-
-    static juce::Image solid (int w, int h)
-    {
-        juce::Image image (juce::Image::ARGB, w, h, true);
-        image.clear (image.getBounds (), juce::Colours::orange);
-        return image;
-    }
-
-    static juce::Image strip (int w, int h, int frames)
-    {
-        juce::Image image (juce::Image::ARGB, w, h * frames, true);
-        for (int i = 0; i < frames; ++i)
-            image.clear ({0, h * i, w, h}, juce::Colour ((juce::uint8)i, 0, 0));
-        return image;
     }
 
     template <typename Widget> static Widget* find (const PluginUI& ui, const juce::String& id)
@@ -140,7 +54,7 @@ juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> p,
 
 TEST_F (SliderTypesTest, EveryTypeBuildsItsWidgetAndMissingPicturesBuildNothing)
 {
-    const auto ui = build (sliderDocument);
+    const auto ui = build (fixtureText ("SliderTypes.xml"));
 
     const struct
     {
@@ -234,7 +148,7 @@ TEST_F (SliderTypesTest, EveryTypeBuildsItsWidgetAndMissingPicturesBuildNothing)
 
 TEST_F (SliderTypesTest, PlainAndVectorSlidersTakeTheirLayoutTextBoxesAndColours)
 {
-    const auto ui = build (sliderDocument);
+    const auto ui = build (fixtureText ("SliderTypes.xml"));
 
     // A horizontal slider leaves LabelWidth at its left for the caption and
     // shows a 50-pixel text box on its right with three decimals for Step 0.
@@ -308,7 +222,7 @@ TEST_F (SliderTypesTest, PlainAndVectorSlidersTakeTheirLayoutTextBoxesAndColours
 
 TEST_F (SliderTypesTest, SlidersReportTheirValuesAndDoubleClickReturnsToDefault)
 {
-    const auto ui = build (sliderDocument);
+    const auto ui = build (fixtureText ("SliderTypes.xml"));
     std::vector<Report> reports;
     collectReports (*ui, reports);
 
@@ -367,7 +281,7 @@ TEST_F (SliderTypesTest, SlidersReportTheirValuesAndDoubleClickReturnsToDefault)
 
 TEST_F (SliderTypesTest, PadReportsBothAxesXFirst)
 {
-    const auto ui = build (sliderDocument);
+    const auto ui = build (fixtureText ("SliderTypes.xml"));
     std::vector<Report> reports;
     collectReports (*ui, reports);
 
@@ -391,7 +305,7 @@ TEST_F (SliderTypesTest, PadReportsBothAxesXFirst)
 
 TEST_F (SliderTypesTest, UpdateFeedsMetersNeedleAndAnimationWithoutReports)
 {
-    const auto ui = build (sliderDocument);
+    const auto ui = build (fixtureText ("SliderTypes.xml"));
     std::vector<Report> reports;
     collectReports (*ui, reports);
 

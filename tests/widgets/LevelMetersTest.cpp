@@ -3,6 +3,7 @@
 #include "widgets/NeedleVuMeter.h"
 #include "widgets/VrnVuMeter2.h"
 #include "widgets/VrnVuMeter3.h"
+#include "widgets/TestPictures.h"
 #include "widgets/WidgetTestKit.h"
 
 #include <gtest/gtest.h>
@@ -10,18 +11,6 @@
 #include <limits>
 
 using namespace widgettest;
-
-namespace
-{
-/** A strip of frames 10 x 10 whose red channel is the frame number. */
-juce::Image numberedStrip (int frames)
-{
-    juce::Image strip (juce::Image::ARGB, 10, 10 * frames, true);
-    for (int i = 0; i < frames; ++i)
-        strip.clear ({0, 10 * i, 10, 10}, juce::Colour ((juce::uint8)i, 0, 0));
-    return strip;
-}
-} // namespace
 
 TEST (MeterScale, LevelFromAmplitude)
 {
@@ -336,7 +325,7 @@ TEST (ImgAnimation, ValueChoosesTheFrameWithinTheStrip)
                           {5.0f, 9},
                           {std::numeric_limits<float>::quiet_NaN (), 0}};
 
-    ImgAnimation animation (numberedStrip (10), 10);
+    ImgAnimation animation (numberedStrip (10, 10, 10), 10);
     animation.setBounds (0, 0, 10, 10);
     for (auto& c : cases)
     {
@@ -347,7 +336,7 @@ TEST (ImgAnimation, ValueChoosesTheFrameWithinTheStrip)
     }
 
     // Zero frames count as one; without a strip the animation is black.
-    ImgAnimation single (numberedStrip (3), 0);
+    ImgAnimation single (numberedStrip (10, 10, 3), 0);
     single.setValue (1.0f);
     EXPECT_EQ (single.frames, 1);
     EXPECT_EQ (single.currentFrame, 0);
@@ -360,8 +349,7 @@ TEST (ImgAnimation, ValueChoosesTheFrameWithinTheStrip)
 
 TEST (NeedleVuMeter, NeedleFrameForLevels)
 {
-    juce::Image dial (juce::Image::ARGB, 10, 10, true);
-    dial.clear (dial.getBounds (), juce::Colours::white);
+    const auto dial = solidImage (10, 10, juce::Colours::white);
 
     struct Case
     {
@@ -373,7 +361,7 @@ TEST (NeedleVuMeter, NeedleFrameForLevels)
         {0.0, 0, true},   {0.5, 24, true}, {1.0, 49, true}, {0.999, 48, true}, {1.5, 50, false} /* beyond the strip */,
         {-0.1, -1, false}};
 
-    NeedleVuMeter meter (dial, numberedStrip (50), 50);
+    NeedleVuMeter meter (dial, numberedStrip (10, 10, 50), 50);
     meter.setBounds (0, 0, 10, 10);
     for (auto& c : cases)
     {
@@ -384,7 +372,7 @@ TEST (NeedleVuMeter, NeedleFrameForLevels)
         EXPECT_EQ (pixel, c.needleShown ? juce::Colour ((juce::uint8)c.frame, 0, 0) : juce::Colours::white);
     }
 
-    NeedleVuMeter single ({}, numberedStrip (2), 0);
+    NeedleVuMeter single ({}, numberedStrip (10, 10, 2), 0);
     EXPECT_EQ (single.numFrames, 1);
     EXPECT_EQ (single.frameHeight, 20);
 }

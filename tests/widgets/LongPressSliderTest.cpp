@@ -3,6 +3,7 @@
 #include "widgets/ImgVerticalSlider.h"
 #include "widgets/VrnCustomKnob.h"
 #include "widgets/VrnCustomSlider.h"
+#include "widgets/TestPictures.h"
 #include "widgets/WidgetTestKit.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,6 @@ using namespace widgettest;
 
 namespace
 {
-/** A solid picture. */
-juce::Image solidImage (int w, int h, juce::Colour colour)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    image.clear (image.getBounds (), colour);
-    return image;
-}
-
 /** A fader 40 x 212 with a 40 x 64 knob: 148 pixels of travel. */
 std::unique_ptr<ImgVerticalSlider> makeFader (bool lock)
 {
@@ -44,13 +37,10 @@ std::unique_ptr<VrnCustomKnob> makeKnob (bool lock)
     return knob;
 }
 
-/** A knob strip of five 20 x 20 frames whose red channel is 50 x frame. */
+/** A knob strip of 20 x 20 frames whose red channel is 50 x frame. */
 juce::Image greyStrip (int frames)
 {
-    juce::Image strip (juce::Image::ARGB, 20, 20 * frames, true);
-    for (int i = 0; i < frames; ++i)
-        strip.clear ({0, 20 * i, 20, 20}, juce::Colour ((juce::uint8) (50 * i), 0, 0));
-    return strip;
+    return numberedStrip (20, 20, frames, 50);
 }
 
 /** Presses at the centre, moves through the offsets (from the press point)

@@ -1,4 +1,5 @@
 #include "widgets/VrnPadXY.h"
+#include "widgets/TestPictures.h"
 #include "widgets/WidgetTestKit.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +8,6 @@ using namespace widgettest;
 
 namespace
 {
-juce::Image solidImage (int w, int h, juce::Colour colour)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    image.clear (image.getBounds (), colour);
-    return image;
-}
-
 struct Reports
 {
     std::vector<juce::Point<float>> values;
