@@ -20,7 +20,7 @@ inline int frameCount (int frames) noexcept
     without a strip. */
 inline int frameHeightOf (const juce::Image& strip, int frames) noexcept
 {
-    return strip.isValid () ? strip.getHeight () / frameCount (frames) : 0;
+    return strip.isValid() ? strip.getHeight() / frameCount (frames) : 0;
 }
 
 /** The frame a value shows: (frames - 1) x value, truncated towards zero.
@@ -30,20 +30,20 @@ inline int frameHeightOf (const juce::Image& strip, int frames) noexcept
 inline int frameFor (double value, int frames) noexcept
 {
     const auto n = frameCount (frames);
-    const auto frame = (float)(n - 1) * (float)value;
+    const auto frame = (float) (n - 1) * (float) value;
 
-    if (!std::isfinite (frame))
+    if (! std::isfinite (frame))
         return 0;
 
-    return (int)juce::jlimit (-1.0f, (float)n, frame);
+    return (int) juce::jlimit (-1.0f, (float) n, frame);
 }
 
 /** Draws one frame at (0, 0) in its own size; a frame outside the strip
     draws nothing. */
 inline void drawFrame (juce::Graphics& g, const juce::Image& strip, int frame, int frameWidth, int frameHeight)
 {
-    if (!strip.isValid () || frameWidth <= 0 || frameHeight <= 0 || frame < 0 ||
-        (frame + 1) * frameHeight > strip.getHeight ())
+    if (! strip.isValid() || frameWidth <= 0 || frameHeight <= 0 || frame < 0 ||
+        (frame + 1) * frameHeight > strip.getHeight())
         return;
 
     g.drawImage (strip, 0, 0, frameWidth, frameHeight, 0, frame * frameHeight, frameWidth, frameHeight);

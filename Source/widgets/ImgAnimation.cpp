@@ -4,11 +4,11 @@
 
 ImgAnimation::ImgAnimation (const juce::Image& strip, int numFrames)
     : filmstrip (strip), frames (Filmstrip::frameCount (numFrames)),
-      frameWidth (strip.isValid () ? strip.getWidth () : 0), frameHeight (Filmstrip::frameHeightOf (strip, numFrames))
+      frameWidth (strip.isValid() ? strip.getWidth() : 0), frameHeight (Filmstrip::frameHeightOf (strip, numFrames))
 {
 }
 
-ImgAnimation::~ImgAnimation () = default;
+ImgAnimation::~ImgAnimation() = default;
 
 void ImgAnimation::setValue (float v)
 {
@@ -16,12 +16,12 @@ void ImgAnimation::setValue (float v)
     currentFrame = juce::jlimit (0, frames - 1, Filmstrip::frameFor (v, frames));
 
     if (frames >= 2)
-        repaint ();
+        repaint();
 }
 
 void ImgAnimation::paint (juce::Graphics& g)
 {
-    if (!filmstrip.isValid ())
+    if (! filmstrip.isValid())
     {
         g.fillAll (juce::Colours::black);
         return;

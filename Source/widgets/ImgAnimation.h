@@ -9,7 +9,7 @@ class ImgAnimation : public juce::Component
 {
 public:
     ImgAnimation (const juce::Image& filmstrip, int frames);
-    ~ImgAnimation () override;
+    ~ImgAnimation() override;
 
     void paint (juce::Graphics&) override;
 

@@ -4,7 +4,7 @@
 
 ImgRotaryKnob::ImgRotaryKnob (const juce::Image& strip, int numFrames, bool isReversed, bool lockDragDirection)
     : VrnLongPressSlider (rotaryDrag, lockDragDirection), filmstrip (strip), frames (Filmstrip::frameCount (numFrames)),
-      frameWidth (strip.isValid () ? strip.getWidth () : 0), frameHeight (Filmstrip::frameHeightOf (strip, numFrames)),
+      frameWidth (strip.isValid() ? strip.getWidth() : 0), frameHeight (Filmstrip::frameHeightOf (strip, numFrames)),
       reversed (isReversed)
 {
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
@@ -14,12 +14,12 @@ ImgRotaryKnob::ImgRotaryKnob (const juce::Image& strip, int numFrames, bool isRe
     setMouseDragSensitivity (128);
 }
 
-ImgRotaryKnob::~ImgRotaryKnob () = default;
+ImgRotaryKnob::~ImgRotaryKnob() = default;
 
-int ImgRotaryKnob::frameForValue ()
+int ImgRotaryKnob::frameForValue()
 {
-    const auto range = getMaximum () - getMinimum ();
-    auto p = range > 0.0 ? (getValue () - getMinimum ()) / range : 0.0;
+    const auto range = getMaximum() - getMinimum();
+    auto p = range > 0.0 ? (getValue() - getMinimum()) / range : 0.0;
 
     if (reversed)
         p = 1.0 - p;
@@ -29,10 +29,10 @@ int ImgRotaryKnob::frameForValue ()
 
 void ImgRotaryKnob::paint (juce::Graphics& g)
 {
-    if (!isEnabled ())
+    if (! isEnabled())
         g.setOpacity (0.2f);
 
-    currentFrame = frameForValue ();
+    currentFrame = frameForValue();
     Filmstrip::drawFrame (g, filmstrip, currentFrame, frameWidth, frameHeight);
 }
 
@@ -49,5 +49,5 @@ double ImgRotaryKnob::proportionOfLengthToValue (double proportion)
 
 juce::String ImgRotaryKnob::getTextFromValue (double)
 {
-    return getTextValueSuffix ();
+    return getTextValueSuffix();
 }

@@ -13,7 +13,7 @@ class ImgRotaryKnob : public VrnLongPressSlider
 public:
     /** A frame count below 1 counts as 1. */
     ImgRotaryKnob (const juce::Image& filmstrip, int frames, bool reversed, bool noDragConflict);
-    ~ImgRotaryKnob () override;
+    ~ImgRotaryKnob() override;
 
     void paint (juce::Graphics&) override;
     juce::String getTextFromValue (double value) override;
@@ -21,7 +21,7 @@ public:
     double valueToProportionOfLength (double value) override;
 
     /** The frame the current value shows. */
-    int frameForValue ();
+    int frameForValue();
 
     juce::Image filmstrip;
     int frames;

@@ -9,40 +9,40 @@ ImgVerticalSlider::ImgVerticalSlider (bool lockDragDirection)
     setSliderSnapsToMousePosition (false);
 }
 
-ImgVerticalSlider::~ImgVerticalSlider () = default;
+ImgVerticalSlider::~ImgVerticalSlider() = default;
 
 void ImgVerticalSlider::setKnobImage (const juce::Image& image)
 {
     knobImage = image;
-    knobTravel = getHeight () - (image.isValid () ? image.getHeight () : 0);
+    knobTravel = getHeight() - (image.isValid() ? image.getHeight() : 0);
 
     // A knob as tall as the slider has no travel; the framework needs a
     // positive drag distance all the same.
     setMouseDragSensitivity (juce::jmax (1, knobTravel));
-    repaint ();
+    repaint();
 }
 
 void ImgVerticalSlider::setBackgroundImage (const juce::Image& image)
 {
     backgroundImage = image;
-    repaint ();
+    repaint();
 }
 
-int ImgVerticalSlider::getKnobY () const
+int ImgVerticalSlider::getKnobY() const
 {
-    const auto travel = (double)knobTravel;
-    return (int)(travel - getValue () * travel);
+    const auto travel = (double) knobTravel;
+    return (int) (travel - getValue() * travel);
 }
 
 void ImgVerticalSlider::paint (juce::Graphics& g)
 {
-    if (backgroundImage.isValid ())
+    if (backgroundImage.isValid())
         g.drawImageAt (backgroundImage, 0, 0);
 
-    if (!knobImage.isValid ())
+    if (! knobImage.isValid())
         return;
 
-    const auto y = getKnobY ();
+    const auto y = getKnobY();
 
     if (knobShadowOn)
     {
@@ -57,8 +57,8 @@ void ImgVerticalSlider::paint (juce::Graphics& g)
 
 void ImgVerticalSlider::mouseDoubleClick (const juce::MouseEvent&)
 {
-    if (isDoubleClickReturnEnabled ())
-        setValue (getDoubleClickReturnValue (), juce::sendNotificationAsync);
+    if (isDoubleClickReturnEnabled())
+        setValue (getDoubleClickReturnValue(), juce::sendNotificationAsync);
 }
 
 void ImgVerticalSlider::mouseEnter (const juce::MouseEvent& e)
@@ -71,5 +71,5 @@ void ImgVerticalSlider::mouseEnter (const juce::MouseEvent& e)
 
 juce::String ImgVerticalSlider::getTextFromValue (double)
 {
-    return getTextValueSuffix ();
+    return getTextValueSuffix();
 }

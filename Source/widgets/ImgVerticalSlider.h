@@ -14,7 +14,7 @@ class ImgVerticalSlider : public VrnLongPressSlider
 {
 public:
     explicit ImgVerticalSlider (bool noDragConflict);
-    ~ImgVerticalSlider () override;
+    ~ImgVerticalSlider() override;
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
@@ -28,13 +28,13 @@ public:
     void setBackgroundImage (const juce::Image& image);
 
     /** Top edge of the knob for the current value. */
-    int getKnobY () const;
+    int getKnobY() const;
 
     juce::Image knobImage;
     juce::Image backgroundImage;
     int knobTravel = 0;
 
-    juce::DropShadow knobShadow{juce::Colour (0x90000000), 4, {0, 0}};
+    juce::DropShadow knobShadow{ juce::Colour (0x90000000), 4, { 0, 0 } };
     bool knobShadowOn = false;
     int knobShadowBaseY = 0;
     bool bringToFrontOnHover = false;

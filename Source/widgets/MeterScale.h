@@ -16,7 +16,7 @@ namespace MeterScale
     value at or above dbMax lies at the top (1), every other at the bottom. */
 inline float proportion (float db, float dbMin, float dbMax) noexcept
 {
-    if (!(dbMax > dbMin))
+    if (! (dbMax > dbMin))
         return db >= dbMax ? 1.0f : 0.0f;
 
     return (db - dbMin) / (dbMax - dbMin);
@@ -27,19 +27,19 @@ inline float proportion (float db, float dbMin, float dbMax) noexcept
     on the scale (silence at the bottom). Not a number shows 0. */
 inline float levelFromAmplitude (double amplitude, bool linearScale, float dbMin, float dbMax) noexcept
 {
-    if (!std::isfinite (amplitude))
+    if (! std::isfinite (amplitude))
         return 0.0f;
 
     float level = 0.0f;
 
     if (linearScale)
     {
-        level = (float)amplitude;
+        level = (float) amplitude;
     }
     else
     {
         // Beyond the float range any amplitude lies far above every scale.
-        const auto db = amplitude > 0.0 ? MixerLaws::gainToDb ((float)juce::jmin (amplitude, 1.0e30)) : dbMin;
+        const auto db = amplitude > 0.0 ? MixerLaws::gainToDb ((float) juce::jmin (amplitude, 1.0e30)) : dbMin;
         const auto finiteDb = std::isfinite (db) ? db : dbMin;
         level = proportion (dbMax > dbMin ? juce::jlimit (dbMin, dbMax, finiteDb) : finiteDb, dbMin, dbMax);
     }
@@ -57,8 +57,8 @@ inline int holdTicksFor (int seconds, int refreshRate) noexcept
     becomes 255 - (255 - x) x 5/7, truncated; alpha kept. */
 inline juce::Colour frameColourFor (juce::Colour background) noexcept
 {
-    const auto lighten = [] (juce::uint8 x) { return (juce::uint8) (255.0f - (float)(255 - x) * 0.71428573f); };
-    return juce::Colour (lighten (background.getRed ()), lighten (background.getGreen ()),
-                         lighten (background.getBlue ()), background.getAlpha ());
+    const auto lighten = [] (juce::uint8 x) { return (juce::uint8) (255.0f - (float) (255 - x) * 0.71428573f); };
+    return juce::Colour (lighten (background.getRed()), lighten (background.getGreen()), lighten (background.getBlue()),
+                         background.getAlpha());
 }
 } // namespace MeterScale

@@ -11,7 +11,7 @@ class NeedleVuMeter : public juce::Component
 {
 public:
     NeedleVuMeter (const juce::Image& background, const juce::Image& needleStrip, int frames);
-    ~NeedleVuMeter () override;
+    ~NeedleVuMeter() override;
 
     void paint (juce::Graphics&) override;
 

@@ -13,23 +13,23 @@ VrnCustomKnob::VrnCustomKnob (float reduction, bool lockDragDirection)
     setLookAndFeel (this);
 }
 
-VrnCustomKnob::~VrnCustomKnob ()
+VrnCustomKnob::~VrnCustomKnob()
 {
     setLookAndFeel (nullptr);
 }
 
 float VrnCustomKnob::getKnobRadius (int width, int height) const
 {
-    return (float)juce::jmin (width / 2, height / 2) - radiusReduction;
+    return (float) juce::jmin (width / 2, height / 2) - radiusReduction;
 }
 
-juce::Path VrnCustomKnob::getKnobShape () const
+juce::Path VrnCustomKnob::getKnobShape() const
 {
-    const auto r = getKnobRadius (getWidth (), getHeight ());
+    const auto r = getKnobRadius (getWidth(), getHeight());
     juce::Path shape;
 
     if (r > 0.0f)
-        shape.addEllipse ((float)(getWidth () / 2) - r, (float)(getHeight () / 2) - r, 2.0f * r, 2.0f * r);
+        shape.addEllipse ((float) (getWidth() / 2) - r, (float) (getHeight() / 2) - r, 2.0f * r, 2.0f * r);
 
     return shape;
 }
@@ -38,11 +38,11 @@ void VrnCustomKnob::drawRotarySlider (juce::Graphics& g, int x, int y, int width
                                       float startAngle, float endAngle, juce::Slider& slider)
 {
     const auto r = getKnobRadius (width, height);
-    if (!(r > 0.0f))
+    if (! (r > 0.0f))
         return;
 
-    const auto cx = (float)x + 0.5f * (float)width;
-    const auto cy = (float)y + 0.5f * (float)height;
+    const auto cx = (float) x + 0.5f * (float) width;
+    const auto cy = (float) y + 0.5f * (float) height;
     const auto disc = juce::Rectangle<float> (cx - r, cy - r, 2.0f * r, 2.0f * r);
 
     g.setColour (slider.findColour (juce::Slider::backgroundColourId));
@@ -50,7 +50,7 @@ void VrnCustomKnob::drawRotarySlider (juce::Graphics& g, int x, int y, int width
 
     g.setColour (slider.findColour (juce::Slider::textBoxTextColourId));
     g.setFont (12.0f);
-    g.drawText (innerLabel, disc.toType<int> (), juce::Justification::centred, true);
+    g.drawText (innerLabel, disc.toType<int>(), juce::Justification::centred, true);
 
     g.setColour (slider.findColour (juce::Slider::textBoxOutlineColourId));
     g.drawEllipse (disc, 1.0f);

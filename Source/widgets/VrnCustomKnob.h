@@ -18,13 +18,13 @@ public:
 
     /** Switches to the framework's default look first: the knob is its own
         look and outlives neither. */
-    ~VrnCustomKnob () override;
+    ~VrnCustomKnob() override;
 
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
 
     /** The knob's outline in its own coordinates (for its drop shadow). */
-    juce::Path getKnobShape () const;
+    juce::Path getKnobShape() const;
 
     /** The knob's radius for a width and height. */
     float getKnobRadius (int width, int height) const;

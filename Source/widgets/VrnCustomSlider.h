@@ -12,14 +12,14 @@ class VrnCustomSlider : public VrnLongPressSlider
 public:
     /** Takes the size width x height at its current position. */
     VrnCustomSlider (int width, int height, bool noDragConflict);
-    ~VrnCustomSlider () override;
+    ~VrnCustomSlider() override;
 
     void paint (juce::Graphics&) override;
 
     /** The thumb's square for the current value, in the slider's coordinates. */
-    juce::Rectangle<float> getThumbArea () const;
+    juce::Rectangle<float> getThumbArea() const;
 
-    juce::Colour sliderColour{0xFFA0A0A0};
+    juce::Colour sliderColour{ 0xFFA0A0A0 };
     float cornerSize = 6.0f;
 
 private:

@@ -5,9 +5,9 @@ VrnLongPressSlider::VrnLongPressSlider (int style, bool lockDragDirection)
 {
 }
 
-VrnLongPressSlider::~VrnLongPressSlider ()
+VrnLongPressSlider::~VrnLongPressSlider()
 {
-    stopTimer ();
+    stopTimer();
 }
 
 void VrnLongPressSlider::mouseDown (const juce::MouseEvent& e)
@@ -21,7 +21,7 @@ void VrnLongPressSlider::mouseDown (const juce::MouseEvent& e)
 void VrnLongPressSlider::mouseDrag (const juce::MouseEvent& e)
 {
     // Any reported movement cancels the long press.
-    stopTimer ();
+    stopTimer();
 
     if (lockAllowsDrag (e))
         juce::Slider::mouseDrag (e);
@@ -29,7 +29,7 @@ void VrnLongPressSlider::mouseDrag (const juce::MouseEvent& e)
 
 bool VrnLongPressSlider::lockAllowsDrag (const juce::MouseEvent& e)
 {
-    if (!noDragConflict)
+    if (! noDragConflict)
         return true;
 
     if (dragAxis != noAxis)
@@ -47,7 +47,7 @@ bool VrnLongPressSlider::lockAllowsDrag (const juce::MouseEvent& e)
         }
     }
 
-    const auto offset = e.getOffsetFromDragStart ();
+    const auto offset = e.getOffsetFromDragStart();
     const auto dx = std::abs (offset.x);
     const auto dy = std::abs (offset.y);
 
@@ -64,7 +64,7 @@ bool VrnLongPressSlider::lockAllowsDrag (const juce::MouseEvent& e)
     switch (dragStyle)
     {
     case rotaryDrag:
-        if (e.getDistanceFromDragStart () > dragThreshold)
+        if (e.getDistanceFromDragStart() > dragThreshold)
             decide (verticalAxis, true);
         return true;
 
@@ -96,17 +96,17 @@ void VrnLongPressSlider::mouseUp (const juce::MouseEvent& e)
     }
 
     juce::Slider::mouseUp (e);
-    stopTimer ();
+    stopTimer();
 
-    if (e.mods.isPopupMenu () || e.mods.isCtrlDown ())
+    if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
         if (onRightClick)
-            onRightClick ();
+            onRightClick();
 }
 
-void VrnLongPressSlider::timerCallback ()
+void VrnLongPressSlider::timerCallback()
 {
-    stopTimer ();
+    stopTimer();
 
     if (onLongPress)
-        onLongPress ();
+        onLongPress();
 }

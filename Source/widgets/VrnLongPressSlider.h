@@ -41,21 +41,21 @@ public:
     };
 
     VrnLongPressSlider (int dragStyle, bool noDragConflict);
-    ~VrnLongPressSlider () override;
+    ~VrnLongPressSlider() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void timerCallback () override;
+    void timerCallback() override;
 
     /** Pixels of movement that decide the drag direction. */
     int dragThreshold = 2;
 
     /** Called when a press is held 1000 ms. */
-    std::function<void ()> onLongPress;
+    std::function<void()> onLongPress;
 
     /** Called at the release of a right-button or ctrl click. */
-    std::function<void ()> onRightClick;
+    std::function<void()> onRightClick;
 
     /** The slider style the lock works with (DragStyle). */
     int dragStyle;

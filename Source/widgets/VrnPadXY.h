@@ -16,7 +16,7 @@ class VrnPadXY : public juce::Component
 {
 public:
     VrnPadXY (const juce::Image& background, const juce::Image& knob, int marginX, int marginY);
-    ~VrnPadXY () override;
+    ~VrnPadXY() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -27,7 +27,7 @@ public:
     void setValue (float x, float y);
 
     /** The knob's travel per axis (never negative). */
-    juce::Point<int> getTravel () const;
+    juce::Point<int> getTravel() const;
 
     /** Called with the new value after every press, drag and release. */
     std::function<void (float x, float y)> onValueChange;
@@ -46,7 +46,7 @@ public:
 
 private:
     /** Half the knob's size per axis. */
-    juce::Point<int> knobHalf () const;
+    juce::Point<int> knobHalf() const;
 
     void moveKnobTo (const juce::MouseEvent&, bool reportEvent);
 

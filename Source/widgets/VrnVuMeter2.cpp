@@ -8,11 +8,11 @@ VrnVuMeter2::VrnVuMeter2 (int rate) : refreshRate (rate), holdTicks (rate)
     backgroundColour = juce::Colours::black;
 }
 
-VrnVuMeter2::~VrnVuMeter2 () = default;
+VrnVuMeter2::~VrnVuMeter2() = default;
 
 void VrnVuMeter2::setSpecs (int green, int yellow, int red)
 {
-    segmentColours.clear ();
+    segmentColours.clear();
 
     const auto add = [this] (int count, juce::Colour colour)
     {
@@ -29,7 +29,7 @@ void VrnVuMeter2::setSpecs (int green, int yellow, int red)
 void VrnVuMeter2::setLevelFromAmplitude (double amplitude)
 {
     level = MeterScale::levelFromAmplitude (amplitude, linearScale, dbMin, dbMax);
-    repaint ();
+    repaint();
 }
 
 void VrnVuMeter2::setHoldTime (int seconds)
@@ -39,7 +39,7 @@ void VrnVuMeter2::setHoldTime (int seconds)
 
 void VrnVuMeter2::drawSegment (juce::Graphics& g, float y, float s, juce::Colour colour, float opacity) const
 {
-    const auto w = (float)getWidth ();
+    const auto w = (float) getWidth();
     g.setColour (colour.withMultipliedAlpha (opacity));
 
     if (roundedStyle)
@@ -55,9 +55,9 @@ void VrnVuMeter2::drawSegment (juce::Graphics& g, float y, float s, juce::Colour
 
 void VrnVuMeter2::paint (juce::Graphics& g)
 {
-    const auto w = (float)getWidth ();
-    const auto h = (float)getHeight ();
-    const auto n = segmentColours.size ();
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+    const auto n = segmentColours.size();
 
     g.fillAll (backgroundColour);
 
@@ -67,10 +67,10 @@ void VrnVuMeter2::paint (juce::Graphics& g)
 
     if (n > 0)
     {
-        const auto s = h / (float)n;
-        const auto lit = (std::isfinite (level) ? juce::jlimit (0.0f, 1.0f, level) : 0.0f) * (float)n;
-        const auto full = (int)lit;
-        const auto topOf = [&] (int i) { return reversed ? (float)i * s : h - (float)(i + 1) * s; };
+        const auto s = h / (float) n;
+        const auto lit = (std::isfinite (level) ? juce::jlimit (0.0f, 1.0f, level) : 0.0f) * (float) n;
+        const auto full = (int) lit;
+        const auto topOf = [&] (int i) { return reversed ? (float) i * s : h - (float) (i + 1) * s; };
         const auto colourOf = [this] (int i) { return segmentColours[i]; }; // transparent beyond the list
 
         for (int i = 0; i < full; ++i)
@@ -78,18 +78,18 @@ void VrnVuMeter2::paint (juce::Graphics& g)
 
         if (full < n)
         {
-            opacity = lit - (float)full;
+            opacity = lit - (float) full;
             drawSegment (g, topOf (full), s, colourOf (full), opacity);
         }
 
-        if (holdPeak && !reversed)
+        if (holdPeak && ! reversed)
         {
             if (level > peakLevel)
             {
                 holdCounter = 0;
                 peakLevel = level;
-                const auto k = (int)((float)n * juce::jlimit (0.0f, 1.0f, level));
-                peakY = h - (float)k * s;
+                const auto k = (int) ((float) n * juce::jlimit (0.0f, 1.0f, level));
+                peakY = h - (float) k * s;
                 peakColour = colourOf (k <= 0 ? 0 : juce::jmin (n - 1, k - 1));
             }
 

@@ -15,7 +15,7 @@ class VrnVuMeter2 : public juce::Component
 {
 public:
     explicit VrnVuMeter2 (int refreshRate);
-    ~VrnVuMeter2 () override;
+    ~VrnVuMeter2() override;
 
     void paint (juce::Graphics&) override;
 
@@ -28,7 +28,7 @@ public:
     /** The hold time in seconds, limited to 1 ... 10, as holdTicks. */
     void setHoldTime (int seconds);
 
-    int getNumSegments () const noexcept { return segmentColours.size (); }
+    int getNumSegments() const noexcept { return segmentColours.size(); }
 
     int refreshRate;
     bool roundedStyle = false;
@@ -41,7 +41,7 @@ public:
     float level = 0.0f;
     float dbMin = -60.0f;
     float dbMax = 0.0f;
-    juce::Colour backgroundColour{0xFF000000};
+    juce::Colour backgroundColour{ 0xFF000000 };
     juce::Colour peakColour;
     int holdCounter = 0;
     int holdTicks;

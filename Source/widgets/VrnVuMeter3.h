@@ -24,10 +24,10 @@ public:
     };
 
     explicit VrnVuMeter3 (int refreshRate);
-    ~VrnVuMeter3 () override;
+    ~VrnVuMeter3() override;
 
     void paint (juce::Graphics&) override;
-    void resized () override;
+    void resized() override;
 
     /** The level rule for a linear amplitude (MeterScale), then repaint. */
     void setLevelFromAmplitude (double amplitude);
@@ -52,10 +52,10 @@ public:
     float dbMax = 6.0f;
     float redLevel = 0.0f;
     float yellowLevel = -12.0f;
-    juce::Colour backgroundColour{0xFF555555};
-    juce::Colour redColour{0xFFFF0000};
-    juce::Colour yellowColour{0xFFFFFF00};
-    juce::Colour greenColour{0xFF008000};
+    juce::Colour backgroundColour{ 0xFF555555 };
+    juce::Colour redColour{ 0xFFFF0000 };
+    juce::Colour yellowColour{ 0xFFFFFF00 };
+    juce::Colour greenColour{ 0xFF008000 };
     juce::Colour peakColour;
 
 private:

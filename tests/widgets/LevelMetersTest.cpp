@@ -14,7 +14,7 @@ using namespace widgettest;
 
 TEST (MeterScale, LevelFromAmplitude)
 {
-    const auto nan = std::numeric_limits<double>::quiet_NaN ();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
     struct Case
     {
         double amplitude;
@@ -23,23 +23,23 @@ TEST (MeterScale, LevelFromAmplitude)
         float level;
     };
     const Case cases[] = {
-        {1.0, false, -64.0f, 6.0f, 64.0f / 70.0f}, // 0 dB full scale
-        {0.1, false, -60.0f, 0.0f, 40.0f / 60.0f}, // -20 dB
-        {0.0, false, -64.0f, 6.0f, 0.0f},          // silence
-        {1.0e-6, false, -60.0f, 0.0f, 0.0f},       // -120 dB: below the scale
-        {4.0, false, -60.0f, 0.0f, 1.0f},          // above the scale
-        {1.0e300, false, -60.0f, 0.0f, 1.0f},
-        {-0.5, false, -60.0f, 0.0f, 0.0f},
-        {0.5, true, -60.0f, 0.0f, 0.5f},
-        {2.0, true, -60.0f, 0.0f, 1.0f},
-        {-1.0, true, -60.0f, 0.0f, 0.0f},
-        {nan, false, -60.0f, 0.0f, 0.0f},
-        {nan, true, -60.0f, 0.0f, 0.0f},
+        { 1.0, false, -64.0f, 6.0f, 64.0f / 70.0f }, // 0 dB full scale
+        { 0.1, false, -60.0f, 0.0f, 40.0f / 60.0f }, // -20 dB
+        { 0.0, false, -64.0f, 6.0f, 0.0f },          // silence
+        { 1.0e-6, false, -60.0f, 0.0f, 0.0f },       // -120 dB: below the scale
+        { 4.0, false, -60.0f, 0.0f, 1.0f },          // above the scale
+        { 1.0e300, false, -60.0f, 0.0f, 1.0f },
+        { -0.5, false, -60.0f, 0.0f, 0.0f },
+        { 0.5, true, -60.0f, 0.0f, 0.5f },
+        { 2.0, true, -60.0f, 0.0f, 1.0f },
+        { -1.0, true, -60.0f, 0.0f, 0.0f },
+        { nan, false, -60.0f, 0.0f, 0.0f },
+        { nan, true, -60.0f, 0.0f, 0.0f },
         // A scale without extent: full at or above its top, else empty.
-        {1.0, false, 0.0f, 0.0f, 1.0f},
-        {0.5, false, 0.0f, 0.0f, 0.0f},
-        {1.0, false, 0.0f, -10.0f, 1.0f},
-        {0.1, false, 0.0f, -10.0f, 0.0f},
+        { 1.0, false, 0.0f, 0.0f, 1.0f },
+        { 0.5, false, 0.0f, 0.0f, 0.0f },
+        { 1.0, false, 0.0f, -10.0f, 1.0f },
+        { 0.1, false, 0.0f, -10.0f, 0.0f },
     };
 
     for (auto& c : cases)
@@ -59,7 +59,7 @@ namespace
 {
 /** A segment meter 20 x 100 with the default 7 green, 2 yellow, 1 red
     segments of 10 pixels. */
-std::unique_ptr<VrnVuMeter2> makeSegmentMeter ()
+std::unique_ptr<VrnVuMeter2> makeSegmentMeter()
 {
     auto meter = std::make_unique<VrnVuMeter2> (30);
     meter->setBounds (0, 0, 20, 100);
@@ -72,9 +72,9 @@ float litFraction (const juce::Image& image, const VrnVuMeter2& meter, int i)
 {
     const auto pixel = image.getPixelAt (10, 100 - 10 * i - 5);
     const auto colour = meter.segmentColours[i];
-    const auto strongest = juce::jmax (colour.getRed (), colour.getGreen (), colour.getBlue ());
-    const auto seen = juce::jmax (pixel.getRed (), pixel.getGreen (), pixel.getBlue ());
-    return (float)seen / (float)strongest;
+    const auto strongest = juce::jmax (colour.getRed(), colour.getGreen(), colour.getBlue());
+    const auto seen = juce::jmax (pixel.getRed(), pixel.getGreen(), pixel.getBlue());
+    return (float) seen / (float) strongest;
 }
 } // namespace
 
@@ -86,25 +86,25 @@ TEST (VrnVuMeter2, SegmentsLitForLevels)
         std::vector<float> lit; // per segment, bottom up
     };
     const Case cases[] = {
-        {0.0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},     {0.55, {1, 1, 1, 1, 1, 0.5f, 0, 0, 0, 0}},
-        {0.25, {1, 1, 0.5f, 0, 0, 0, 0, 0, 0, 0}}, {0.93, {1, 1, 1, 1, 1, 1, 1, 1, 1, 0.3f}},
-        {1.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},     {3.0, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        { 0.0, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },     { 0.55, { 1, 1, 1, 1, 1, 0.5f, 0, 0, 0, 0 } },
+        { 0.25, { 1, 1, 0.5f, 0, 0, 0, 0, 0, 0, 0 } }, { 0.93, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.3f } },
+        { 1.0, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },     { 3.0, { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.amplitude);
-        auto meter = makeSegmentMeter ();
+        auto meter = makeSegmentMeter();
         meter->linearScale = true;
         meter->setLevelFromAmplitude (c.amplitude);
         const auto image = paintToImage (*meter);
 
         for (int i = 0; i < 10; ++i)
-            EXPECT_NEAR (litFraction (image, *meter, i), c.lit[(size_t)i], 0.02f) << "segment " << i;
+            EXPECT_NEAR (litFraction (image, *meter, i), c.lit[(size_t) i], 0.02f) << "segment " << i;
     }
 
     // Reversed: the same level fills from the top.
-    auto meter = makeSegmentMeter ();
+    auto meter = makeSegmentMeter();
     meter->linearScale = true;
     meter->reversed = true;
     meter->setLevelFromAmplitude (0.2);
@@ -114,7 +114,7 @@ TEST (VrnVuMeter2, SegmentsLitForLevels)
     EXPECT_EQ (image.getPixelAt (10, 95), juce::Colours::black);
 
     // The colours bottom up: dark green, yellow, pure red.
-    EXPECT_EQ (meter->getNumSegments (), 10);
+    EXPECT_EQ (meter->getNumSegments(), 10);
     EXPECT_EQ (meter->segmentColours[0], juce::Colour (0xFF008000).withBrightness (0.7f));
     EXPECT_EQ (meter->segmentColours[7], juce::Colour (0xFFFFFF00).withBrightness (0.8f));
     EXPECT_EQ (meter->segmentColours[9], juce::Colour (0xFFFF0000));
@@ -122,7 +122,7 @@ TEST (VrnVuMeter2, SegmentsLitForLevels)
 
 TEST (VrnVuMeter2, PeakHoldsForItsTicksThenReleases)
 {
-    auto meter = makeSegmentMeter ();
+    auto meter = makeSegmentMeter();
     meter->linearScale = true;
     meter->holdPeak = true;
     meter->holdTicks = 3;
@@ -135,10 +135,10 @@ TEST (VrnVuMeter2, PeakHoldsForItsTicksThenReleases)
         int marker; // segment lit by the peak marker above the level, -1 none
     };
     const Step steps[] = {
-        {0.75, 6}, {0.2, 6},  {0.2, 6}, {0.2, 6}, // held in four repaints
-        {0.2, -1},                                // released; 0.2 sets a new peak within the lit part
-        {0.5, -1}, {0.9, -1},                     // higher levels replace the held peak at once
-        {0.1, 8},
+        { 0.75, 6 }, { 0.2, 6 },  { 0.2, 6 }, { 0.2, 6 }, // held in four repaints
+        { 0.2, -1 },                                      // released; 0.2 sets a new peak within the lit part
+        { 0.5, -1 }, { 0.9, -1 },                         // higher levels replace the held peak at once
+        { 0.1, 8 },
     };
 
     int repaint = 0;
@@ -147,14 +147,14 @@ TEST (VrnVuMeter2, PeakHoldsForItsTicksThenReleases)
         SCOPED_TRACE ("repaint " + juce::String (++repaint));
         meter->setLevelFromAmplitude (s.amplitude);
         const auto image = paintToImage (*meter);
-        const auto level = (int)(s.amplitude * 10.0);
+        const auto level = (int) (s.amplitude * 10.0);
 
         for (int i = level + 1; i < 10; ++i)
             EXPECT_EQ (litFraction (image, *meter, i) > 0.9f, i == s.marker) << "segment " << i;
     }
 
     // A reversed meter never shows a peak.
-    auto reversed = makeSegmentMeter ();
+    auto reversed = makeSegmentMeter();
     reversed->linearScale = true;
     reversed->holdPeak = true;
     reversed->reversed = true;
@@ -166,7 +166,7 @@ TEST (VrnVuMeter2, PeakHoldsForItsTicksThenReleases)
 
 TEST (VrnVuMeter2, WithoutSegmentsShowsOnlyBackgroundAndFrame)
 {
-    auto meter = makeSegmentMeter ();
+    auto meter = makeSegmentMeter();
     meter->setSpecs (0, 0, 0);
     meter->holdPeak = true;
     meter->backgroundColour = juce::Colour (0xFF000070);
@@ -244,10 +244,10 @@ TEST (VrnVuMeter3, ZonesByDecibelsAndTheLitPartInEveryOrientation)
         juce::Point<int> litPoint, darkPoint, farEnd;
     };
     const Case cases[] = {
-        {VrnVuMeter3::bottomUp, {50, 75}, {50, 25}, {50, 1}},
-        {VrnVuMeter3::leftToRight, {25, 50}, {75, 50}, {98, 50}},
-        {VrnVuMeter3::topDown, {50, 25}, {50, 75}, {50, 98}},
-        {VrnVuMeter3::rightToLeft, {75, 50}, {25, 50}, {1, 50}},
+        { VrnVuMeter3::bottomUp, { 50, 75 }, { 50, 25 }, { 50, 1 } },
+        { VrnVuMeter3::leftToRight, { 25, 50 }, { 75, 50 }, { 98, 50 } },
+        { VrnVuMeter3::topDown, { 50, 25 }, { 50, 75 }, { 50, 98 } },
+        { VrnVuMeter3::rightToLeft, { 75, 50 }, { 25, 50 }, { 1, 50 } },
     };
     for (auto& c : cases)
     {
@@ -298,12 +298,12 @@ TEST (VrnVuMeter3, EmptyDecibelRangeStillDrawsAFiniteScale)
     meter->dbMin = 0.0f;
     meter->dbMax = 0.0f;
     meter->drawGradients = true;
-    meter->resized ();
+    meter->resized();
 
     meter->setLevelFromAmplitude (1.0);
     EXPECT_EQ (meter->level, 1.0f);
     auto image = paintToImage (*meter);
-    EXPECT_FALSE (image.getPixelAt (10, 50).isTransparent ());
+    EXPECT_FALSE (image.getPixelAt (10, 50).isTransparent());
 
     meter->setLevelFromAmplitude (0.5);
     EXPECT_EQ (meter->level, 0.0f);
@@ -317,13 +317,13 @@ TEST (ImgAnimation, ValueChoosesTheFrameWithinTheStrip)
         float value;
         int frame;
     };
-    const Case cases[] = {{0.0f, 0},
-                          {1.0f, 9},
-                          {0.99f, 8},
-                          {0.5f, 4},
-                          {-0.5f, 0},
-                          {5.0f, 9},
-                          {std::numeric_limits<float>::quiet_NaN (), 0}};
+    const Case cases[] = { { 0.0f, 0 },
+                           { 1.0f, 9 },
+                           { 0.99f, 8 },
+                           { 0.5f, 4 },
+                           { -0.5f, 0 },
+                           { 5.0f, 9 },
+                           { std::numeric_limits<float>::quiet_NaN(), 0 } };
 
     ImgAnimation animation (numberedStrip (10, 10, 10), 10);
     animation.setBounds (0, 0, 10, 10);
@@ -332,7 +332,7 @@ TEST (ImgAnimation, ValueChoosesTheFrameWithinTheStrip)
         SCOPED_TRACE (c.value);
         animation.setValue (c.value);
         EXPECT_EQ (animation.currentFrame, c.frame);
-        EXPECT_EQ (paintToImage (animation).getPixelAt (5, 5).getRed (), c.frame);
+        EXPECT_EQ (paintToImage (animation).getPixelAt (5, 5).getRed(), c.frame);
     }
 
     // Zero frames count as one; without a strip the animation is black.
@@ -357,9 +357,12 @@ TEST (NeedleVuMeter, NeedleFrameForLevels)
         int frame;
         bool needleShown;
     };
-    const Case cases[] = {
-        {0.0, 0, true},   {0.5, 24, true}, {1.0, 49, true}, {0.999, 48, true}, {1.5, 50, false} /* beyond the strip */,
-        {-0.1, -1, false}};
+    const Case cases[] = { { 0.0, 0, true },
+                           { 0.5, 24, true },
+                           { 1.0, 49, true },
+                           { 0.999, 48, true },
+                           { 1.5, 50, false } /* beyond the strip */,
+                           { -0.1, -1, false } };
 
     NeedleVuMeter meter (dial, numberedStrip (10, 10, 50), 50);
     meter.setBounds (0, 0, 10, 10);
@@ -369,7 +372,7 @@ TEST (NeedleVuMeter, NeedleFrameForLevels)
         meter.setLevel (c.level);
         EXPECT_EQ (meter.currentFrame, c.frame);
         const auto pixel = paintToImage (meter).getPixelAt (5, 5);
-        EXPECT_EQ (pixel, c.needleShown ? juce::Colour ((juce::uint8)c.frame, 0, 0) : juce::Colours::white);
+        EXPECT_EQ (pixel, c.needleShown ? juce::Colour ((juce::uint8) c.frame, 0, 0) : juce::Colours::white);
     }
 
     NeedleVuMeter single ({}, numberedStrip (10, 10, 2), 0);

@@ -10,7 +10,7 @@ namespace widgettest
 inline juce::Image solidImage (int width, int height, juce::Colour colour)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
-    image.clear (image.getBounds (), colour);
+    image.clear (image.getBounds(), colour);
     return image;
 }
 
@@ -21,7 +21,7 @@ inline juce::Image numberedStrip (int width, int height, int frames, int step = 
 {
     juce::Image strip (juce::Image::ARGB, width, height * frames, true);
     for (int i = 0; i < frames; ++i)
-        strip.clear ({0, height * i, width, height}, juce::Colour ((juce::uint8) (step * i), 0, 0));
+        strip.clear ({ 0, height * i, width, height }, juce::Colour ((juce::uint8) (step * i), 0, 0));
     return strip;
 }
 } // namespace widgettest
