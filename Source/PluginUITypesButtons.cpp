@@ -3,7 +3,6 @@
 #include "PluginUIWidgetTypes.h"
 #include "widgets/ImgToggleButton.h"
 #include "widgets/SingleFrameImgButton.h"
-#include "widgets/VrnDropShadower.h"
 #include "widgets/VrnRealisticLED.h"
 #include "widgets/VrnRockerSwitch.h"
 #include "widgets/VrnSVGButton.h"
@@ -46,15 +45,6 @@ void connectReports (PluginUIBuildContext& ctx, juce::Button& button, bool latch
     {
         button.onClick = ctx.clickReporter (button);
     }
-}
-
-/** The drop shadow of the parameter's Shadow, with the widget's outline (an
-    empty path stands for the widget's rectangle). */
-void addShadowWhenGiven (PluginUIBuildContext& ctx, juce::Component& widget, const juce::Path& outline)
-{
-    const auto& shadow = ctx.parameter.shadow;
-    if (shadow.present)
-        ctx.addShadow (std::make_unique<VrnDropShadower> (widget, shadow.colour, shadow.radius, shadow.offset, outline));
 }
 
 /** The text of an SVG resource a document names; empty when there is none. */
@@ -120,7 +110,7 @@ void registerSquareButton (PluginUIWidgetRegistry& registry)
                         // other word latches on screen but reports clicks.
                         connectReports (ctx, b, word == "Latch");
 
-                        addShadowWhenGiven (ctx, b, b.getShadowShape());
+                        ctx.addShadowWhenGiven (b, b.getShadowShape());
 
                         if (p.label.isNotEmpty() && textOn.isNotEmpty() && textOff.isNotEmpty())
                             ctx.addCaptionLabel (b, a.text ("LabelPosition"));
@@ -195,7 +185,7 @@ void registerSvgButton (PluginUIWidgetRegistry& registry)
 
                         connectReports (ctx, b, latching);
 
-                        addShadowWhenGiven (ctx, b, b.getOutline());
+                        ctx.addShadowWhenGiven (b, b.getOutline());
 
                         if (ctx.parameter.label.isNotEmpty())
                             ctx.addCaptionLabel (b, a.text ("LabelPosition"));
@@ -291,7 +281,7 @@ void registerFrameworkButtons (PluginUIWidgetRegistry& registry)
                         b.addListener (&ctx.ui);
                         b.setColour (juce::TextButton::buttonColourId, a.colour ("Color"));
                         applyAutoRepeat (b, a.switchOn ("AutoRepeat"));
-                        addShadowWhenGiven (ctx, b, {});
+                        ctx.addShadowWhenGiven (b);
                     } });
 }
 
@@ -328,7 +318,7 @@ void registerRockerSwitch (PluginUIWidgetRegistry& registry)
                         s.setCornerSize (style == "Oval" ? 15.0f : style == "Rounded" ? 7.0f : 0.0f);
                         s.setFullSize (a.switchOn ("FullSize"));
 
-                        addShadowWhenGiven (ctx, s, s.getShape());
+                        ctx.addShadowWhenGiven (s, s.getShape());
 
                         if (ctx.parameter.label.isNotEmpty())
                             ctx.addCaptionLabel (s, a.text ("LabelPosition"));
