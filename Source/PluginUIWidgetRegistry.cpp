@@ -2,6 +2,7 @@
 
 #include "PluginUI.h"
 #include "PluginUIWidgetTypes.h"
+#include "widgets/VrnDropShadower.h"
 
 juce::String PluginUIParameter::tipText() const
 {
@@ -60,6 +61,12 @@ juce::Label& PluginUIBuildContext::addCaptionLabel (juce::Component& widget, con
 void PluginUIBuildContext::addShadow (std::unique_ptr<juce::Component> shadow)
 {
     ui.list (PluginUIWidgetList::shadows).push_back ({ std::move (shadow), {} });
+}
+
+void PluginUIBuildContext::addShadowWhenGiven (juce::Component& widget, const juce::Path& outline)
+{
+    if (const auto& s = parameter.shadow; s.present)
+        addShadow (std::make_unique<VrnDropShadower> (widget, s.colour, s.radius, s.offset, outline));
 }
 
 std::function<void()> PluginUIBuildContext::clickReporter (juce::Component& widget) const

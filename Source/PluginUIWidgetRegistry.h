@@ -157,6 +157,12 @@ public:
         places itself beside its widget). */
     void addShadow (std::unique_ptr<juce::Component> shadow);
 
+    /** The shared shadow step: when the parameter's Shadow is set, a drop
+        shadow for the widget with its colour, radius and offset and the
+        outline (an empty path stands for the widget's rectangle), kept in the
+        shadows list. Call it once the widget has its bounds. */
+    void addShadowWhenGiven (juce::Component& widget, const juce::Path& outline = {});
+
     /** The click callback of momentary buttons: shows the HelpText bubble
         when HelpText is not empty, then reports 0.0 under the component ID. */
     std::function<void()> clickReporter (juce::Component& widget) const;
