@@ -18,6 +18,20 @@ TVChannelStrip::TVChannelStrip (TV2DataSets::TrackStructure* trackRecord, float 
 {
     buildContent();
 
+    // A band edited on the touch editor acts on both channels of its band;
+    // the end of an edit lets the owner store the bands in the track.
+    equalizer = std::make_unique<VrnTouchVisualEqualizer> (chain.equalizer);
+    equalizer->onEqBandChanged = [this] (int band, float frequency, float gainDb)
+    {
+        equalizer->setBandFrequency (band, frequency);
+        equalizer->setBandGain (band, gainDb);
+    };
+    equalizer->onEqEditEnd = [this]
+    {
+        if (onStripCommand)
+            onStripCommand (track->ID, "EQ_EDITED");
+    };
+
     blockBuffer.setSize (4, samplesPerBlock);
     blockBuffer.clear();
 

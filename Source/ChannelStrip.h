@@ -4,6 +4,7 @@
 #include "dsp/TVStripChain.h"
 #include "dsp/TVStripStreamer.h"
 #include "library/TV2DataSets.h"
+#include "widgets/VrnTouchVisualEqualizer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -127,6 +128,10 @@ public:
     const float& sendAOut;
     const float& sendBOut;
     const std::atomic<float>& currentLevel;
+
+    /** The touch editor of the chain's equaliser bands, shown by the mixer
+        page in the track-edit panel. */
+    std::unique_ptr<VrnTouchVisualEqualizer> equalizer;
 
     /** A reader was created for the track's file. */
     bool fileLoaded = false;

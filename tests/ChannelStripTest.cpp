@@ -2,6 +2,7 @@
 
 #include "ChannelStrip.h"
 #include "PluginUIResources.h"
+#include "PluginUIWidgetRegistry.h"
 #include "library/SafeFiles.h"
 
 #include <cstring>
@@ -224,6 +225,72 @@ TEST_F (ChannelStrip, BlocksOfAnySizeGiveWhatProcessGives)
     EXPECT_LT (std::abs (got[1][total - 1]), std::abs (got[0][total - 1]) + 1e-6f);
 }
 
+// Update writes the track into the controls (without reports) and into the
+// signal chain; the touch equaliser edits the chain's bands and reports the
+// end of an edit.
+TEST_F (ChannelStrip, UpdateWritesTheTrackIntoControlsAndChain)
+{
+    auto track = makeTrack (juce::URL (stereoFile()));
+    track.Name = "Keys";
+    track.sendA = 0.25f;
+    track.sendB = 0.75f;
+    track.pan = 0.25f;
+    track.volume = 0.5f;
+    track.phase = -1.0f;
+    track.toggleMute = track.toggleSolo = track.toggleDyn = track.toggleEq = true;
+
+    TVChannelStrip strip (&track, deviceRate, 256);
+    juce::StringArray reports;
+    strip.content->xmlUI->onValueChanged = [&] (const juce::String&, const juce::String& id, double) { reports.add (id); };
+    juce::StringArray sent;
+    strip.onStripCommand = [&] (int, const juce::String& command) { sent.add (command); };
+
+    strip.Update (4);
+    EXPECT_EQ (strip.stripIndex, 4);
+
+    auto& ui = *strip.content->xmlUI;
+    if (auto* number = ui.getLabel ("lbl_Channel"))
+        EXPECT_EQ (number->getText(), "5");
+    if (auto* name = ui.getLabel ("lbl_ChannelName"))
+        EXPECT_EQ (name->getText(), "Keys");
+    ASSERT_NE (ui.getTabContentComponentByTabID ("panel_channelstrip"), nullptr);
+    EXPECT_EQ (ui.getTabContentComponentByTabID ("panel_channelstrip")->getTitle(), "Keys");
+
+    struct Control
+    {
+        const char* id;
+        double value;
+    };
+    for (const auto& c : { Control { "sld_SendA", 0.25 }, Control { "sld_SendB", 0.75 }, Control { "sld_Pan", 0.25 },
+                           Control { "sld_Vol", 0.5 }, Control { "btn_Phase", 1.0 }, Control { "btn_Mute", 1.0 },
+                           Control { "btn_Solo", 1.0 }, Control { "btn_Dyn", 1.0 }, Control { "btn_Eq", 1.0 } })
+        if (ui.getChildComponentByID (c.id) != nullptr)
+            EXPECT_NEAR (ui.GetValue (c.id), c.value, 1e-6) << c.id;
+    EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString (",");
+
+    // Touch sliders: a full-range drag takes at least 400 pixels.
+    for (auto id : { "sld_SendA", "sld_Vol" })
+        if (auto* slider = dynamic_cast<juce::Slider*> (ui.getChildComponentByID (id)))
+            EXPECT_EQ (slider->getMouseDragSensitivity(), 400) << id;
+
+    EXPECT_EQ (strip.fader.volume.load(), 0.5f);
+    EXPECT_EQ (strip.fader.muteFactor.load(), 0.0f);
+    EXPECT_EQ (strip.getPanGains(), std::make_pair (1.0f, 0.5f));
+    EXPECT_EQ (strip.chain.phase.load(), -1.0f);
+    EXPECT_EQ (strip.chain.sendB.load(), 0.75f);
+    EXPECT_TRUE (strip.dynamics.dynamicsActive.load());
+    EXPECT_TRUE (strip.dynamics.parameters.dynamicsOn);
+    EXPECT_FALSE (strip.chain.equalizer.bypass.load());
+
+    ASSERT_NE (strip.equalizer, nullptr);
+    ASSERT_TRUE (strip.equalizer->onEqBandChanged != nullptr);
+    strip.equalizer->onEqBandChanged (2, 1500.0f, 4.5f);
+    EXPECT_EQ (strip.chain.equalizer.getBand (2).frequency, 1500.0f);
+    EXPECT_EQ (strip.chain.equalizer.getBand (2).gainDb, 4.5f);
+    strip.equalizer->onEqEditEnd();
+    EXPECT_EQ (sent.joinIntoString (","), "EQ_EDITED");
+}
+
 // Stopping resets the processing state: started again, the strip fades in
 // from silence through the fader smoothing.
 TEST_F (ChannelStrip, StopAndStartFadesInAgain)
@@ -355,6 +422,14 @@ TEST_F (ChannelStrip, DocumentsLayOutTheirWidgets)
             EXPECT_EQ (p->getStringAttribute ("Type"), expected.type);
             EXPECT_NE (p->getChildByName (expected.type), nullptr) << "type element";
             EXPECT_EQ (juce::Rectangle<int> (ui.lastX, ui.lastY, ui.lastWidth, ui.lastHeight), expected.bounds);
+
+            // Widget types that the program has are built where the layout says.
+            if (*expected.id != 0 && PluginUIWidgetRegistry::getInstance().find (expected.type) != nullptr)
+            {
+                auto* widget = ui.getChildComponentByID (expected.id);
+                ASSERT_NE (widget, nullptr) << "not built";
+                EXPECT_EQ (widget->getBounds(), expected.bounds);
+            }
         }
         EXPECT_EQ (index, d.widgets.size());
     }
