@@ -1,0 +1,177 @@
+#include "widgets/VrnRockerSwitch.h"
+
+VrnRockerSwitch::VrnRockerSwitch (const juce::String& buttonText) : juce::ToggleButton (buttonText) {}
+
+VrnRockerSwitch::~VrnRockerSwitch () = default;
+
+void VrnRockerSwitch::setEnabled (bool shouldBeEnabled)
+{
+    switchEnabled = shouldBeEnabled;
+    setInterceptsMouseClicks (shouldBeEnabled, shouldBeEnabled);
+    repaint ();
+}
+
+void VrnRockerSwitch::setLabels (const juce::String& on, const juce::String& off)
+{
+    onLabel = on;
+    offLabel = off;
+    repaint ();
+}
+
+void VrnRockerSwitch::setColours (juce::Colour background, juce::Colour outline, juce::Colour switchCol,
+                                  juce::Colour textCol, juce::Colour on)
+{
+    backgroundColour = background;
+    outlineColour = outline;
+    switchColour = switchCol;
+    textColour = textCol;
+    onColour = on;
+    repaint ();
+}
+
+void VrnRockerSwitch::setPaintVersion (int version)
+{
+    paintVersion = version == 1 ? &VrnRockerSwitch::paint_Version1 : &VrnRockerSwitch::paint_Version2;
+    repaint ();
+}
+
+void VrnRockerSwitch::setCornerSize (float size)
+{
+    cornerSize = size;
+    repaint ();
+}
+
+void VrnRockerSwitch::setFullSize (bool shouldSpanFullWidth)
+{
+    fullSize = shouldSpanFullWidth;
+    repaint ();
+}
+
+int VrnRockerSwitch::getBodyWidth () const noexcept
+{
+    return fullSize ? getWidth () : narrowBodyWidth;
+}
+
+int VrnRockerSwitch::getHalfWidth () const noexcept
+{
+    return fullSize ? getWidth () / 2 : narrowBodyWidth / 2;
+}
+
+juce::Path VrnRockerSwitch::getShape () const
+{
+    juce::Path shape;
+    shape.addRoundedRectangle (0.0f, 0.0f, (float)getBodyWidth (), (float)getHeight (), cornerSize);
+    return shape;
+}
+
+void VrnRockerSwitch::mouseUp (const juce::MouseEvent& e)
+{
+    // Replaces the framework's release: a press dragged off the switch still
+    // flips it, and the framework's button state stays "down" until the
+    // pointer leaves.
+    if (e.mods.isPopupMenu ())
+        return;
+
+    setToggleState (!getToggleState (), juce::sendNotification);
+    slidePosition = 0.0f;
+    slideTarget = getToggleState () ? 0.0f : 1.0f;
+
+    if (!isTimerRunning ())
+        startTimer (slideTickMs);
+}
+
+void VrnRockerSwitch::timerCallback ()
+{
+    slidePosition += slideStep;
+    if (slidePosition >= 1.0f)
+    {
+        slidePosition = 1.0f;
+        stopTimer ();
+    }
+    repaint ();
+}
+
+void VrnRockerSwitch::buttonStateChanged ()
+{
+    if (getState () == buttonDown || isTimerRunning ())
+        return;
+
+    slideTarget = getToggleState () ? 0.0f : 1.0f;
+    slidePosition = 1.0f;
+    repaint ();
+}
+
+void VrnRockerSwitch::paint (juce::Graphics& g)
+{
+    // A component disabled through the framework is drawn at half opacity.
+    const auto dimmed = !isEnabled ();
+    if (dimmed)
+        g.beginTransparencyLayer (0.5f);
+
+    (this->*paintVersion) (g);
+
+    if (dimmed)
+        g.endTransparencyLayer ();
+
+    if (!switchEnabled)
+    {
+        g.setColour (juce::Colour (0x80808080));
+        g.fillRoundedRectangle (0.0f, 0.0f, (float)getBodyWidth (), (float)getHeight (), cornerSize);
+    }
+}
+
+void VrnRockerSwitch::drawFrameAndLabels (juce::Graphics& g, juce::Colour frame, juce::Colour captions)
+{
+    const auto w = (float)getBodyWidth ();
+    const auto h = (float)getHeight ();
+    const auto half = getHalfWidth ();
+
+    g.setColour (frame);
+    if (cornerSize > 0.0f)
+        g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, cornerSize, 2.0f);
+    else
+        g.drawRect (0.0f, 0.0f, w, h, 1.0f);
+
+    g.setColour (captions);
+    g.drawText (onLabel, juce::Rectangle<int> (0, 0, half, getHeight ()), juce::Justification::centred, true);
+    g.drawText (offLabel, juce::Rectangle<int> (half, 0, half, getHeight ()), juce::Justification::centred, true);
+}
+
+void VrnRockerSwitch::paint_Version1 (juce::Graphics& g)
+{
+    const auto w = (float)getBodyWidth ();
+    const auto h = (float)getHeight ();
+    const auto half = (float)getHalfWidth ();
+    const auto d = getCapPosition ();
+
+    g.setFont (juce::jmin (0.75f * h, 15.0f));
+
+    g.setColour (backgroundColour);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
+
+    drawFrameAndLabels (g, switchColour, switchColour);
+
+    g.setColour (switchColour.interpolatedWith (onColour, d));
+    g.fillRoundedRectangle (d * half, 0.0f, half, h, cornerSize);
+}
+
+void VrnRockerSwitch::paint_Version2 (juce::Graphics& g)
+{
+    const auto w = (float)getBodyWidth ();
+    const auto h = (float)getHeight ();
+    const auto half = (float)getHalfWidth ();
+    const auto d = getCapPosition ();
+
+    g.setFont (juce::jmin (0.75f * h, 15.0f));
+
+    g.setColour (backgroundColour.interpolatedWith (onColour, d));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
+
+    drawFrameAndLabels (g, outlineColour, textColour);
+
+    g.setColour (switchColour);
+    if (cornerSize == 0.0f)
+        g.fillRect (d * half, 0.0f, half, h);
+    else
+        g.fillRoundedRectangle (d * half + 4.0f, 4.0f, half - 8.0f, h - 8.0f, cornerSize - 2.0f);
+}
