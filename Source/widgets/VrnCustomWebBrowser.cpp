@@ -1,0 +1,315 @@
+#include "widgets/VrnCustomWebBrowser.h"
+
+#include "widgets/WidgetResources.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <stdlib.h>
+#endif
+
+namespace
+{
+using WideText = std::basic_string<juce::juce_wchar>;
+
+WideText toWide (const juce::String& text)
+{
+    WideText wide;
+    wide.reserve ((size_t) text.length());
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        wide.push_back (p.getAndAdvance());
+
+    return wide;
+}
+
+juce::String toString (const WideText& text, size_t start, size_t end)
+{
+    const WideText part (text, start, end - start);
+    return juce::String (juce::CharPointer_UTF32 (part.c_str()));
+}
+
+bool isLineTerminator (juce::juce_wchar c) noexcept { return c == '\n' || c == '\r'; }
+
+bool isSpace (juce::juce_wchar c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isNameCharacter (juce::juce_wchar c) noexcept { return c != '"' && c != '>' && c != ' '; }
+
+bool hasAt (const WideText& text, size_t at, const char* word) noexcept
+{
+    for (size_t i = 0; word[i] != 0; ++i)
+        if (at + i >= text.size() || text[at + i] != (juce::juce_wchar) word[i])
+            return false;
+
+    return true;
+}
+
+struct Match
+{
+    size_t nameStart = 0, nameEnd = 0, end = 0;
+};
+
+/** The rest of the pattern after "src": \s*=\s*"*([^"> ]+)"*, with the
+    backtracking of the greedy white space taken into account. */
+std::optional<Match> matchAfterSrc (const WideText& text, size_t at)
+{
+    const auto n = text.size();
+    auto k = at;
+
+    while (k < n && isSpace (text[k]))
+        ++k;
+
+    if (k >= n || text[k] != '=')
+        return {};
+
+    const auto afterEquals = k + 1;
+    auto spaces = afterEquals;
+    while (spaces < n && isSpace (text[spaces]))
+        ++spaces;
+
+    // All the white space, then all the quotes, then a name character...
+    auto s = spaces;
+    while (s < n && text[s] == '"')
+        ++s;
+
+    if (! (s < n && isNameCharacter (text[s])))
+    {
+        // ...or, giving back white space, a white-space character that may
+        // start the name (anything but a plain space).
+        s = n;
+        for (auto r = spaces; r > afterEquals; --r)
+        {
+            if (text[r - 1] != ' ')
+            {
+                s = r - 1;
+                break;
+            }
+        }
+
+        if (s >= n)
+            return {};
+    }
+
+    Match match;
+    match.nameStart = s;
+    auto e = s;
+    while (e < n && isNameCharacter (text[e]))
+        ++e;
+
+    match.nameEnd = e;
+    while (e < n && text[e] == '"')
+        ++e;
+
+    match.end = e;
+    return match;
+}
+
+/** The leftmost match at or after from, as the regular expression's search
+    would find it. */
+std::optional<Match> searchImage (const WideText& text, size_t from)
+{
+    const auto n = text.size();
+    auto i = from;
+
+    while (i < n)
+    {
+        bool found = false;
+        for (; i + 4 <= n; ++i)
+        {
+            if (hasAt (text, i, "<img"))
+            {
+                found = true;
+                break;
+            }
+        }
+
+        if (! found)
+            return {};
+
+        auto lineEnd = i + 4;
+        while (lineEnd < n && ! isLineTerminator (text[lineEnd]))
+            ++lineEnd;
+
+        // ".+" is greedy: the last "src" of the line that completes the match.
+        for (auto s = lineEnd; s >= i + 5 + 3; --s)
+            if (hasAt (text, s - 3, "src"))
+                if (auto match = matchAfterSrc (text, s))
+                    return match;
+
+        // Every later "<img" of this line sees a subset of these candidates.
+        i = lineEnd;
+    }
+
+    return {};
+}
+
+bool isKnownImageName (const juce::String& name)
+{
+    for (auto* extension : { ".png", ".jpg", ".jpeg", ".webp", ".gif" })
+        if (name.endsWithIgnoreCase (extension))
+            return true;
+
+    return false;
+}
+
+juce::File createPrivateFolder()
+{
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+   #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    // mkdtemp makes a new folder with a unique name that only this user may
+    // enter, so no other process can place or swap files in it.
+    auto pattern = temp.getChildFile ("Tovrana2-WebBrowserContents-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) != nullptr)
+        return juce::File (juce::String (pattern.c_str()));
+
+    return {};
+   #else
+    auto folder = temp.getChildFile ("Tovrana2-WebBrowserContents-" + juce::Uuid().toString());
+    return folder.createDirectory() ? folder : juce::File();
+   #endif
+}
+} // namespace
+
+//==============================================================================
+VrnCustomWebBrowser::VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options)
+    : juce::WebBrowserComponent (options)
+{
+}
+
+VrnCustomWebBrowser::~VrnCustomWebBrowser()
+{
+    if (folder != juce::File())
+        folder.deleteRecursively();
+}
+
+juce::MemoryBlock VrnCustomWebBrowser::fileToData (const juce::String& name)
+{
+    const auto key = WidgetResources::resourceKeyFor (name.fromLastOccurrenceOf ("/", false, false));
+
+    if (auto data = WidgetResources::getResource (key); ! data.isEmpty())
+        return data;
+
+    const auto developmentResources = juce::File::getCurrentWorkingDirectory().getChildFile ("../../Source/Resources");
+    return WidgetResources::readFileInsideFolder (developmentResources, name);
+}
+
+juce::String VrnCustomWebBrowser::getTempPath() const
+{
+    return folder == juce::File() ? juce::String() : folder.getFullPathName() + "/";
+}
+
+bool VrnCustomWebBrowser::ensureFolder()
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        folder = createPrivateFolder();
+
+    return folder != juce::File();
+}
+
+void VrnCustomWebBrowser::loadFromResources (const juce::String& htmlResource)
+{
+    const auto bytes = fileToData (htmlResource);
+    const auto page = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+
+    if (! ensureFolder())
+        return;
+
+    const auto pageFile = folder.getChildFile (juce::Uuid().toString() + ".html");
+    if (! pageFile.create())
+        return;
+
+    const auto text = inlineImages (page, [] (const juce::String& name) { return fileToData (name); });
+
+    if (! pageFile.replaceWithText (text, false, false, "\r\n"))
+        return;
+
+    lastPageFile = pageFile;
+    goToURL (juce::URL (pageFile).toString (false));
+}
+
+void VrnCustomWebBrowser::visibilityChanged()
+{
+    // The page stays loaded while the view is hidden.
+}
+
+bool VrnCustomWebBrowser::isOwnPage (const juce::String& url) const
+{
+    if (folder == juce::File() || ! url.startsWithIgnoreCase ("file://"))
+        return false;
+
+    const auto withoutFragment = url.upToFirstOccurrenceOf ("#", false, false)
+                                    .upToFirstOccurrenceOf ("?", false, false);
+    const auto file = juce::URL (withoutFragment).getLocalFile();
+
+    return file.getParentDirectory() == folder && file.hasFileExtension ("html") && file.existsAsFile();
+}
+
+bool VrnCustomWebBrowser::pageAboutToLoad (const juce::String& newURL)
+{
+    return newURL == "about:blank" || isOwnPage (newURL);
+}
+
+bool VrnCustomWebBrowser::pageLoadHadNetworkError (const juce::String&)
+{
+    return false;
+}
+
+//==============================================================================
+std::vector<VrnCustomWebBrowser::ImageReference> VrnCustomWebBrowser::findImageReferences (const juce::String& page)
+{
+    const auto text = toWide (page);
+    std::map<size_t, juce::String> byPosition;
+
+    for (size_t from = 0; from < text.size();)
+    {
+        const auto match = searchImage (text, from);
+        if (! match)
+            break;
+
+        const WideText name (text, match->nameStart, match->nameEnd - match->nameStart);
+        const auto first = text.find (name);
+        byPosition.emplace (first, toString (text, match->nameStart, match->nameEnd));
+        from = match->end;
+    }
+
+    std::vector<ImageReference> references;
+    for (const auto& [position, name] : byPosition)
+        references.push_back ({ (int) position, name });
+
+    return references;
+}
+
+juce::String VrnCustomWebBrowser::inlineImages (const juce::String& page,
+                                                const std::function<juce::MemoryBlock (const juce::String&)>& lookup)
+{
+    const auto text = toWide (page);
+    juce::String result;
+    size_t copied = 0;
+
+    for (const auto& reference : findImageReferences (page))
+    {
+        const auto position = (size_t) reference.position;
+
+        // A name that lies inside an earlier replacement is already gone.
+        if (position < copied || ! isKnownImageName (reference.name))
+            continue;
+
+        const auto data = lookup (reference.name);
+        if (data.isEmpty())
+            continue;
+
+        result << toString (text, copied, position)
+               << "data:image/" << reference.name.fromLastOccurrenceOf (".", false, false) << ";base64,"
+               << juce::Base64::toBase64 (data.getData(), data.getSize());
+        copied = position + (size_t) reference.name.length();
+    }
+
+    result << toString (text, copied, text.size());
+    return result;
+}

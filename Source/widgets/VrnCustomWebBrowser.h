@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+/** Shows an HTML page from the embedded resources in the platform's web
+    engine. The engine cannot read the resources, so each load writes the
+    page, with its images of known types inlined as base64 data URIs, into a
+    new file of a private temporary folder (created for this view alone,
+    readable only by the user) and navigates to that file's file:// URL.
+    Navigation is allowed only to this view's own pages; the folder and its
+    files are deleted with the view.
+
+    Image references are found by a linear scan that gives the same matches
+    as the regular expression <img.+src\s*=\s*"*([^"> ]+)"* of the ECMAScript
+    grammar (the standard library's matcher runs out of stack on long lines).
+    Message thread only. */
+class VrnCustomWebBrowser : public juce::WebBrowserComponent
+{
+public:
+    explicit VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options = {});
+    ~VrnCustomWebBrowser() override;
+
+    /** Writes the page named htmlResource (see fileToData) into a new page file
+        and shows it; an unknown page shows empty. Does nothing when the page
+        file cannot be created. */
+    void loadFromResources (const juce::String& htmlResource);
+
+    /** The bytes of the embedded resource named by the part of name after its
+        last "/" ("." becomes "_", "-" goes), or else of the file name below the
+        development tree's "../../Source/Resources/" (from the working folder);
+        a name that would leave that folder finds nothing. */
+    static juce::MemoryBlock fileToData (const juce::String& name);
+
+    /** The private folder's path followed by "/" (the folder is created on the
+        first load; empty before it). */
+    juce::String getTempPath() const;
+
+    /** The page file of the last load (an invalid File before any). */
+    juce::File getLastPageFile() const { return lastPageFile; }
+
+    void visibilityChanged() override;
+    bool pageAboutToLoad (const juce::String& newURL) override;
+    bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
+
+    //==============================================================================
+    /** An image name the page scanner found and where it is replaced. */
+    struct ImageReference
+    {
+        int position = 0;
+        juce::String name;
+    };
+
+    /** The image names of a page in increasing position: each captured name is
+        placed at its first occurrence in the page; a position keeps the first
+        name recorded there. */
+    static std::vector<ImageReference> findImageReferences (const juce::String& page);
+
+    /** The page with every image of a known type (png, jpg, jpeg, webp, gif)
+        whose data lookup finds replaced by a data URI. */
+    static juce::String inlineImages (const juce::String& page,
+                                      const std::function<juce::MemoryBlock (const juce::String&)>& lookup);
+
+private:
+    bool ensureFolder();
+    bool isOwnPage (const juce::String& url) const;
+
+    juce::File folder;
+    juce::File lastPageFile;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnCustomWebBrowser)
+};
