@@ -22,6 +22,11 @@ VrnImageSlideSelector::VrnImageSlideSelector (const juce::Image& image, int numF
 
 VrnImageSlideSelector::~VrnImageSlideSelector()
 {
+    // Taking the strip out moves the visible area: nothing may be reported
+    // to an owner that is going away.
+    onChange = nullptr;
+    onClick = nullptr;
+
     stopTimer();
     animator.cancelAllAnimations (false);
     removeMouseListener (this);
