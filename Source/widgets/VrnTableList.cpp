@@ -267,6 +267,13 @@ juce::Component* VrnTableList::refreshComponentForCell (int rowNumber, int colum
 
     if (auto* factory = findFactory (columnId))
     {
+        // A label made before the factory was set is not the factory's.
+        if (dynamic_cast<EditableTextCustomComponent*> (existing) != nullptr)
+        {
+            delete existing;
+            existing = nullptr;
+        }
+
         auto* component = existing;
 
         if (component == nullptr && factory->create)
