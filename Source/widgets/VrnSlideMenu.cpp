@@ -138,6 +138,10 @@ void VrnSlideMenu::addMenuItem (const juce::String& text, int id, const juce::St
         separator->setColour (juce::Label::textColourId, colour);
         separator->setJustificationType (juce::Justification::centred);
         separator->setComponentID ("-2");
+
+        // A tap on a separator goes through to the panel, which closes the
+        // menu without a choice.
+        separator->setInterceptsMouseClicks (false, false);
         label = separator;
     }
     else
