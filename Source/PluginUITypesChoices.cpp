@@ -163,7 +163,13 @@ void registerCustomComboBox (PluginUIWidgetRegistry& registry)
                                          true, juce::Colour());
                         });
 
-                        if (const auto id = truncatedId (ctx.parameter.defaultValue))
+                        // In multi-selection mode selecting toggles a row: only a
+                        // stated Default checks one, an absent one must not tick
+                        // the item with ID 0.
+                        const auto statesDefault = ctx.parameter.element.hasAttribute ("Default");
+
+                        if (const auto id = truncatedId (ctx.parameter.defaultValue);
+                            id.has_value() && (statesDefault || ! box.multiSelection))
                             box.setSelectedId (*id);
 
                         addRectangleShadow (ctx, box);
