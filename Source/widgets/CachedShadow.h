@@ -23,10 +23,10 @@ public:
     void draw (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius, juce::Point<int> offset);
 
     /** Drops every cached mask. */
-    void clear () noexcept { masks.clear (); }
+    void clear() noexcept { masks.clear(); }
 
     /** How many masks have been rendered (blurred) so far. */
-    int getRenderCount () const noexcept { return renderCount; }
+    int getRenderCount() const noexcept { return renderCount; }
 
 private:
     struct Mask

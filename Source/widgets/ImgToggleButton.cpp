@@ -6,7 +6,7 @@ ImgToggleButton::ImgToggleButton (const juce::Image& strip, int numFrames, bool 
     setFilmstrip (strip, numFrames);
 }
 
-ImgToggleButton::~ImgToggleButton () = default;
+ImgToggleButton::~ImgToggleButton() = default;
 
 void ImgToggleButton::setFilmstrip (const juce::Image& strip, int numFrames)
 {
@@ -14,23 +14,23 @@ void ImgToggleButton::setFilmstrip (const juce::Image& strip, int numFrames)
     // A strip of no frames would divide by zero: it counts as one frame.
     frames = juce::jmax (1, numFrames);
     currentFrame = 0;
-    frameWidth = filmstrip.getWidth ();
-    frameHeight = filmstrip.getHeight () / frames;
+    frameWidth = filmstrip.getWidth();
+    frameHeight = filmstrip.getHeight() / frames;
     setSize (frameWidth, frameHeight);
-    repaint ();
+    repaint();
 }
 
 void ImgToggleButton::mouseDown (const juce::MouseEvent& e)
 {
     pressed = true;
 
-    if (e.mods.isPopupMenu ())
+    if (e.mods.isPopupMenu())
         return;
 
     if (frames >= 3)
     {
         currentFrame = 1;
-        repaint ();
+        repaint();
     }
 
     if (onLongPress)
@@ -42,65 +42,65 @@ void ImgToggleButton::mouseDrag (const juce::MouseEvent& e)
     const auto dx = juce::roundToInt (e.position.x - e.mouseDownPosition.x);
     const auto dy = juce::roundToInt (e.position.y - e.mouseDownPosition.y);
 
-    if (std::abs (dx) > getWidth () || std::abs (dy) > getHeight ())
+    if (std::abs (dx) > getWidth() || std::abs (dy) > getHeight())
     {
         pressed = false;
-        repaint ();
+        repaint();
     }
 }
 
 void ImgToggleButton::mouseUp (const juce::MouseEvent& e)
 {
-    if (!pressed)
+    if (! pressed)
         return;
 
     pressed = false;
-    stopTimer ();
+    stopTimer();
 
-    if (e.mods.isPopupMenu ())
+    if (e.mods.isPopupMenu())
     {
         if (onRightClick)
-            onRightClick ();
+            onRightClick();
         return;
     }
 
     if (toggleMode)
     {
-        setToggleState (!getToggleState (), juce::sendNotification);
-        currentFrame = getToggleState () ? frames - 1 : 0;
+        setToggleState (! getToggleState(), juce::sendNotification);
+        currentFrame = getToggleState() ? frames - 1 : 0;
     }
     else
     {
         currentFrame = 0;
         if (onClick)
-            onClick ();
+            onClick();
     }
 
     if (onMouseUp)
         onMouseUp (e);
 
-    repaint ();
+    repaint();
 }
 
-void ImgToggleButton::timerCallback ()
+void ImgToggleButton::timerCallback()
 {
-    stopTimer ();
+    stopTimer();
     pressed = false;
-    repaint ();
+    repaint();
 
     if (onLongPress)
-        onLongPress ();
+        onLongPress();
 }
 
 void ImgToggleButton::paint (juce::Graphics& g)
 {
-    const auto on = getToggleState () != reversed;
+    const auto on = getToggleState() != reversed;
 
-    if (!pressed)
+    if (! pressed)
         currentFrame = on ? frames - 1 : 0;
 
-    if (!filmstrip.isValid () || frameHeight <= 0)
+    if (! filmstrip.isValid() || frameHeight <= 0)
         return;
 
-    g.drawImage (filmstrip, 0, 0, getWidth (), getHeight (), 0, currentFrame * frameHeight, frameWidth, frameHeight);
+    g.drawImage (filmstrip, 0, 0, getWidth(), getHeight(), 0, currentFrame * frameHeight, frameWidth, frameHeight);
 }

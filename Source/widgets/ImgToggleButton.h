@@ -19,7 +19,7 @@ class ImgToggleButton : public juce::ToggleButton, private juce::Timer
 {
 public:
     ImgToggleButton (const juce::Image& filmstrip, int numFrames, bool toggleMode, bool reversed);
-    ~ImgToggleButton () override;
+    ~ImgToggleButton() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -30,21 +30,21 @@ public:
         sizes the button to one frame, keeping its position. */
     void setFilmstrip (const juce::Image& filmstrip, int numFrames);
 
-    int getNumFrames () const noexcept { return frames; }
-    int getCurrentFrame () const noexcept { return currentFrame; }
-    int getFrameHeight () const noexcept { return frameHeight; }
-    bool isToggleMode () const noexcept { return toggleMode; }
-    bool isReversed () const noexcept { return reversed; }
-    bool isPressed () const noexcept { return pressed; }
+    int getNumFrames() const noexcept { return frames; }
+    int getCurrentFrame() const noexcept { return currentFrame; }
+    int getFrameHeight() const noexcept { return frameHeight; }
+    bool isToggleMode() const noexcept { return toggleMode; }
+    bool isReversed() const noexcept { return reversed; }
+    bool isPressed() const noexcept { return pressed; }
 
     static constexpr int longPressMs = 1000;
 
-    std::function<void ()> onRightClick;
-    std::function<void ()> onLongPress;
+    std::function<void()> onRightClick;
+    std::function<void()> onLongPress;
     std::function<void (const juce::MouseEvent&)> onMouseUp;
 
 private:
-    void timerCallback () override;
+    void timerCallback() override;
 
     bool toggleMode;
     bool pressed = false;

@@ -1,6 +1,6 @@
 #include "widgets/MobileStyleTextEditor.h"
 
-#include "widgets/WidgetResources.h"
+#include "widgets/WidgetColours.h"
 
 //==============================================================================
 MobileStyleTextEditor::TextEditorWithClearButton::TextEditorWithClearButton() = default;
@@ -21,13 +21,13 @@ void MobileStyleTextEditor::TextEditorWithClearButton::paint (juce::Graphics& g)
     // of it (the text itself is drawn by a child, above both).
     juce::TextEditor::paint (g);
 
-    const auto markColour = WidgetResources::contrastingColour (findColour (juce::TextEditor::backgroundColourId));
+    const auto markColour = WidgetColours::textColourOver (findColour (juce::TextEditor::backgroundColourId));
     g.setColour (markColour.withAlpha ((juce::uint8) 0x59));
     g.fillEllipse (clearMark);
 
     const auto cross = clearMark.reduced (5.0f);
 
-    g.setColour (WidgetResources::contrastingColour (markColour));
+    g.setColour (WidgetColours::textColourOver (markColour));
     g.drawLine ({ cross.getTopLeft(), cross.getBottomRight() }, 1.5f);
     g.drawLine ({ cross.getTopRight(), cross.getBottomLeft() }, 1.5f);
 }
@@ -85,7 +85,7 @@ void MobileStyleTextEditor::ShowHide (bool show, const juce::String& title, cons
 
     const auto fieldBackground = getLookAndFeel().findColour (juce::Label::backgroundColourId);
     textField.setColour (juce::TextEditor::backgroundColourId, fieldBackground);
-    textField.setColour (juce::TextEditor::textColourId, WidgetResources::contrastingColour (fieldBackground));
+    textField.setColour (juce::TextEditor::textColourId, WidgetColours::textColourOver (fieldBackground));
     textField.setColour (juce::TextEditor::highlightColourId, juce::Colour (0xFF3399FF));
 
     textField.onReturnKey = [this] { ConfirmChange(); };

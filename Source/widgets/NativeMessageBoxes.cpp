@@ -28,7 +28,7 @@ public:
 };
 } // namespace
 
-NativeMessageBoxes& NativeMessageBoxes::platform ()
+NativeMessageBoxes& NativeMessageBoxes::platform()
 {
     static PlatformMessageBoxes boxes;
     return boxes;

@@ -17,7 +17,7 @@ public:
         warning
     };
 
-    virtual ~NativeMessageBoxes () = default;
+    virtual ~NativeMessageBoxes() = default;
 
     /** A box with an OK button; reports nothing back. */
     virtual void showMessage (Icon icon, const juce::String& title, const juce::String& text,
@@ -28,5 +28,5 @@ public:
                               std::function<void (bool ok)> onResult) = 0;
 
     /** The platform's real message boxes. */
-    static NativeMessageBoxes& platform ();
+    static NativeMessageBoxes& platform();
 };

@@ -12,15 +12,15 @@ class SingleFrameImgButton : public juce::Component
 {
 public:
     explicit SingleFrameImgButton (const juce::Image& image);
-    ~SingleFrameImgButton () override;
+    ~SingleFrameImgButton() override;
 
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    const juce::Image& getImage () const noexcept { return image; }
+    const juce::Image& getImage() const noexcept { return image; }
 
     /** Called for an accepted click; may be empty. */
-    std::function<void ()> onClick;
+    std::function<void()> onClick;
 
 private:
     juce::Image image;

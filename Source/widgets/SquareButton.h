@@ -14,13 +14,13 @@ class SquareButton : public juce::Button
 {
 public:
     SquareButton (const juce::String& buttonText, int type);
-    ~SquareButton () override;
+    ~SquareButton() override;
 
     void mouseUp (const juce::MouseEvent&) override;
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
-    bool isOn () const noexcept { return onState; }
-    int getType () const noexcept { return type; }
+    bool isOn() const noexcept { return onState; }
+    int getType() const noexcept { return type; }
 
     /** Called for an accepted click; assigned by the owner. */
     std::function<void (const juce::MouseEvent&)> onMouseClick;

@@ -8,7 +8,7 @@ VrnCustomGroupComponent::VrnCustomGroupComponent (const juce::String& name, cons
     setInterceptsMouseClicks (false, true);
 }
 
-VrnCustomGroupComponent::~VrnCustomGroupComponent () = default;
+VrnCustomGroupComponent::~VrnCustomGroupComponent() = default;
 
 VrnCustomGroupComponent::FrameStyle VrnCustomGroupComponent::styleFromWord (const juce::String& style)
 {
@@ -27,8 +27,8 @@ void VrnCustomGroupComponent::paint (juce::Graphics& g)
         return;
     }
 
-    const auto w = (float)getWidth ();
-    const auto h = (float)getHeight ();
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
     const auto outline = findColour (juce::GroupComponent::outlineColourId);
     const auto textColour = findColour (juce::GroupComponent::textColourId);
     const auto band = textColour.contrasting (0.65f);
@@ -48,15 +48,15 @@ void VrnCustomGroupComponent::paint (juce::Graphics& g)
 
     // Header band: rounded top corners, square bottom ones.
     juce::Path header;
-    header.addRoundedRectangle (0.0f, 0.0f, w, (float)bandHeight, 10.0f);
+    header.addRoundedRectangle (0.0f, 0.0f, w, (float) bandHeight, 10.0f);
     header.addRectangle (0.0f, 10.0f, w, 10.0f);
     g.fillPath (header);
 
-    const auto labelJustification = getTextLabelPosition ();
+    const auto labelJustification = getTextLabelPosition();
     const auto labelArea = labelJustification.testFlags (juce::Justification::horizontallyCentred)
-                               ? juce::Rectangle<int> (0, 0, getWidth (), bandHeight)
-                               : juce::Rectangle<int> (10, 0, juce::jmax (getWidth () - 10, 0), bandHeight);
+                               ? juce::Rectangle<int> (0, 0, getWidth(), bandHeight)
+                               : juce::Rectangle<int> (10, 0, juce::jmax (getWidth() - 10, 0), bandHeight);
 
-    g.setColour (textColour.withAlpha ((juce::uint8)0xFF));
-    g.drawFittedText (getText (), labelArea, labelJustification, 1, 0.0f);
+    g.setColour (textColour.withAlpha ((juce::uint8) 0xFF));
+    g.drawFittedText (getText(), labelArea, labelJustification, 1, 0.0f);
 }

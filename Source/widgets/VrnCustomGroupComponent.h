@@ -18,7 +18,7 @@ public:
     };
 
     VrnCustomGroupComponent (const juce::String& name, const juce::String& labelText, const juce::String& style);
-    ~VrnCustomGroupComponent () override;
+    ~VrnCustomGroupComponent() override;
 
     void paint (juce::Graphics&) override;
 
@@ -26,7 +26,7 @@ public:
         "Filled" is filled, else containing "Framed" is framed, else classic. */
     static FrameStyle styleFromWord (const juce::String& style);
 
-    FrameStyle getFrameStyle () const noexcept { return frameStyle; }
+    FrameStyle getFrameStyle() const noexcept { return frameStyle; }
 
     static constexpr int bandHeight = 20;
 

@@ -1,5 +1,6 @@
 #include "widgets/VrnCustomWebBrowser.h"
 
+#include "PluginUIResources.h"
 #include "widgets/WidgetResources.h"
 
 #include <map>
@@ -177,68 +178,29 @@ juce::File createPrivateFolder()
 } // namespace
 
 //==============================================================================
-VrnCustomWebBrowser::VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options)
-    : juce::WebBrowserComponent (options)
-{
-}
-
-VrnCustomWebBrowser::~VrnCustomWebBrowser()
+VrnCustomWebBrowser::PageFolder::~PageFolder()
 {
     if (folder != juce::File())
         folder.deleteRecursively();
 }
 
-juce::MemoryBlock VrnCustomWebBrowser::fileToData (const juce::String& name)
-{
-    const auto key = WidgetResources::resourceKeyFor (name.fromLastOccurrenceOf ("/", false, false));
-
-    if (auto data = WidgetResources::getResource (key); ! data.isEmpty())
-        return data;
-
-    const auto developmentResources = juce::File::getCurrentWorkingDirectory().getChildFile ("../../Source/Resources");
-    return WidgetResources::readFileInsideFolder (developmentResources, name);
-}
-
-juce::String VrnCustomWebBrowser::getTempPath() const
-{
-    return folder == juce::File() ? juce::String() : folder.getFullPathName() + "/";
-}
-
-bool VrnCustomWebBrowser::ensureFolder()
+juce::File VrnCustomWebBrowser::PageFolder::writePage (const juce::String& text)
 {
     if (folder == juce::File() || ! folder.isDirectory())
         folder = createPrivateFolder();
 
-    return folder != juce::File();
+    if (folder == juce::File())
+        return {};
+
+    const auto page = folder.getChildFile (juce::Uuid().toString() + ".html");
+
+    if (! page.create() || ! page.replaceWithText (text, false, false, "\r\n"))
+        return {};
+
+    return page;
 }
 
-void VrnCustomWebBrowser::loadFromResources (const juce::String& htmlResource)
-{
-    const auto bytes = fileToData (htmlResource);
-    const auto page = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
-
-    if (! ensureFolder())
-        return;
-
-    const auto pageFile = folder.getChildFile (juce::Uuid().toString() + ".html");
-    if (! pageFile.create())
-        return;
-
-    const auto text = inlineImages (page, [] (const juce::String& name) { return fileToData (name); });
-
-    if (! pageFile.replaceWithText (text, false, false, "\r\n"))
-        return;
-
-    lastPageFile = pageFile;
-    goToURL (juce::URL (pageFile).toString (false));
-}
-
-void VrnCustomWebBrowser::visibilityChanged()
-{
-    // The page stays loaded while the view is hidden.
-}
-
-bool VrnCustomWebBrowser::isOwnPage (const juce::String& url) const
+bool VrnCustomWebBrowser::PageFolder::isOwnPage (const juce::String& url) const
 {
     if (folder == juce::File() || ! url.startsWithIgnoreCase ("file://"))
         return false;
@@ -250,9 +212,57 @@ bool VrnCustomWebBrowser::isOwnPage (const juce::String& url) const
     return file.getParentDirectory() == folder && file.hasFileExtension ("html") && file.existsAsFile();
 }
 
+//==============================================================================
+VrnCustomWebBrowser::VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options)
+    : juce::WebBrowserComponent (options)
+{
+}
+
+// The page folder, a member, is deleted before the web view itself goes.
+VrnCustomWebBrowser::~VrnCustomWebBrowser() = default;
+
+juce::MemoryBlock VrnCustomWebBrowser::fileToData (const juce::String& name)
+{
+    const auto key = PluginUIResources::resourceNameForFile (name.fromLastOccurrenceOf ("/", false, false));
+
+    if (auto data = WidgetResources::getResource (key); ! data.isEmpty())
+        return data;
+
+    const auto developmentResources = juce::File::getCurrentWorkingDirectory().getChildFile ("../../Source/Resources");
+    return WidgetResources::readFileInsideFolder (developmentResources, name);
+}
+
+juce::String VrnCustomWebBrowser::getTempPath() const
+{
+    const auto folder = pages.getFolder();
+    return folder == juce::File() ? juce::String() : folder.getFullPathName() + "/";
+}
+
+juce::String VrnCustomWebBrowser::pageTextFor (const juce::String& htmlResource)
+{
+    const auto bytes = fileToData (htmlResource);
+    const auto page = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    return inlineImages (page, [] (const juce::String& name) { return fileToData (name); });
+}
+
+void VrnCustomWebBrowser::loadFromResources (const juce::String& htmlResource)
+{
+    const auto page = pages.writePage (pageTextFor (htmlResource));
+    if (page == juce::File())
+        return;
+
+    lastPageFile = page;
+    goToURL (juce::URL (page).toString (false));
+}
+
+void VrnCustomWebBrowser::visibilityChanged()
+{
+    // The page stays loaded while the view is hidden.
+}
+
 bool VrnCustomWebBrowser::pageAboutToLoad (const juce::String& newURL)
 {
-    return newURL == "about:blank" || isOwnPage (newURL);
+    return newURL == "about:blank" || pages.isOwnPage (newURL);
 }
 
 bool VrnCustomWebBrowser::pageLoadHadNetworkError (const juce::String&)

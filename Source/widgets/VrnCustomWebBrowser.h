@@ -17,6 +17,33 @@
 class VrnCustomWebBrowser : public juce::WebBrowserComponent
 {
 public:
+    /** The private folder of one view and the page files written into it. The
+        folder is made on the first write (mkdtemp: a new name, mode 0700) and
+        deleted with everything in it when this object goes. */
+    class PageFolder
+    {
+    public:
+        PageFolder() = default;
+        ~PageFolder();
+
+        /** Writes text (line ends as CR LF) into a new file named by a new UUID
+            and ".html"; an invalid File when the folder or the file cannot
+            be made. */
+        juce::File writePage (const juce::String& text);
+
+        /** True for the file:// URL (fragment and query aside) of an existing
+            page file written here. */
+        bool isOwnPage (const juce::String& url) const;
+
+        /** The folder (invalid before the first write). */
+        juce::File getFolder() const { return folder; }
+
+    private:
+        juce::File folder;
+
+        JUCE_DECLARE_NON_COPYABLE (PageFolder)
+    };
+
     explicit VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options = {});
     ~VrnCustomWebBrowser() override;
 
@@ -37,6 +64,9 @@ public:
 
     /** The page file of the last load (an invalid File before any). */
     juce::File getLastPageFile() const { return lastPageFile; }
+
+    /** The page text that loadFromResources writes for htmlResource. */
+    static juce::String pageTextFor (const juce::String& htmlResource);
 
     void visibilityChanged() override;
     bool pageAboutToLoad (const juce::String& newURL) override;
@@ -61,10 +91,7 @@ public:
                                       const std::function<juce::MemoryBlock (const juce::String&)>& lookup);
 
 private:
-    bool ensureFolder();
-    bool isOwnPage (const juce::String& url) const;
-
-    juce::File folder;
+    PageFolder pages;
     juce::File lastPageFile;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnCustomWebBrowser)

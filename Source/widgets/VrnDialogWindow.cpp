@@ -12,19 +12,19 @@ VrnDialogWindow::VrnDialogWindow (bool isDraggable, bool isModal) : draggable (i
 
     addAndMakeVisible (okButton);
     addChildComponent (cancelButton);
-    okButton.setBounds ((getWidth () - 120) / 2, getHeight () - 40, 120, 30);
-    cancelButton.setBounds (getWidth () - 160, getHeight () - 40, 120, 30);
+    okButton.setBounds ((getWidth() - 120) / 2, getHeight() - 40, 120, 30);
+    cancelButton.setBounds (getWidth() - 160, getHeight() - 40, 120, 30);
 
     okButton.onMouseClick = [this] (const juce::MouseEvent&) { finish (true); };
     cancelButton.onMouseClick = [this] (const juce::MouseEvent&) { finish (false); };
 
-    animationSpeed = (float)(getWidth () / 150);
+    animationSpeed = (float) (getWidth() / 150);
 }
 
-VrnDialogWindow::~VrnDialogWindow ()
+VrnDialogWindow::~VrnDialogWindow()
 {
     *alive = false;
-    juce::Desktop::getInstance ().getAnimator ().cancelAnimation (this, false);
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (this, false);
 
     if (isCurrentlyModal (false))
         exitModalState (0);
@@ -38,7 +38,7 @@ void VrnDialogWindow::Open (int newKind, const juce::String& newTitle, const juc
 {
     const auto request = ++requestCounter;
 
-    if (juce::MessageManager::existsAndIsCurrentThread ())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
         openOnMessageThread (request, newKind, newTitle, newText, std::move (callback), native);
         return;
@@ -47,7 +47,7 @@ void VrnDialogWindow::Open (int newKind, const juce::String& newTitle, const juc
     // From a worker: the components are only touched on the message thread,
     // and the caller never waits for it.
     juce::MessageManager::callAsync (
-        [life = alive, this, request, newKind, newTitle, newText, callback = std::move (callback), native] () mutable
+        [life = alive, this, request, newKind, newTitle, newText, callback = std::move (callback), native]() mutable
         {
             if (*life)
                 openOnMessageThread (request, newKind, newTitle, newText, std::move (callback), native);
@@ -80,20 +80,20 @@ void VrnDialogWindow::openOnMessageThread (juce::uint32 request, int newKind, co
     if (isCurrentlyModal (false))
         exitModalState (0);
 
-    layoutButtons ();
-    repaint ();
-    centreWithSize (getWidth (), getHeight ());
+    layoutButtons();
+    repaint();
+    centreWithSize (getWidth(), getHeight());
 
-    juce::Desktop::getInstance ().getAnimator ().fadeIn (this, fadeMs);
+    juce::Desktop::getInstance().getAnimator().fadeIn (this, fadeMs);
 
     juce::MessageManager::callAsync (
         [life = alive, this]
         {
-            if (*life && isVisible ())
+            if (*life && isVisible())
                 toFront (true);
         });
 
-    if (modal && !isCurrentlyModal (false))
+    if (modal && ! isCurrentlyModal (false))
         enterModalState (true, nullptr, false);
 
     if (kind == wait && pending->fn)
@@ -113,8 +113,8 @@ void VrnDialogWindow::openNative (juce::uint32 request, int newKind, const juce:
     // An in-app box that may be showing goes away.
     postCloseUpTo (request);
 
-    auto& boxes = nativeBoxes != nullptr ? *nativeBoxes : NativeMessageBoxes::platform ();
-    auto* parent = getParentComponent ();
+    auto& boxes = nativeBoxes != nullptr ? *nativeBoxes : NativeMessageBoxes::platform();
+    auto* parent = getParentComponent();
 
     switch (newKind)
     {
@@ -141,21 +141,21 @@ void VrnDialogWindow::openNative (juce::uint32 request, int newKind, const juce:
     }
 }
 
-void VrnDialogWindow::layoutButtons ()
+void VrnDialogWindow::layoutButtons()
 {
     switch (kind)
     {
     case message:
     case selfClosingMessage:
     case warning:
-        okButton.setBounds ((getWidth () - 120) / 2, getHeight () - 40, 120, 30);
+        okButton.setBounds ((getWidth() - 120) / 2, getHeight() - 40, 120, 30);
         cancelButton.setVisible (false);
         if (kind == warning)
             backgroundColour = juce::Colour (warningBackground);
         break;
 
     case question:
-        okButton.setBounds (40, getHeight () - 40, 120, 30);
+        okButton.setBounds (40, getHeight() - 40, 120, 30);
         cancelButton.setVisible (true);
         break;
 
@@ -170,9 +170,9 @@ void VrnDialogWindow::layoutButtons ()
 }
 
 //==============================================================================
-void VrnDialogWindow::Close ()
+void VrnDialogWindow::Close()
 {
-    postCloseUpTo (requestCounter.load ());
+    postCloseUpTo (requestCounter.load());
 }
 
 void VrnDialogWindow::postCloseUpTo (juce::uint32 request)
@@ -181,26 +181,26 @@ void VrnDialogWindow::postCloseUpTo (juce::uint32 request)
         [life = alive, this, request]
         {
             if (*life && shownRequest <= request)
-                closeNow ();
+                closeNow();
         });
 }
 
-void VrnDialogWindow::postCloseOfShownBox ()
+void VrnDialogWindow::postCloseOfShownBox()
 {
     juce::MessageManager::callAsync (
         [life = alive, this, request = shownRequest]
         {
             if (*life && shownRequest == request)
-                closeNow ();
+                closeNow();
         });
 }
 
-void VrnDialogWindow::closeNow ()
+void VrnDialogWindow::closeNow()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     // The animator fades a snapshot (only when showing) and hides the box.
-    juce::Desktop::getInstance ().getAnimator ().fadeOut (this, fadeMs);
+    juce::Desktop::getInstance().getAnimator().fadeOut (this, fadeMs);
     setVisible (false);
 
     if (isCurrentlyModal (false))
@@ -211,24 +211,24 @@ void VrnDialogWindow::closeNow ()
 
 void VrnDialogWindow::finish (bool result)
 {
-    postCloseOfShownBox ();
+    postCloseOfShownBox();
 
     if (auto answer = pending)
         answer->fire (result);
 }
 
 //==============================================================================
-void VrnDialogWindow::advanceAnimation ()
+void VrnDialogWindow::advanceAnimation()
 {
     if (kind == selfClosingMessage)
     {
-        const auto wasOpen = animationPhase < (float)getWidth ();
+        const auto wasOpen = animationPhase < (float) getWidth();
         animationPhase += animationSpeed;
 
-        if (wasOpen && animationPhase >= (float)getWidth ())
-            postCloseOfShownBox ();
+        if (wasOpen && animationPhase >= (float) getWidth())
+            postCloseOfShownBox();
 
-        repaint ();
+        repaint();
     }
     else if (kind == wait)
     {
@@ -236,15 +236,15 @@ void VrnDialogWindow::advanceAnimation ()
         if (animationPhase > juce::MathConstants<float>::pi)
             animationPhase -= juce::MathConstants<float>::twoPi;
 
-        repaint ();
+        repaint();
     }
 }
 
 bool VrnDialogWindow::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    const auto mods = key.getModifiers ();
-    const auto plain = !(mods.isShiftDown () || mods.isCtrlDown () || mods.isAltDown () || mods.isCommandDown ());
-    const auto code = key.getKeyCode ();
+    const auto mods = key.getModifiers();
+    const auto plain = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
+    const auto code = key.getKeyCode();
 
     if (plain && (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey))
     {
@@ -254,7 +254,7 @@ bool VrnDialogWindow::keyPressed (const juce::KeyPress& key, juce::Component*)
 
     // While the box is up, keys stop here rather than reaching the shortcuts
     // of the page behind it.
-    return isVisible ();
+    return isVisible();
 }
 
 void VrnDialogWindow::mouseDown (const juce::MouseEvent& e)
@@ -274,8 +274,8 @@ void VrnDialogWindow::mouseDrag (const juce::MouseEvent& e)
 
 void VrnDialogWindow::paint (juce::Graphics& g)
 {
-    const auto w = (float)getWidth ();
-    const auto h = (float)getHeight ();
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
     const juce::Colour ink (0xFFFAFAFA);
 
     g.setColour (backgroundColour);
@@ -300,12 +300,12 @@ void VrnDialogWindow::paint (juce::Graphics& g)
     if (kind == wait)
     {
         const auto s = std::sin (animationPhase);
-        const juce::Point<float> pivot ((float)(getWidth () / 2), 100.0f);
+        const juce::Point<float> pivot ((float) (getWidth() / 2), 100.0f);
         const juce::Point<float> bob (0.5f * w * (1.0f + 0.2f * s), (h - 20.0f) - 10.0f * s * s);
-        g.drawLine ({pivot, bob}, 5.0f);
+        g.drawLine ({ pivot, bob }, 5.0f);
         g.fillEllipse (juce::Rectangle<float> (40.0f, 40.0f).withCentre (bob));
     }
 
     g.setFont (16.0f);
-    g.drawMultiLineText (text, 10, 60, getWidth () - 20, juce::Justification::left);
+    g.drawMultiLineText (text, 10, 60, getWidth() - 20, juce::Justification::left);
 }

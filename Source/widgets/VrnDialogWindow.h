@@ -46,7 +46,7 @@ public:
     };
 
     VrnDialogWindow (bool draggable, bool modal);
-    ~VrnDialogWindow () override;
+    ~VrnDialogWindow() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -59,23 +59,23 @@ public:
                bool native);
 
     /** Fades the overlay out (posted to the message thread); any thread. */
-    void Close ();
+    void Close();
 
     /** One step of the kind-1 bar and the kind-4 pendulum; message thread. */
-    void advanceAnimation ();
+    void advanceAnimation();
 
     /** The message boxes used for native openings; nullptr = the platform's. */
     void setNativeMessageBoxes (NativeMessageBoxes* boxes) noexcept { nativeBoxes = boxes; }
 
     /** Kind of the opening shown in-app, or closed (-1). */
-    int getKind () const noexcept { return kind; }
-    const juce::String& getTitle () const noexcept { return title; }
-    const juce::String& getText () const noexcept { return text; }
-    juce::Colour getBackgroundColour () const noexcept { return backgroundColour; }
-    float getAnimationPhase () const noexcept { return animationPhase; }
+    int getKind() const noexcept { return kind; }
+    const juce::String& getTitle() const noexcept { return title; }
+    const juce::String& getText() const noexcept { return text; }
+    juce::Colour getBackgroundColour() const noexcept { return backgroundColour; }
+    float getAnimationPhase() const noexcept { return animationPhase; }
 
-    SquareButton& getOkButton () noexcept { return okButton; }
-    SquareButton& getCancelButton () noexcept { return cancelButton; }
+    SquareButton& getOkButton() noexcept { return okButton; }
+    SquareButton& getCancelButton() noexcept { return cancelButton; }
 
     /** The framework's alert-window background colour ID; the box reloads its
         background from it at each in-app opening. */
@@ -105,18 +105,18 @@ private:
                               std::function<void (bool)> callback, bool native);
     void openNative (juce::uint32 request, int kind, const juce::String& title, const juce::String& text,
                      std::function<void (bool)> callback);
-    void layoutButtons ();
+    void layoutButtons();
 
     /** Closes, later on the message thread, whatever was opened up to this request. */
     void postCloseUpTo (juce::uint32 request);
     /** Closes, later on the message thread, only the opening shown now. */
-    void postCloseOfShownBox ();
-    void closeNow ();
+    void postCloseOfShownBox();
+    void closeNow();
     /** Closes the shown box and answers its callback (buttons and keys). */
     void finish (bool result);
 
-    SquareButton okButton{"OK", 1};
-    SquareButton cancelButton{"Cancel", 1};
+    SquareButton okButton{ "OK", 1 };
+    SquareButton cancelButton{ "Cancel", 1 };
     int kind = closed;
     juce::String title, text;
     juce::Colour backgroundColour;
@@ -130,7 +130,7 @@ private:
 
     // Requests are numbered when they are made (on any thread); shownRequest
     // is the number of the opening on screen (message thread only).
-    std::atomic<juce::uint32> requestCounter{0};
+    std::atomic<juce::uint32> requestCounter{ 0 };
     juce::uint32 shownRequest = 0;
 
     // Cleared by the destructor; posted calls check it before touching this.

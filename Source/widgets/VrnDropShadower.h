@@ -20,13 +20,13 @@ class VrnDropShadower : public juce::Component
 public:
     VrnDropShadower (juce::Component& target, juce::Colour colour, int radius, juce::Point<int> offset,
                      const juce::Path& shape);
-    ~VrnDropShadower () override;
+    ~VrnDropShadower() override;
 
     void paint (juce::Graphics&) override;
 
-    juce::Component* getTarget () const noexcept { return target; }
-    const juce::Path& getShape () const noexcept { return shape; }
-    int getRenderCount () const noexcept { return cache.getRenderCount (); }
+    juce::Component* getTarget() const noexcept { return target; }
+    const juce::Path& getShape() const noexcept { return shape; }
+    int getRenderCount() const noexcept { return cache.getRenderCount(); }
 
 private:
     juce::Component* target;

@@ -1,6 +1,8 @@
 #include "widgets/VrnHtmlTextEdit.h"
 
+#include "PluginUIResources.h"
 #include "platform/UrlLauncher.h"
+#include "widgets/WidgetColours.h"
 #include "widgets/WidgetResources.h"
 
 #include <cmath>
@@ -91,9 +93,9 @@ VrnHtmlTextEdit::VrnHtmlTextEdit()
     textEditor->setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
     textEditor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
     textEditor->setColour (juce::TextEditor::highlightColourId,
-                           WidgetResources::contrastingColour (findColour (juce::TextEditor::backgroundColourId)));
+                           WidgetColours::textColourOver (findColour (juce::TextEditor::backgroundColourId)));
     textEditor->setColour (juce::TextEditor::highlightedTextColourId,
-                           WidgetResources::contrastingColour (findColour (juce::TextEditor::highlightColourId)));
+                           WidgetColours::textColourOver (findColour (juce::TextEditor::highlightColourId)));
     addAndMakeVisible (*textEditor);
 
     Reset (true);
@@ -144,17 +146,16 @@ void VrnHtmlTextEdit::Reset (bool resetStyle)
 
 void VrnHtmlTextEdit::doSetFont()
 {
-    juce::Font font (fontName, fontSize, styleFlags);
-
-    if (auto typeface = WidgetResources::getResourceTypeface (fontName))
+    // A font name that names a font resource is made from it (the typeface is
+    // kept while the name stays the same: fonts are rebuilt at most tags).
+    if (fontName != typefaceName)
     {
-        // A style change would drop the embedded typeface for a system one of
-        // its family name, so an embedded font keeps its own weight and slant.
-        font = juce::Font (typeface).withHeight (fontSize);
-        font.setUnderline ((styleFlags & juce::Font::underlined) != 0);
+        typefaceName = fontName;
+        typeface = PluginUIResources::findTypeface (fontName);
     }
 
-    textEditor->setFont (font);
+    textEditor->setFont (typeface != nullptr ? WidgetResources::makeFont (typeface, fontSize, styleFlags)
+                                             : juce::Font (fontName, fontSize, styleFlags));
 }
 
 void VrnHtmlTextEdit::giveColourToEditor (juce::Colour colour)
@@ -641,7 +642,7 @@ void VrnHtmlTextEdit::insertImage (const juce::String& tag, ParseState& state)
 
     // Images come from the embedded resources or from files below the working
     // folder; a name that climbs out of that folder finds nothing.
-    auto data = WidgetResources::getResource (WidgetResources::resourceKeyFor (name));
+    auto data = WidgetResources::getResource (PluginUIResources::resourceNameForFile (name));
     if (data.isEmpty())
         data = WidgetResources::readFileInsideFolder (juce::File::getCurrentWorkingDirectory(), name);
 

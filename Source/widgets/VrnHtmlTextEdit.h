@@ -149,6 +149,8 @@ private:
     std::vector<StyledRun> styledRuns;
     StyledRun uncommitted;
     UrlLauncher* urlLauncher = nullptr;
+    juce::String typefaceName;
+    juce::Typeface::Ptr typeface;
     juce::int64 lastSelfEventTime = -1;
     int lastSelfEventKind = -1;
 

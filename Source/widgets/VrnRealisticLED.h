@@ -15,24 +15,24 @@
 class VrnRealisticLED : public juce::Component
 {
 public:
-    VrnRealisticLED ();
-    ~VrnRealisticLED () override;
+    VrnRealisticLED();
+    ~VrnRealisticLED() override;
 
     void paint (juce::Graphics&) override;
-    void resized () override;
+    void resized() override;
 
     /** The lamp colour at the current brightness (hue, saturation and alpha of
         ledColour kept). */
-    juce::Colour getLampColour () const noexcept { return ledColour.withBrightness (brightness); }
+    juce::Colour getLampColour() const noexcept { return ledColour.withBrightness (brightness); }
 
     /** The glow's blur radius at the current brightness. */
-    int getGlowRadius () const noexcept { return (int)((float)getWidth () * 0.25f * brightness); }
+    int getGlowRadius() const noexcept { return (int) ((float) getWidth() * 0.25f * brightness); }
 
     /** Sets brightness from a lamp value, limited to 0.4 ... 1.0. */
     void setLevel (double value);
 
     float brightness = 0.4f;
-    juce::Colour ledColour{0xFFFF0000};
+    juce::Colour ledColour{ 0xFFFF0000 };
 
     static constexpr float minimumBrightness = 0.4f;
 

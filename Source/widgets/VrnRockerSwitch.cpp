@@ -2,20 +2,20 @@
 
 VrnRockerSwitch::VrnRockerSwitch (const juce::String& buttonText) : juce::ToggleButton (buttonText) {}
 
-VrnRockerSwitch::~VrnRockerSwitch () = default;
+VrnRockerSwitch::~VrnRockerSwitch() = default;
 
 void VrnRockerSwitch::setEnabled (bool shouldBeEnabled)
 {
     switchEnabled = shouldBeEnabled;
     setInterceptsMouseClicks (shouldBeEnabled, shouldBeEnabled);
-    repaint ();
+    repaint();
 }
 
 void VrnRockerSwitch::setLabels (const juce::String& on, const juce::String& off)
 {
     onLabel = on;
     offLabel = off;
-    repaint ();
+    repaint();
 }
 
 void VrnRockerSwitch::setColours (juce::Colour background, juce::Colour outline, juce::Colour switchCol,
@@ -26,41 +26,41 @@ void VrnRockerSwitch::setColours (juce::Colour background, juce::Colour outline,
     switchColour = switchCol;
     textColour = textCol;
     onColour = on;
-    repaint ();
+    repaint();
 }
 
 void VrnRockerSwitch::setPaintVersion (int version)
 {
     paintVersion = version == 1 ? &VrnRockerSwitch::paint_Version1 : &VrnRockerSwitch::paint_Version2;
-    repaint ();
+    repaint();
 }
 
 void VrnRockerSwitch::setCornerSize (float size)
 {
     cornerSize = size;
-    repaint ();
+    repaint();
 }
 
 void VrnRockerSwitch::setFullSize (bool shouldSpanFullWidth)
 {
     fullSize = shouldSpanFullWidth;
-    repaint ();
+    repaint();
 }
 
-int VrnRockerSwitch::getBodyWidth () const noexcept
+int VrnRockerSwitch::getBodyWidth() const noexcept
 {
-    return fullSize ? getWidth () : narrowBodyWidth;
+    return fullSize ? getWidth() : narrowBodyWidth;
 }
 
-int VrnRockerSwitch::getHalfWidth () const noexcept
+int VrnRockerSwitch::getHalfWidth() const noexcept
 {
-    return fullSize ? getWidth () / 2 : narrowBodyWidth / 2;
+    return fullSize ? getWidth() / 2 : narrowBodyWidth / 2;
 }
 
-juce::Path VrnRockerSwitch::getShape () const
+juce::Path VrnRockerSwitch::getShape() const
 {
     juce::Path shape;
-    shape.addRoundedRectangle (0.0f, 0.0f, (float)getBodyWidth (), (float)getHeight (), cornerSize);
+    shape.addRoundedRectangle (0.0f, 0.0f, (float) getBodyWidth(), (float) getHeight(), cornerSize);
     return shape;
 }
 
@@ -69,62 +69,65 @@ void VrnRockerSwitch::mouseUp (const juce::MouseEvent& e)
     // Replaces the framework's release: a press dragged off the switch still
     // flips it, and the framework's button state stays "down" until the
     // pointer leaves.
-    if (e.mods.isPopupMenu ())
+    if (e.mods.isPopupMenu())
         return;
 
-    setToggleState (!getToggleState (), juce::sendNotification);
+    setToggleState (! getToggleState(), juce::sendNotification);
     slidePosition = 0.0f;
-    slideTarget = getToggleState () ? 0.0f : 1.0f;
+    slideTarget = getToggleState() ? 0.0f : 1.0f;
 
-    if (!isTimerRunning ())
+    if (! isTimerRunning())
         startTimer (slideTickMs);
 }
 
-void VrnRockerSwitch::timerCallback ()
+void VrnRockerSwitch::timerCallback()
 {
     slidePosition += slideStep;
     if (slidePosition >= 1.0f)
     {
         slidePosition = 1.0f;
-        stopTimer ();
+        stopTimer();
     }
-    repaint ();
+    repaint();
 }
 
-void VrnRockerSwitch::buttonStateChanged ()
+void VrnRockerSwitch::buttonStateChanged()
 {
-    if (getState () == buttonDown || isTimerRunning ())
+    if (getState() == buttonDown || isTimerRunning())
         return;
 
-    slideTarget = getToggleState () ? 0.0f : 1.0f;
+    slideTarget = getToggleState() ? 0.0f : 1.0f;
     slidePosition = 1.0f;
-    repaint ();
+    repaint();
 }
 
 void VrnRockerSwitch::paint (juce::Graphics& g)
 {
     // A component disabled through the framework is drawn at half opacity.
-    const auto dimmed = !isEnabled ();
+    const auto dimmed = ! isEnabled();
     if (dimmed)
         g.beginTransparencyLayer (0.5f);
 
     (this->*paintVersion) (g);
 
     if (dimmed)
-        g.endTransparencyLayer ();
+        g.endTransparencyLayer();
 
-    if (!switchEnabled)
+    if (! switchEnabled)
     {
         g.setColour (juce::Colour (0x80808080));
-        g.fillRoundedRectangle (0.0f, 0.0f, (float)getBodyWidth (), (float)getHeight (), cornerSize);
+        g.fillRoundedRectangle (0.0f, 0.0f, (float) getBodyWidth(), (float) getHeight(), cornerSize);
     }
 }
 
-void VrnRockerSwitch::drawFrameAndLabels (juce::Graphics& g, juce::Colour frame, juce::Colour captions)
+void VrnRockerSwitch::drawBody (juce::Graphics& g, juce::Colour body, juce::Colour frame, juce::Colour captions)
 {
-    const auto w = (float)getBodyWidth ();
-    const auto h = (float)getHeight ();
-    const auto half = getHalfWidth ();
+    const auto w = (float) getBodyWidth();
+    const auto h = (float) getHeight();
+    const auto half = getHalfWidth();
+
+    g.setColour (body);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
 
     g.setColour (frame);
     if (cornerSize > 0.0f)
@@ -132,42 +135,30 @@ void VrnRockerSwitch::drawFrameAndLabels (juce::Graphics& g, juce::Colour frame,
     else
         g.drawRect (0.0f, 0.0f, w, h, 1.0f);
 
+    g.setFont (juce::jmin (0.75f * h, 15.0f));
     g.setColour (captions);
-    g.drawText (onLabel, juce::Rectangle<int> (0, 0, half, getHeight ()), juce::Justification::centred, true);
-    g.drawText (offLabel, juce::Rectangle<int> (half, 0, half, getHeight ()), juce::Justification::centred, true);
+    g.drawText (onLabel, juce::Rectangle<int> (0, 0, half, getHeight()), juce::Justification::centred, true);
+    g.drawText (offLabel, juce::Rectangle<int> (half, 0, half, getHeight()), juce::Justification::centred, true);
 }
 
 void VrnRockerSwitch::paint_Version1 (juce::Graphics& g)
 {
-    const auto w = (float)getBodyWidth ();
-    const auto h = (float)getHeight ();
-    const auto half = (float)getHalfWidth ();
-    const auto d = getCapPosition ();
+    const auto half = (float) getHalfWidth();
+    const auto d = getCapPosition();
 
-    g.setFont (juce::jmin (0.75f * h, 15.0f));
-
-    g.setColour (backgroundColour);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
-
-    drawFrameAndLabels (g, switchColour, switchColour);
+    drawBody (g, backgroundColour, switchColour, switchColour);
 
     g.setColour (switchColour.interpolatedWith (onColour, d));
-    g.fillRoundedRectangle (d * half, 0.0f, half, h, cornerSize);
+    g.fillRoundedRectangle (d * half, 0.0f, half, (float) getHeight(), cornerSize);
 }
 
 void VrnRockerSwitch::paint_Version2 (juce::Graphics& g)
 {
-    const auto w = (float)getBodyWidth ();
-    const auto h = (float)getHeight ();
-    const auto half = (float)getHalfWidth ();
-    const auto d = getCapPosition ();
+    const auto h = (float) getHeight();
+    const auto half = (float) getHalfWidth();
+    const auto d = getCapPosition();
 
-    g.setFont (juce::jmin (0.75f * h, 15.0f));
-
-    g.setColour (backgroundColour.interpolatedWith (onColour, d));
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
-
-    drawFrameAndLabels (g, outlineColour, textColour);
+    drawBody (g, backgroundColour.interpolatedWith (onColour, d), outlineColour, textColour);
 
     g.setColour (switchColour);
     if (cornerSize == 0.0f)

@@ -17,16 +17,16 @@ class VrnRockerSwitch : public juce::ToggleButton, private juce::Timer
 {
 public:
     explicit VrnRockerSwitch (const juce::String& buttonText);
-    ~VrnRockerSwitch () override;
+    ~VrnRockerSwitch() override;
 
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
-    void buttonStateChanged () override;
+    void buttonStateChanged() override;
 
     /** The switch's own enable: false greys it and makes it ignore clicks;
         the framework component's enable state is not touched. */
     void setEnabled (bool shouldBeEnabled);
-    bool isSwitchEnabled () const noexcept { return switchEnabled; }
+    bool isSwitchEnabled() const noexcept { return switchEnabled; }
 
     void setLabels (const juce::String& on, const juce::String& off);
     void setColours (juce::Colour background, juce::Colour outline, juce::Colour switchCol, juce::Colour textCol,
@@ -35,39 +35,39 @@ public:
     void setCornerSize (float size);
     void setFullSize (bool shouldSpanFullWidth);
 
-    int getPaintVersion () const noexcept { return paintVersion == &VrnRockerSwitch::paint_Version1 ? 1 : 2; }
-    float getCornerSize () const noexcept { return cornerSize; }
-    bool isFullSize () const noexcept { return fullSize; }
-    juce::String getOnLabel () const { return onLabel; }
-    juce::String getOffLabel () const { return offLabel; }
+    int getPaintVersion() const noexcept { return paintVersion == &VrnRockerSwitch::paint_Version1 ? 1 : 2; }
+    float getCornerSize() const noexcept { return cornerSize; }
+    bool isFullSize() const noexcept { return fullSize; }
+    juce::String getOnLabel() const { return onLabel; }
+    juce::String getOffLabel() const { return offLabel; }
 
     /** The body outline (for the drop shadow): the rounded rectangle over the
         body width and the full height. */
-    juce::Path getShape () const;
+    juce::Path getShape() const;
 
     /** Cap position: 0 = over the left half (shows "OFF"), 1 = over the right
         half (shows "ON"). */
-    float getCapPosition () const noexcept { return std::abs (slidePosition - slideTarget); }
-    bool isSliding () const noexcept { return isTimerRunning (); }
+    float getCapPosition() const noexcept { return std::abs (slidePosition - slideTarget); }
+    bool isSliding() const noexcept { return isTimerRunning(); }
 
     static constexpr int slideTickMs = 33;
     static constexpr int narrowBodyWidth = 80;
 
 private:
-    void timerCallback () override;
-    int getBodyWidth () const noexcept;
-    int getHalfWidth () const noexcept;
+    void timerCallback() override;
+    int getBodyWidth() const noexcept;
+    int getHalfWidth() const noexcept;
     void paint_Version1 (juce::Graphics&);
     void paint_Version2 (juce::Graphics&);
-    void drawFrameAndLabels (juce::Graphics&, juce::Colour frame, juce::Colour captions);
+    void drawBody (juce::Graphics&, juce::Colour body, juce::Colour frame, juce::Colour captions);
 
-    juce::String offLabel{"OFF"};
-    juce::String onLabel{"ON"};
-    juce::Colour backgroundColour{0x00000000};
-    juce::Colour outlineColour{0x00000000};
-    juce::Colour switchColour{0xFFA0A0A0};
-    juce::Colour textColour{0xFF000000};
-    juce::Colour onColour{0xFFA0A0A0};
+    juce::String offLabel{ "OFF" };
+    juce::String onLabel{ "ON" };
+    juce::Colour backgroundColour{ 0x00000000 };
+    juce::Colour outlineColour{ 0x00000000 };
+    juce::Colour switchColour{ 0xFFA0A0A0 };
+    juce::Colour textColour{ 0xFF000000 };
+    juce::Colour onColour{ 0xFFA0A0A0 };
     float cornerSize = 0.0f;
     bool fullSize = false;
     bool switchEnabled = true;

@@ -19,7 +19,7 @@ class VrnSVGButton : public juce::ToggleButton, private juce::Timer
 {
 public:
     explicit VrnSVGButton (bool toggleMode, float fadeOutMs = defaultFadeOutMs);
-    ~VrnSVGButton () override;
+    ~VrnSVGButton() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -36,30 +36,30 @@ public:
     void setTexts (const juce::String& on, const juce::String& off);
     void setDrawingOpacity (float newOpacity);
 
-    bool isToggleMode () const noexcept { return toggleMode; }
-    bool hasDrawing () const noexcept { return drawable != nullptr; }
-    const juce::Path& getOutline () const noexcept { return outline; }
-    float getFlash () const noexcept { return flash; }
-    float getFlashStep () const noexcept { return flashStep; }
+    bool isToggleMode() const noexcept { return toggleMode; }
+    bool hasDrawing() const noexcept { return drawable != nullptr; }
+    const juce::Path& getOutline() const noexcept { return outline; }
+    float getFlash() const noexcept { return flash; }
+    float getFlashStep() const noexcept { return flashStep; }
 
     /** The colour the drawing is filled with now. */
-    juce::Colour getCurrentTint () const;
+    juce::Colour getCurrentTint() const;
 
     static constexpr float defaultFadeOutMs = 250.0f;
     static constexpr int flashTickMs = 40;
 
     /** Called at the start of each momentary press; may be empty. */
-    std::function<void ()> onPress;
+    std::function<void()> onPress;
 
 private:
-    void timerCallback () override;
+    void timerCallback() override;
 
     bool toggleMode;
     std::unique_ptr<juce::Drawable> drawable;
     float opacity = 1.0f;
     juce::String onText, offText;
-    juce::Colour colourOn{0xFFF0F0F0};
-    juce::Colour colourOff{0xFF404040};
+    juce::Colour colourOn{ 0xFFF0F0F0 };
+    juce::Colour colourOff{ 0xFF404040 };
     juce::Path outline;
     float flash = 0.0f;
     float flashStep = 0.16f;

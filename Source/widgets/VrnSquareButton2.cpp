@@ -10,13 +10,13 @@ VrnSquareButton2::VrnSquareButton2 (const juce::String& buttonText, ButtonType t
         setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
-VrnSquareButton2::~VrnSquareButton2 () = default;
+VrnSquareButton2::~VrnSquareButton2() = default;
 
 void VrnSquareButton2::setButtonTexts (const juce::String& on, const juce::String& off)
 {
     offText = off;
-    onText = on.isNotEmpty () ? on : off;
-    repaint ();
+    onText = on.isNotEmpty() ? on : off;
+    repaint();
 }
 
 void VrnSquareButton2::setButtonImage (const juce::Image& newImage, float opacity, int width, int height)
@@ -28,27 +28,27 @@ void VrnSquareButton2::setButtonImage (const juce::Image& newImage, float opacit
 
     // Rescaling is slow: done once here rather than at every paint.
     scaledImage = {};
-    if (image.isValid () && imageWidth > 0 && imageHeight > 0)
+    if (image.isValid() && imageWidth > 0 && imageHeight > 0)
         scaledImage = image.rescaled (imageWidth, imageHeight, juce::Graphics::mediumResamplingQuality);
 
-    repaint ();
+    repaint();
 }
 
 void VrnSquareButton2::setRoundShape (bool shouldBeRound)
 {
     roundShape = shouldBeRound;
-    repaint ();
+    repaint();
 }
 
-bool VrnSquareButton2::isLit () const noexcept
+bool VrnSquareButton2::isLit() const noexcept
 {
-    return (buttonType == Latch && getToggleState ()) || highlighted;
+    return (buttonType == Latch && getToggleState()) || highlighted;
 }
 
-juce::Path VrnSquareButton2::getShadowShape () const
+juce::Path VrnSquareButton2::getShadowShape() const
 {
     juce::Path shape;
-    const auto bounds = getLocalBounds ().toFloat ();
+    const auto bounds = getLocalBounds().toFloat();
     if (roundShape)
         shape.addEllipse (bounds);
     else
@@ -72,7 +72,7 @@ void VrnSquareButton2::mouseDrag (const juce::MouseEvent& e)
 {
     // The framework's drag handling is deliberately skipped: the button stays
     // "down" wherever the pointer goes, unless the drag cancel stops the press.
-    if (!noDragConflict)
+    if (! noDragConflict)
         return;
 
     const auto dx = juce::roundToInt (e.position.x - e.mouseDownPosition.x);
@@ -81,13 +81,13 @@ void VrnSquareButton2::mouseDrag (const juce::MouseEvent& e)
     if (std::abs (dx) > dragThreshold || std::abs (dy) > dragThreshold)
     {
         pressValid = false;
-        repaint ();
+        repaint();
     }
 }
 
 void VrnSquareButton2::mouseUp (const juce::MouseEvent& e)
 {
-    if (!isEnabled () || !pressValid)
+    if (! isEnabled() || ! pressValid)
         return;
 
     if (buttonType == MomentaryReactive)
@@ -100,13 +100,13 @@ void VrnSquareButton2::paint (juce::Graphics& g)
 {
     auto colour = findColour (juce::TextButton::buttonColourId);
 
-    if (isLit ())
+    if (isLit())
         colour = colour.withLightness (0.75f).withSaturation (0.85f);
 
-    if (!isEnabled ())
+    if (! isEnabled())
         colour = juce::Colour (WidgetColours::disabledGrey);
 
-    const auto bounds = getLocalBounds ().toFloat ();
+    const auto bounds = getLocalBounds().toFloat();
     g.setColour (colour);
 
     if (roundShape)
@@ -114,20 +114,20 @@ void VrnSquareButton2::paint (juce::Graphics& g)
     else
         g.fillRoundedRectangle (bounds, 3.0f);
 
-    if (image.isValid ())
+    if (image.isValid())
     {
         g.setOpacity (imageOpacity);
 
-        if (scaledImage.isValid ())
-            g.drawImageAt (scaledImage, (getWidth () - scaledImage.getWidth ()) / 2,
-                           (getHeight () - scaledImage.getHeight ()) / 2);
+        if (scaledImage.isValid())
+            g.drawImageAt (scaledImage, (getWidth() - scaledImage.getWidth()) / 2,
+                           (getHeight() - scaledImage.getHeight()) / 2);
         else
-            g.drawImageWithin (image, 0, 0, getWidth (), getHeight (), juce::RectanglePlacement::centred);
+            g.drawImageWithin (image, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::centred);
 
         return;
     }
 
-    g.setFont (juce::jmax (0.6f * (float)getHeight (), 14.0f));
+    g.setFont (juce::jmax (0.6f * (float) getHeight(), 14.0f));
     g.setColour (WidgetColours::textColourOver (colour));
-    g.drawFittedText (getToggleState () ? onText : offText, getLocalBounds (), juce::Justification::centred, 1, 0.0f);
+    g.drawFittedText (getToggleState() ? onText : offText, getLocalBounds(), juce::Justification::centred, 1, 0.0f);
 }

@@ -28,7 +28,7 @@ public:
     };
 
     VrnSquareButton2 (const juce::String& buttonText, ButtonType type, bool noDragConflict);
-    ~VrnSquareButton2 () override;
+    ~VrnSquareButton2() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
@@ -44,18 +44,18 @@ public:
 
     /** Circle instead of rounded square. */
     void setRoundShape (bool shouldBeRound);
-    bool isRoundShape () const noexcept { return roundShape; }
+    bool isRoundShape() const noexcept { return roundShape; }
 
-    ButtonType getButtonType () const noexcept { return buttonType; }
-    juce::String getOnText () const { return onText; }
-    juce::String getOffText () const { return offText; }
+    ButtonType getButtonType() const noexcept { return buttonType; }
+    juce::String getOnText() const { return onText; }
+    juce::String getOffText() const { return offText; }
 
     /** Whether the button is painted lit now (latched on, or highlighted). */
-    bool isLit () const noexcept;
+    bool isLit() const noexcept;
 
     /** The outline for a drop shadow: the ellipse when round, else the
         rounded rectangle with corner 2 (in the button's coordinates). */
-    juce::Path getShadowShape () const;
+    juce::Path getShadowShape() const;
 
     /** Lights the button without changing its toggle state; the owner
         repaints after writing it. Momentary-reactive presses set and clear it. */

@@ -10,7 +10,7 @@ namespace WidgetColours
     more, else white; always opaque. */
 inline juce::Colour textColourOver (juce::Colour background) noexcept
 {
-    return background.getPerceivedBrightness () >= 0.5f ? juce::Colours::black : juce::Colours::white;
+    return background.getPerceivedBrightness() >= 0.5f ? juce::Colours::black : juce::Colours::white;
 }
 
 /** The grey that every widget shows while it is disabled. */

@@ -1,57 +1,36 @@
 #include "widgets/WidgetResources.h"
 
 #include "BinaryData.h"
-
-#include <map>
-
-namespace
-{
-/** Typefaces made from resources, kept until the framework shuts down (they
-    must not outlive its font engine). */
-class ResourceTypefaceCache : public juce::DeletedAtShutdown
-{
-public:
-    ~ResourceTypefaceCache() override { clearSingletonInstance(); }
-
-    std::map<juce::String, juce::Typeface::Ptr> typefaces;
-
-    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (ResourceTypefaceCache)
-};
-
-JUCE_IMPLEMENT_SINGLETON (ResourceTypefaceCache)
-} // namespace
+#include "PluginUIResources.h"
 
 namespace WidgetResources
 {
-juce::String resourceKeyFor (const juce::String& fileName)
+juce::MemoryBlock getResource (const juce::String& resourceName)
 {
-    return fileName.replaceCharacter ('.', '_').removeCharacters ("-");
+    const auto bytes = PluginUIResources::find (resourceName);
+    return bytes.isEmpty() ? juce::MemoryBlock() : juce::MemoryBlock (bytes.data, (size_t) bytes.size);
 }
 
-juce::MemoryBlock getResource (const juce::String& resourceName, bool ignoreCase)
+juce::MemoryBlock findResourceIgnoringCase (const juce::String& resourceName)
 {
-    if (resourceName.isEmpty())
-        return {};
+    if (auto exact = getResource (resourceName); ! exact.isEmpty())
+        return exact;
 
-    auto name = resourceName;
-
-    if (ignoreCase)
-    {
-        for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
-        {
-            if (resourceName.equalsIgnoreCase (BinaryData::namedResourceList[i]))
-            {
-                name = BinaryData::namedResourceList[i];
-                break;
-            }
-        }
-    }
-
-    int size = 0;
-    if (auto* data = BinaryData::getNamedResource (name.toRawUTF8(), size); data != nullptr && size > 0)
-        return { data, (size_t) size };
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        if (resourceName.equalsIgnoreCase (BinaryData::namedResourceList[i]))
+            return getResource (BinaryData::namedResourceList[i]);
 
     return {};
+}
+
+juce::Font makeFont (juce::Typeface::Ptr typeface, float height, int styleFlags)
+{
+    if (typeface == nullptr)
+        return juce::Font (height, styleFlags);
+
+    auto font = juce::Font (typeface).withHeight (height);
+    font.setUnderline ((styleFlags & juce::Font::underlined) != 0);
+    return font;
 }
 
 juce::File fileInsideFolder (const juce::File& folder, const juce::String& relativePath)
@@ -80,26 +59,5 @@ juce::MemoryBlock readFileInsideFolder (const juce::File& folder, const juce::St
         file.loadFileAsData (data);
 
     return data;
-}
-
-juce::Typeface::Ptr getResourceTypeface (const juce::String& fontFileName)
-{
-    auto& cache = ResourceTypefaceCache::getInstance()->typefaces;
-
-    const auto key = resourceKeyFor (fontFileName);
-    if (key.isEmpty())
-        return nullptr;
-
-    if (auto found = cache.find (key); found != cache.end())
-        return found->second;
-
-    juce::Typeface::Ptr typeface;
-    int size = 0;
-
-    if (auto* data = BinaryData::getNamedResource (key.toRawUTF8(), size); data != nullptr && size > 0)
-        typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-
-    cache[key] = typeface;
-    return typeface;
 }
 } // namespace WidgetResources

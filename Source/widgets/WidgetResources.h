@@ -2,17 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Small helpers the widgets share: embedded resources by name, files that
-    must stay inside a folder, resource fonts and the contrasting text colour.
-    Message thread only (the typeface cache is not locked). */
+/** Small helpers the widgets share: resources named ignoring case, files that
+    must stay inside a folder, and fonts from font resources. Resources by
+    exact name are PluginUIResources' (which also holds the resources tests
+    add). Message thread only. */
 namespace WidgetResources
 {
-/** The resource name of a file name: every "." becomes "_", every "-" goes. */
-juce::String resourceKeyFor (const juce::String& fileName);
-
-/** The bytes of the embedded resource with this exact name (or, with
-    ignoreCase, the first whose name matches ignoring case); empty when none. */
-juce::MemoryBlock getResource (const juce::String& resourceName, bool ignoreCase = false);
+/** The bytes of the resource with this name, or else of the first embedded
+    resource whose name matches it ignoring case; empty when none. */
+juce::MemoryBlock findResourceIgnoringCase (const juce::String& resourceName);
 
 /** The file that relativePath names inside folder, or an invalid File when
     the path is empty, absolute, holds a ".." component, a backslash or a
@@ -23,15 +21,12 @@ juce::File fileInsideFolder (const juce::File& folder, const juce::String& relat
     refused or is not an existing file. */
 juce::MemoryBlock readFileInsideFolder (const juce::File& folder, const juce::String& relativePath);
 
-/** The typeface made from the embedded resource named like fontFileName
-    (resourceKeyFor), cached; nullptr when there is no such resource or it is
-    not a font. */
-juce::Typeface::Ptr getResourceTypeface (const juce::String& fontFileName);
+/** The bytes of the resource with exactly this name; empty when none. */
+juce::MemoryBlock getResource (const juce::String& resourceName);
 
-/** Black over a colour whose perceived brightness is 0.5 or more, else white
-    (transparent colours count as dark). */
-inline juce::Colour contrastingColour (juce::Colour background) noexcept
-{
-    return background.getPerceivedBrightness() >= 0.5f ? juce::Colours::black : juce::Colours::white;
-}
+/** A font of that height and style, made from typeface when there is one
+    (a font resource) or else the default font. A resource typeface keeps its
+    own weight and slant: asking the framework for bold or italic would swap
+    it for a system font of its family name; underlining is kept. */
+juce::Font makeFont (juce::Typeface::Ptr typeface, float height, int styleFlags);
 } // namespace WidgetResources

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "dsp/MeasuredEqResponse.h"
 #include "dsp/TVStripChain.h"
 #include "dsp/VrnEqualizerCore.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <complex>
 #include <cstring>
 #include <vector>
 
@@ -21,61 +21,6 @@ std::unique_ptr<VrnEqualizerCore> makeSixBands (float rate)
     }
     return eq;
 }
-
-/** The band's response measured from the equaliser's own output: the impulse
-    response of the left channel, then its spectrum at any frequency. */
-struct MeasuredResponse
-{
-    MeasuredResponse (VrnEqualizerCore& eq, float rate) : sampleRate (rate), impulse (1 << 16)
-    {
-        for (size_t i = 0; i < impulse.size(); ++i)
-        {
-            auto left = i == 0 ? 1.0f : 0.0f, right = 0.0f;
-            eq.process (left, right);
-            impulse[i] = left;
-        }
-    }
-
-    double gainDbAt (double hz) const
-    {
-        const auto w = juce::MathConstants<double>::twoPi * hz / sampleRate;
-        const std::complex<double> step (std::cos (w), -std::sin (w));
-        std::complex<double> z (1.0, 0.0), sum (0.0, 0.0);
-        for (auto x : impulse)
-        {
-            sum += (double) x * z;
-            z *= step;
-        }
-        return 20.0 * std::log10 (std::abs (sum));
-    }
-
-    /** The frequency of the peak (boost) or dip (cut) between lo and hi. */
-    double centreBetween (double lo, double hi, bool boost) const
-    {
-        const auto value = [&] (double logHz) { return (boost ? 1.0 : -1.0) * gainDbAt (std::exp (logHz)); };
-        auto a = std::log (lo), b = std::log (hi);
-        const auto ratio = (std::sqrt (5.0) - 1.0) / 2.0;
-        auto c = b - ratio * (b - a), d = a + ratio * (b - a);
-        auto fc = value (c), fd = value (d);
-        while (b - a > 1e-5)
-        {
-            if (fc > fd)
-            {
-                b = d, d = c, fd = fc;
-                c = b - ratio * (b - a), fc = value (c);
-            }
-            else
-            {
-                a = c, c = d, fc = fd;
-                d = a + ratio * (b - a), fd = value (d);
-            }
-        }
-        return std::exp (0.5 * (a + b));
-    }
-
-    float sampleRate;
-    std::vector<float> impulse;
-};
 
 std::vector<float> awkwardSignal (int numSamples)
 {

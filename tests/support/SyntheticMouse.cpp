@@ -1,30 +1,7 @@
 #include "support/SyntheticMouse.h"
 
-#include <dlfcn.h>
-
 namespace testkit
 {
-namespace
-{
-    /** The application ignores X errors (the framework installs a handler for a
-        standalone program); the test process is not one, so without this an
-        X error about an atom that no window manager has made ends it. */
-    void ignoreXErrors()
-    {
-        static bool installed = false;
-        if (installed)
-            return;
-
-        installed = true;
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW))
-            if (auto set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-    }
-} // namespace
-
 SyntheticMouse::SyntheticMouse (juce::Component& w)
     : window (w), time (juce::Time::currentTimeMillis())
 {
@@ -79,7 +56,6 @@ void SyntheticMouse::click (juce::Point<float> position, juce::ModifierKeys butt
 
 ScopedWindow::ScopedWindow (juce::Component& c) : component (c)
 {
-    ignoreXErrors();
     component.addToDesktop (0);
     component.setVisible (true);
 }

@@ -10,21 +10,21 @@ using namespace widgettest;
 
 namespace
 {
-const juce::Colour frameColours[] = {juce::Colours::red, juce::Colours::lime, juce::Colours::blue};
+const juce::Colour frameColours[] = { juce::Colours::red, juce::Colours::lime, juce::Colours::blue };
 
 /** A filmstrip of 40 x 20 frames in red, green, blue (frame 0 first). */
 juce::Image makeStrip (int frames)
 {
     juce::Image strip (juce::Image::ARGB, 40, 20 * frames, true);
     for (int i = 0; i < frames; ++i)
-        strip.clear ({0, 20 * i, 40, 20}, frameColours[i]);
+        strip.clear ({ 0, 20 * i, 40, 20 }, frameColours[i]);
     return strip;
 }
 
 /** Index of the frame colour painted at the button's centre, or -1. */
 int shownFrame (juce::Component& c)
 {
-    const auto p = paintToImage (c).getPixelAt (c.getWidth () / 2, c.getHeight () / 2);
+    const auto p = paintToImage (c).getPixelAt (c.getWidth() / 2, c.getHeight() / 2);
     for (int i = 0; i < 3; ++i)
         if (p == frameColours[i])
             return i;
@@ -45,8 +45,8 @@ const char* const tallRectangleSvg =
 TEST (SingleFrameImgButton, ClicksOnlyWithoutMovementAndStretchesItsPicture)
 {
     juce::Image image (juce::Image::ARGB, 2, 2, true);
-    image.clear ({0, 0, 1, 2}, juce::Colours::red);
-    image.clear ({1, 0, 1, 2}, juce::Colours::blue);
+    image.clear ({ 0, 0, 1, 2 }, juce::Colours::red);
+    image.clear ({ 1, 0, 1, 2 }, juce::Colours::blue);
 
     SingleFrameImgButton button (image);
     button.setBounds (0, 0, 40, 20);
@@ -75,27 +75,27 @@ TEST (ImgToggleButton, FrameSelectionForTwoAndThreeFrames)
         int whilePressedOff, afterFirstClick, whilePressedOn, afterSecondClick;
     };
     const Case cases[] = {
-        {2, 0, 1, 1, 0}, // no pressed frame
-        {3, 1, 2, 1, 0}, // frame 1 while pressed
+        { 2, 0, 1, 1, 0 }, // no pressed frame
+        { 3, 1, 2, 1, 0 }, // frame 1 while pressed
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.frames);
         auto b = makeToggle (c.frames);
-        EXPECT_EQ (b->getBounds (), juce::Rectangle<int> (0, 0, 40, 20)); // sized to one frame
+        EXPECT_EQ (b->getBounds(), juce::Rectangle<int> (0, 0, 40, 20)); // sized to one frame
         EXPECT_EQ (shownFrame (*b), 0);
 
         press (*b);
         EXPECT_EQ (shownFrame (*b), c.whilePressedOff);
         release (*b);
-        EXPECT_TRUE (b->getToggleState ());
+        EXPECT_TRUE (b->getToggleState());
         EXPECT_EQ (shownFrame (*b), c.afterFirstClick);
 
         press (*b);
         EXPECT_EQ (shownFrame (*b), c.whilePressedOn);
         release (*b);
-        EXPECT_FALSE (b->getToggleState ());
+        EXPECT_FALSE (b->getToggleState());
         EXPECT_EQ (shownFrame (*b), c.afterSecondClick);
     }
 }
@@ -105,7 +105,7 @@ TEST (ImgToggleButton, ReversedMomentaryAndBadFrameCounts)
     auto reversed = makeToggle (2, true, true);
     EXPECT_EQ (shownFrame (*reversed), 1);
     click (*reversed);
-    EXPECT_TRUE (reversed->getToggleState ());
+    EXPECT_TRUE (reversed->getToggleState());
     EXPECT_EQ (shownFrame (*reversed), 0);
 
     auto momentary = makeToggle (3, false);
@@ -115,15 +115,15 @@ TEST (ImgToggleButton, ReversedMomentaryAndBadFrameCounts)
     click (*momentary);
     EXPECT_EQ (clicks, 1);
     EXPECT_EQ (ups, 1);
-    EXPECT_FALSE (momentary->getToggleState ());
+    EXPECT_FALSE (momentary->getToggleState());
     EXPECT_EQ (shownFrame (*momentary), 0);
 
     // Fewer than one frame counts as one: no division by zero, the whole picture shows.
-    for (int frames : {0, -3})
+    for (int frames : { 0, -3 })
     {
         ImgToggleButton b (makeStrip (1), frames, true, false);
-        EXPECT_EQ (b.getNumFrames (), 1);
-        EXPECT_EQ (b.getFrameHeight (), 20);
+        EXPECT_EQ (b.getNumFrames(), 1);
+        EXPECT_EQ (b.getFrameHeight(), 20);
         b.setVisible (true);
         click (b);
         EXPECT_EQ (shownFrame (b), 0);
@@ -137,11 +137,11 @@ TEST (ImgToggleButton, LongPressRightClickAndDragCancel)
         int longPresses = 0;
         b->onLongPress = [&] { ++longPresses; };
         press (*b);
-        const auto start = juce::Time::getMillisecondCounterHiRes ();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (testkit::pumpUntil ([&] { return longPresses == 1; }, 3000));
-        EXPECT_GE (juce::Time::getMillisecondCounterHiRes () - start, 900.0);
+        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 900.0);
         release (*b);
-        EXPECT_FALSE (b->getToggleState ()); // the release after a long press does nothing
+        EXPECT_FALSE (b->getToggleState()); // the release after a long press does nothing
         EXPECT_EQ (shownFrame (*b), 0);
     }
     {
@@ -149,7 +149,7 @@ TEST (ImgToggleButton, LongPressRightClickAndDragCancel)
         press (*b);
         testkit::pumpFor (1200);
         release (*b);
-        EXPECT_TRUE (b->getToggleState ());
+        EXPECT_TRUE (b->getToggleState());
     }
     {
         auto b = makeToggle (3);
@@ -157,17 +157,17 @@ TEST (ImgToggleButton, LongPressRightClickAndDragCancel)
         b->onRightClick = [&] { ++rightClicks; };
         click (*b, rightButton);
         EXPECT_EQ (rightClicks, 1);
-        EXPECT_FALSE (b->getToggleState ());
+        EXPECT_FALSE (b->getToggleState());
         EXPECT_EQ (shownFrame (*b), 0);
     }
-    for (auto [distance, toggles] : {std::pair{41.0f, false}, std::pair{40.0f, true}})
+    for (auto [distance, toggles] : { std::pair{ 41.0f, false }, std::pair{ 40.0f, true } })
     {
         SCOPED_TRACE (distance);
         auto b = makeToggle (2);
         press (*b);
         dragBy (*b, distance, 0.0f);
         release (*b, distance, 0.0f);
-        EXPECT_EQ (b->getToggleState (), toggles);
+        EXPECT_EQ (b->getToggleState(), toggles);
     }
 }
 
@@ -176,17 +176,17 @@ TEST (VrnSVGButton, OutlineFitsBoundsAndBadSvgLeavesTextsOnly)
     VrnSVGButton button (true);
     button.setBounds (0, 0, 40, 40);
     ASSERT_TRUE (button.setSVG (tallRectangleSvg));
-    const auto bounds = button.getOutline ().getBounds ();
-    EXPECT_NEAR (bounds.getX (), 10.0f, 0.01f);
-    EXPECT_NEAR (bounds.getWidth (), 20.0f, 0.01f);
-    EXPECT_NEAR (bounds.getHeight (), 40.0f, 0.01f);
+    const auto bounds = button.getOutline().getBounds();
+    EXPECT_NEAR (bounds.getX(), 10.0f, 0.01f);
+    EXPECT_NEAR (bounds.getWidth(), 20.0f, 0.01f);
+    EXPECT_NEAR (bounds.getHeight(), 40.0f, 0.01f);
 
-    for (const char* bad : {"", "not xml", "<svg", "<notsvg/>"})
+    for (const char* bad : { "", "not xml", "<svg", "<notsvg/>" })
     {
         SCOPED_TRACE (bad);
         button.setTexts ("ON", "OFF");
         button.setSVG (bad);
-        EXPECT_TRUE (button.getOutline ().isEmpty ());
+        EXPECT_TRUE (button.getOutline().isEmpty());
         paintToImage (button); // paints the texts only, without failing
     }
 }
@@ -202,7 +202,7 @@ TEST (VrnSVGButton, ToggleTintsAndDisabledGrey)
 
     EXPECT_EQ (paintToImage (button).getPixelAt (20, 20), juce::Colour (0xFF303030));
     click (button);
-    EXPECT_TRUE (button.getToggleState ());
+    EXPECT_TRUE (button.getToggleState());
     EXPECT_EQ (paintToImage (button).getPixelAt (20, 20), juce::Colour (0xFFE0E0E0));
 
     parent.setEnabled (false);
@@ -220,23 +220,23 @@ TEST (VrnSVGButton, MomentaryPressFlashesAndFadesBack)
     button.onPress = [&] { ++presses; };
     button.onClick = [&] { ++clicks; };
 
-    EXPECT_EQ (button.getCurrentTint (), juce::Colours::white);
+    EXPECT_EQ (button.getCurrentTint(), juce::Colours::white);
     press (button);
     EXPECT_EQ (presses, 1);
-    EXPECT_EQ (button.getCurrentTint (), juce::Colours::black);
+    EXPECT_EQ (button.getCurrentTint(), juce::Colours::black);
     release (button);
     EXPECT_EQ (clicks, 1);
 
-    const auto start = juce::Time::getMillisecondCounterHiRes ();
-    ASSERT_TRUE (testkit::pumpUntil ([&] { return button.getFlash () <= 0.0f; }, 3000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes () - start, 240.0); // seven 40 ms ticks
-    EXPECT_EQ (button.getCurrentTint (), juce::Colours::white);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return button.getFlash() <= 0.0f; }, 3000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 240.0); // seven 40 ms ticks
+    EXPECT_EQ (button.getCurrentTint(), juce::Colours::white);
 
     // Fade times that would never fade out are clamped.
-    for (float ms : {0.0f, -100.0f, std::numeric_limits<float>::quiet_NaN ()})
+    for (float ms : { 0.0f, -100.0f, std::numeric_limits<float>::quiet_NaN() })
     {
         VrnSVGButton b (false, ms);
-        EXPECT_GT (b.getFlashStep (), 0.0f);
-        EXPECT_TRUE (std::isfinite (b.getFlashStep ()));
+        EXPECT_GT (b.getFlashStep(), 0.0f);
+        EXPECT_TRUE (std::isfinite (b.getFlashStep()));
     }
 }

@@ -17,7 +17,7 @@ struct FakeMessageBoxes : NativeMessageBoxes
 {
     void showMessage (Icon icon, const juce::String& title, const juce::String&, juce::Component*) override
     {
-        messages.push_back ({icon, title});
+        messages.push_back ({ icon, title });
     }
 
     void askOkCancel (const juce::String& title, const juce::String&, juce::Component*,
@@ -35,13 +35,13 @@ struct FakeMessageBoxes : NativeMessageBoxes
 /** Records the results a dialog callback receives, and on which thread. */
 struct Results
 {
-    std::function<void (bool)> callback ()
+    std::function<void (bool)> callback()
     {
         return [this] (bool r)
         {
             values.push_back (r);
-            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread ();
-            when = juce::Time::getMillisecondCounterHiRes ();
+            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+            when = juce::Time::getMillisecondCounterHiRes();
         };
     }
 
@@ -53,7 +53,7 @@ struct Results
 class VrnDialogWindowTest : public ::testing::Test
 {
 public:
-    void SetUp () override
+    void SetUp() override
     {
         page.setBounds (0, 0, 800, 600);
         showOnDesktop (page);
@@ -64,21 +64,21 @@ public:
         page.addChildComponent (*dialog);
     }
 
-    void TearDown () override
+    void TearDown() override
     {
-        dialog.reset ();
+        dialog.reset();
         testkit::pumpFor (20);
     }
 
-    bool isOpen () const { return dialog->isVisible () && dialog->getKind () != VrnDialogWindow::closed; }
-    bool waitUntilClosed ()
+    bool isOpen() const { return dialog->isVisible() && dialog->getKind() != VrnDialogWindow::closed; }
+    bool waitUntilClosed()
     {
-        return testkit::pumpUntil ([this] { return !isOpen (); }, 2000);
+        return testkit::pumpUntil ([this] { return ! isOpen(); }, 2000);
     }
 
     void pressKey (int keyCode, juce::ModifierKeys mods = {})
     {
-        dialog->keyPressed (juce::KeyPress (keyCode, mods, 0), dialog.get ());
+        dialog->keyPressed (juce::KeyPress (keyCode, mods, 0), dialog.get());
     }
 
     juce::Component page;
@@ -98,12 +98,12 @@ TEST_F (VrnDialogWindowTest, ButtonsAndBackgroundByKind)
         juce::Colour background;
     };
     const Case cases[] = {
-        {0, true, {140, 160, 120, 30}, false, normalBackground},
-        {1, true, {140, 160, 120, 30}, false, normalBackground},
-        {2, true, {140, 160, 120, 30}, false, juce::Colour (0xFAC02020)},
-        {3, true, {40, 160, 120, 30}, true, normalBackground},
-        {4, false, {}, false, normalBackground},
-        {0, true, {140, 160, 120, 30}, false, normalBackground}, // after a warning: normal again
+        { 0, true, { 140, 160, 120, 30 }, false, normalBackground },
+        { 1, true, { 140, 160, 120, 30 }, false, normalBackground },
+        { 2, true, { 140, 160, 120, 30 }, false, juce::Colour (0xFAC02020) },
+        { 3, true, { 40, 160, 120, 30 }, true, normalBackground },
+        { 4, false, {}, false, normalBackground },
+        { 0, true, { 140, 160, 120, 30 }, false, normalBackground }, // after a warning: normal again
     };
 
     for (const auto& c : cases)
@@ -111,24 +111,24 @@ TEST_F (VrnDialogWindowTest, ButtonsAndBackgroundByKind)
         SCOPED_TRACE (c.kind);
         dialog->Open (c.kind, "TITLE", "A sentence.", nullptr, false);
 
-        EXPECT_TRUE (isOpen ());
-        EXPECT_TRUE (dialog->isShowing ());
-        EXPECT_EQ (dialog->getKind (), c.kind);
-        EXPECT_TRUE (dialog->isCurrentlyModal ());
-        EXPECT_EQ (dialog->getBounds (), juce::Rectangle<int> (200, 200, 400, 200)); // centred in the page
-        EXPECT_EQ (dialog->getOkButton ().isVisible (), c.okVisible);
+        EXPECT_TRUE (isOpen());
+        EXPECT_TRUE (dialog->isShowing());
+        EXPECT_EQ (dialog->getKind(), c.kind);
+        EXPECT_TRUE (dialog->isCurrentlyModal());
+        EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (200, 200, 400, 200)); // centred in the page
+        EXPECT_EQ (dialog->getOkButton().isVisible(), c.okVisible);
         if (c.okVisible)
-            EXPECT_EQ (dialog->getOkButton ().getBounds (), c.ok);
-        EXPECT_EQ (dialog->getCancelButton ().isVisible (), c.cancelVisible);
+            EXPECT_EQ (dialog->getOkButton().getBounds(), c.ok);
+        EXPECT_EQ (dialog->getCancelButton().isVisible(), c.cancelVisible);
         if (c.cancelVisible)
-            EXPECT_EQ (dialog->getCancelButton ().getBounds (), juce::Rectangle<int> (240, 160, 120, 30));
-        EXPECT_EQ (dialog->getBackgroundColour (), c.background);
-        EXPECT_EQ (dialog->getDescription (), "Alert window: TITLEText: A sentence.");
+            EXPECT_EQ (dialog->getCancelButton().getBounds(), juce::Rectangle<int> (240, 160, 120, 30));
+        EXPECT_EQ (dialog->getBackgroundColour(), c.background);
+        EXPECT_EQ (dialog->getDescription(), "Alert window: TITLEText: A sentence.");
     }
 
-    dialog->Close ();
-    EXPECT_TRUE (waitUntilClosed ());
-    EXPECT_FALSE (dialog->isCurrentlyModal ());
+    dialog->Close();
+    EXPECT_TRUE (waitUntilClosed());
+    EXPECT_FALSE (dialog->isCurrentlyModal());
 }
 
 TEST_F (VrnDialogWindowTest, QuestionAnswers)
@@ -140,142 +140,143 @@ TEST_F (VrnDialogWindowTest, QuestionAnswers)
         bool expected;
     };
     const Case cases[] = {
-        {"Return", [] (VrnDialogWindowTest& t) { t.pressKey (juce::KeyPress::returnKey); }, true},
-        {"Escape", [] (VrnDialogWindowTest& t) { t.pressKey (juce::KeyPress::escapeKey); }, false},
-        {"OK", [] (VrnDialogWindowTest& t) { click (t.dialog->getOkButton ()); }, true},
-        {"Cancel", [] (VrnDialogWindowTest& t) { click (t.dialog->getCancelButton ()); }, false},
+        { "Return", [] (VrnDialogWindowTest& t) { t.pressKey (juce::KeyPress::returnKey); }, true },
+        { "Escape", [] (VrnDialogWindowTest& t) { t.pressKey (juce::KeyPress::escapeKey); }, false },
+        { "OK", [] (VrnDialogWindowTest& t) { click (t.dialog->getOkButton()); }, true },
+        { "Cancel", [] (VrnDialogWindowTest& t) { click (t.dialog->getCancelButton()); }, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         Results results;
-        dialog->Open (VrnDialogWindow::question, "DELETE THIS SONG?", "This cannot be undone.", results.callback (),
+        dialog->Open (VrnDialogWindow::question, "DELETE THIS SONG?", "This cannot be undone.", results.callback(),
                       false);
         c.answer (*this);
-        EXPECT_EQ (results.values, std::vector<bool>{c.expected});
-        EXPECT_TRUE (waitUntilClosed ());
-        EXPECT_EQ (results.values.size (), 1u);
+        EXPECT_EQ (results.values, std::vector<bool>{ c.expected });
+        EXPECT_TRUE (waitUntilClosed());
+        EXPECT_EQ (results.values.size(), 1u);
     }
 
     // Modified Return/Escape, or a button release that moved, do not answer.
     Results results;
-    dialog->Open (VrnDialogWindow::question, "Q?", "", results.callback (), false);
+    dialog->Open (VrnDialogWindow::question, "Q?", "", results.callback(), false);
     pressKey (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier);
     pressKey (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier);
-    press (dialog->getOkButton ());
-    release (dialog->getOkButton (), 8.0f, 0.0f);
+    press (dialog->getOkButton());
+    release (dialog->getOkButton(), 8.0f, 0.0f);
     testkit::pumpFor (50);
-    EXPECT_TRUE (results.values.empty ());
-    EXPECT_TRUE (isOpen ());
+    EXPECT_TRUE (results.values.empty());
+    EXPECT_TRUE (isOpen());
 }
 
 TEST_F (VrnDialogWindowTest, KeysWhileOpenDoNotReachTheShortcutsBehind)
 {
     dialog->Open (VrnDialogWindow::question, "Q?", "", nullptr, false);
-    for (int key : {(int)' ', (int)'a', juce::KeyPress::leftKey, juce::KeyPress::F1Key})
-        EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (key), dialog.get ())) << key;
+    for (int key : { (int) ' ', (int) 'a', juce::KeyPress::leftKey, juce::KeyPress::F1Key })
+        EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (key), dialog.get())) << key;
 
-    dialog->Close ();
-    ASSERT_TRUE (waitUntilClosed ());
-    EXPECT_FALSE (dialog->keyPressed (juce::KeyPress (' '), dialog.get ()));
+    dialog->Close();
+    ASSERT_TRUE (waitUntilClosed());
+    EXPECT_FALSE (dialog->keyPressed (juce::KeyPress (' '), dialog.get()));
 }
 
 TEST_F (VrnDialogWindowTest, WaitBoxCallbackRunsOnce150msAfterItShows)
 {
     {
         Results results;
-        const auto opened = juce::Time::getMillisecondCounterHiRes ();
-        dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "Working...", results.callback (), true); // always in-app
-        EXPECT_TRUE (isOpen ());
-        EXPECT_FALSE (dialog->getOkButton ().isVisible ());
-        EXPECT_TRUE (boxes.messages.empty () && boxes.questions.empty ());
-        EXPECT_TRUE (results.values.empty ());
+        const auto opened = juce::Time::getMillisecondCounterHiRes();
+        dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "Working...", results.callback(), true); // always in-app
+        EXPECT_TRUE (isOpen());
+        EXPECT_FALSE (dialog->getOkButton().isVisible());
+        EXPECT_TRUE (boxes.messages.empty() && boxes.questions.empty());
+        EXPECT_TRUE (results.values.empty());
 
-        ASSERT_TRUE (testkit::pumpUntil ([&] { return !results.values.empty (); }, 2000));
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return ! results.values.empty(); }, 2000));
         EXPECT_GE (results.when - opened, 140.0);
-        EXPECT_EQ (results.values, std::vector<bool>{false});
+        EXPECT_EQ (results.values, std::vector<bool>{ false });
         EXPECT_TRUE (results.onMessageThread);
 
         // Escape after the callback closes the box without calling it again.
         pressKey (juce::KeyPress::escapeKey);
-        EXPECT_TRUE (waitUntilClosed ());
+        EXPECT_TRUE (waitUntilClosed());
         testkit::pumpFor (50);
-        EXPECT_EQ (results.values.size (), 1u);
+        EXPECT_EQ (results.values.size(), 1u);
     }
     {
         // Escape during the wait answers once; the delayed call then does nothing.
         Results results;
-        dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "", results.callback (), false);
+        dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "", results.callback(), false);
         pressKey (juce::KeyPress::escapeKey);
-        EXPECT_EQ (results.values, std::vector<bool>{false});
+        EXPECT_EQ (results.values, std::vector<bool>{ false });
         testkit::pumpFor (300);
-        EXPECT_EQ (results.values.size (), 1u);
-        EXPECT_FALSE (isOpen ());
+        EXPECT_EQ (results.values.size(), 1u);
+        EXPECT_FALSE (isOpen());
     }
 }
 
 TEST_F (VrnDialogWindowTest, WaitCallbackOfAReplacedBoxStillRunsOnce)
 {
     Results first, second;
-    dialog->Open (VrnDialogWindow::wait, "IMPORTING", "", first.callback (), false);
-    dialog->Open (VrnDialogWindow::question, "Q?", "", second.callback (), false);
-    testkit::pumpFor (300);
-    EXPECT_EQ (first.values, std::vector<bool>{false}); // the work it stands for is not lost
-    EXPECT_TRUE (second.values.empty ());
-    EXPECT_EQ (dialog->getKind (), VrnDialogWindow::question);
+    dialog->Open (VrnDialogWindow::wait, "IMPORTING", "", first.callback(), false);
+    dialog->Open (VrnDialogWindow::question, "Q?", "", second.callback(), false);
+    testkit::pumpUntil ([&] { return ! first.values.empty(); }, 3000); // 150 ms, longer on a loaded machine
+    testkit::pumpFor (50);
+    EXPECT_EQ (first.values, std::vector<bool>{ false }); // the work it stands for is not lost
+    EXPECT_TRUE (second.values.empty());
+    EXPECT_EQ (dialog->getKind(), VrnDialogWindow::question);
 }
 
 TEST_F (VrnDialogWindowTest, SelfClosingMessageClosesAfter200Ticks)
 {
     dialog->Open (VrnDialogWindow::selfClosingMessage, "SAVED", "", nullptr, false);
     for (int i = 0; i < 150; ++i)
-        dialog->advanceAnimation ();
+        dialog->advanceAnimation();
 
     // Opening it again restarts the count.
     dialog->Open (VrnDialogWindow::selfClosingMessage, "SAVED", "", nullptr, false);
-    EXPECT_EQ (dialog->getAnimationPhase (), 0.0f);
+    EXPECT_EQ (dialog->getAnimationPhase(), 0.0f);
     for (int i = 0; i < 199; ++i)
-        dialog->advanceAnimation ();
+        dialog->advanceAnimation();
     testkit::pumpFor (50);
-    EXPECT_TRUE (isOpen ());
+    EXPECT_TRUE (isOpen());
 
-    dialog->advanceAnimation ();
-    EXPECT_TRUE (waitUntilClosed ());
+    dialog->advanceAnimation();
+    EXPECT_TRUE (waitUntilClosed());
 
     // Other kinds are not closed by the animation.
     dialog->Open (VrnDialogWindow::message, "HELLO", "", nullptr, false);
     for (int i = 0; i < 400; ++i)
-        dialog->advanceAnimation ();
+        dialog->advanceAnimation();
     testkit::pumpFor (50);
-    EXPECT_TRUE (isOpen ());
+    EXPECT_TRUE (isOpen());
 }
 
 TEST_F (VrnDialogWindowTest, NativeBoxes)
 {
     Results results;
     dialog->Open (VrnDialogWindow::message, "IN APP", "", nullptr, false);
-    ASSERT_TRUE (isOpen ());
+    ASSERT_TRUE (isOpen());
 
-    dialog->Open (VrnDialogWindow::question, "REMOVE?", "", results.callback (), true);
-    ASSERT_EQ (boxes.questions, std::vector<juce::String>{"REMOVE?"});
-    EXPECT_TRUE (waitUntilClosed ()); // the in-app box that was showing goes away
+    dialog->Open (VrnDialogWindow::question, "REMOVE?", "", results.callback(), true);
+    ASSERT_EQ (boxes.questions, std::vector<juce::String>{ "REMOVE?" });
+    EXPECT_TRUE (waitUntilClosed()); // the in-app box that was showing goes away
     ASSERT_TRUE (boxes.answer);
     boxes.answer (true);
-    EXPECT_EQ (results.values, std::vector<bool>{true});
-    EXPECT_FALSE (dialog->isVisible ());
+    EXPECT_EQ (results.values, std::vector<bool>{ true });
+    EXPECT_FALSE (dialog->isVisible());
 
     Results unused;
-    dialog->Open (VrnDialogWindow::message, "INFO", "", unused.callback (), true);
-    dialog->Open (VrnDialogWindow::selfClosingMessage, "INFO 2", "", unused.callback (), true);
-    dialog->Open (VrnDialogWindow::warning, "CAREFUL", "", unused.callback (), true);
+    dialog->Open (VrnDialogWindow::message, "INFO", "", unused.callback(), true);
+    dialog->Open (VrnDialogWindow::selfClosingMessage, "INFO 2", "", unused.callback(), true);
+    dialog->Open (VrnDialogWindow::warning, "CAREFUL", "", unused.callback(), true);
     testkit::pumpFor (50);
-    ASSERT_EQ (boxes.messages.size (), 3u);
+    ASSERT_EQ (boxes.messages.size(), 3u);
     EXPECT_EQ (boxes.messages[0].first, NativeMessageBoxes::Icon::info);
     EXPECT_EQ (boxes.messages[1].first, NativeMessageBoxes::Icon::info);
     EXPECT_EQ (boxes.messages[2].first, NativeMessageBoxes::Icon::warning);
-    EXPECT_TRUE (unused.values.empty ()); // native messages report nothing
-    EXPECT_FALSE (dialog->isVisible ());
+    EXPECT_TRUE (unused.values.empty()); // native messages report nothing
+    EXPECT_FALSE (dialog->isVisible());
 }
 
 TEST_F (VrnDialogWindowTest, OpenFromAWorkerShowsTheBoxOnTheMessageThread)
@@ -283,17 +284,17 @@ TEST_F (VrnDialogWindowTest, OpenFromAWorkerShowsTheBoxOnTheMessageThread)
     Results results;
     // The message thread blocks in join(): Open must not wait for it.
     std::thread worker (
-        [&] { dialog->Open (VrnDialogWindow::question, "FROM WORKER", "text", results.callback (), false); });
-    worker.join ();
+        [&] { dialog->Open (VrnDialogWindow::question, "FROM WORKER", "text", results.callback(), false); });
+    worker.join();
 
-    ASSERT_TRUE (testkit::pumpUntil ([&] { return isOpen (); }, 2000));
-    EXPECT_EQ (dialog->getTitle (), "FROM WORKER");
-    EXPECT_EQ (dialog->getKind (), VrnDialogWindow::question);
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return isOpen(); }, 2000));
+    EXPECT_EQ (dialog->getTitle(), "FROM WORKER");
+    EXPECT_EQ (dialog->getKind(), VrnDialogWindow::question);
 
     pressKey (juce::KeyPress::returnKey);
-    EXPECT_EQ (results.values, std::vector<bool>{true});
+    EXPECT_EQ (results.values, std::vector<bool>{ true });
     EXPECT_TRUE (results.onMessageThread);
-    EXPECT_TRUE (waitUntilClosed ());
+    EXPECT_TRUE (waitUntilClosed());
 
     // A worker that opens a wait box and closes it when done: the close,
     // asked after the open, closes it.
@@ -301,42 +302,41 @@ TEST_F (VrnDialogWindowTest, OpenFromAWorkerShowsTheBoxOnTheMessageThread)
         [&]
         {
             dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "", nullptr, false);
-            dialog->Close ();
+            dialog->Close();
         });
-    job.join ();
-    testkit::pumpFor (100);
-    EXPECT_FALSE (isOpen ());
+    job.join();
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return ! isOpen(); }, 3000));
 }
 
 TEST_F (VrnDialogWindowTest, APendingCloseNeverHidesABoxOpenedAfterIt)
 {
     dialog->Open (VrnDialogWindow::message, "FIRST", "", nullptr, false);
-    dialog->Close ();
+    dialog->Close();
     dialog->Open (VrnDialogWindow::question, "SECOND?", "", nullptr, false);
     testkit::pumpFor (300);
-    EXPECT_TRUE (isOpen ());
-    EXPECT_EQ (dialog->getTitle (), "SECOND?");
+    EXPECT_TRUE (isOpen());
+    EXPECT_EQ (dialog->getTitle(), "SECOND?");
 
     // An answer that opens the next box at once keeps that box on screen.
     dialog->Open (
         VrnDialogWindow::question, "CONTINUE?", "",
         [this] (bool ok) { dialog->Open (VrnDialogWindow::message, ok ? "DONE" : "STOPPED", "", nullptr, false); },
         false);
-    click (dialog->getOkButton ());
+    click (dialog->getOkButton());
     testkit::pumpFor (300);
-    EXPECT_TRUE (isOpen ());
-    EXPECT_EQ (dialog->getTitle (), "DONE");
-    EXPECT_EQ (dialog->getKind (), VrnDialogWindow::message);
+    EXPECT_TRUE (isOpen());
+    EXPECT_EQ (dialog->getTitle(), "DONE");
+    EXPECT_EQ (dialog->getKind(), VrnDialogWindow::message);
 }
 
 TEST_F (VrnDialogWindowTest, DeletingTheDialogCancelsItsPendingWork)
 {
     Results results;
-    dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "", results.callback (), false);
-    dialog->Close ();
-    dialog.reset ();
+    dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "", results.callback(), false);
+    dialog->Close();
+    dialog.reset();
     testkit::pumpFor (300);
-    EXPECT_TRUE (results.values.empty ());
+    EXPECT_TRUE (results.values.empty());
 }
 
 TEST (SquareButton, ClicksToggleAndIgnoredReleases)
@@ -349,21 +349,21 @@ TEST (SquareButton, ClicksToggleAndIgnoredReleases)
     toggle.onMouseClick = [&] (const juce::MouseEvent&) { ++clicks; };
 
     click (toggle);
-    EXPECT_TRUE (toggle.isOn ());
+    EXPECT_TRUE (toggle.isOn());
     EXPECT_EQ (paintToImage (toggle).getPixelAt (2, 2), juce::Colour (0xFFFFFAFA));
 
     press (toggle);
     release (toggle, 10.0f, 0.0f); // moved since the press
-    EXPECT_TRUE (toggle.isOn ());
+    EXPECT_TRUE (toggle.isOn());
 
     parent.setEnabled (false);
     click (toggle);
-    EXPECT_TRUE (toggle.isOn ());
+    EXPECT_TRUE (toggle.isOn());
     EXPECT_EQ (clicks, 1);
 
     SquareButton momentary ("OK", 1);
     momentary.setBounds (0, 0, 120, 30);
     click (momentary);
-    EXPECT_FALSE (momentary.isOn ());
+    EXPECT_FALSE (momentary.isOn());
     EXPECT_EQ (paintToImage (momentary).getPixelAt (2, 2), juce::Colour (0xFF404244));
 }

@@ -9,7 +9,7 @@ namespace
 {
 struct ClickCounter : juce::Button::Listener
 {
-    void buttonClicked (juce::Button* b) override { states.push_back (b->getToggleState ()); }
+    void buttonClicked (juce::Button* b) override { states.push_back (b->getToggleState()); }
     std::vector<bool> states;
 };
 
@@ -38,14 +38,14 @@ TEST (VrnSquareButton2, PressBehaviours)
     };
 
     const Case cases[] = {
-        {VrnSquareButton2::Latch, false, true, false},
-        {VrnSquareButton2::Momentary, false, false, false},
-        {VrnSquareButton2::MomentaryReactive, true, false, false},
+        { VrnSquareButton2::Latch, false, true, false },
+        { VrnSquareButton2::Momentary, false, false, false },
+        { VrnSquareButton2::MomentaryReactive, true, false, false },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ((int)c.type);
+        SCOPED_TRACE ((int) c.type);
         auto b = makeButton (c.type);
         ClickCounter listener;
         b->addListener (&listener);
@@ -53,15 +53,15 @@ TEST (VrnSquareButton2, PressBehaviours)
         b->onClick = [&] { ++onClicks; };
 
         press (*b);
-        EXPECT_EQ (b->isLit (), c.litWhileFirstPressHeld);
+        EXPECT_EQ (b->isLit(), c.litWhileFirstPressHeld);
         release (*b);
-        EXPECT_EQ (b->isLit (), c.litAfterFirstClick);
+        EXPECT_EQ (b->isLit(), c.litAfterFirstClick);
 
         click (*b);
-        EXPECT_EQ (b->isLit (), c.litAfterSecondClick);
+        EXPECT_EQ (b->isLit(), c.litAfterSecondClick);
 
         // Every press type flips the framework toggle state and reports each click.
-        EXPECT_EQ (listener.states, (std::vector<bool>{true, false}));
+        EXPECT_EQ (listener.states, (std::vector<bool>{ true, false }));
         EXPECT_EQ (onClicks, 2);
         b->removeListener (&listener);
     }
@@ -79,7 +79,7 @@ TEST (VrnSquareButton2, LitFaceIsLighterAndPaintedOnlyForLatchOrHighlight)
 
     auto momentary = makeButton (VrnSquareButton2::Momentary, false, face);
     click (*momentary);
-    EXPECT_TRUE (momentary->getToggleState ());
+    EXPECT_TRUE (momentary->getToggleState());
     EXPECT_TRUE (near (faceAt (*momentary), face));
 
     momentary->highlighted = true;
@@ -99,10 +99,10 @@ TEST (VrnSquareButton2, DragCancel)
     };
 
     const Case cases[] = {
-        {true, 6.0f, false},
-        {true, 5.0f, true},
-        {true, 5.4f, true},   // rounds to 5
-        {false, 60.0f, true}, // released far outside still clicks
+        { true, 6.0f, false },
+        { true, 5.0f, true },
+        { true, 5.4f, true },   // rounds to 5
+        { false, 60.0f, true }, // released far outside still clicks
     };
 
     for (const auto& c : cases)
@@ -112,7 +112,7 @@ TEST (VrnSquareButton2, DragCancel)
         press (*b);
         dragBy (*b, 0.0f, c.distance);
         release (*b, 0.0f, c.distance);
-        EXPECT_EQ (b->getToggleState (), c.clicks);
+        EXPECT_EQ (b->getToggleState(), c.clicks);
     }
 }
 
@@ -122,12 +122,12 @@ TEST (VrnSquareButton2, CancelledReactivePressStaysLitUntilNextAcceptedRelease)
     press (*b);
     dragBy (*b, 10.0f, 0.0f);
     release (*b, 10.0f, 0.0f);
-    EXPECT_TRUE (b->isLit ());
-    EXPECT_FALSE (b->getToggleState ());
+    EXPECT_TRUE (b->isLit());
+    EXPECT_FALSE (b->getToggleState());
 
     click (*b);
-    EXPECT_FALSE (b->isLit ());
-    EXPECT_TRUE (b->getToggleState ());
+    EXPECT_FALSE (b->isLit());
+    EXPECT_TRUE (b->getToggleState());
 }
 
 /** Text pixels (those that differ from the face, inside the rounded corners):
@@ -135,15 +135,15 @@ TEST (VrnSquareButton2, CancelledReactivePressStaysLitUntilNextAcceptedRelease)
 static std::pair<int, int> textPixelsAgainstFace (const juce::Image& image, juce::Colour face)
 {
     int darker = 0, lighter = 0;
-    for (int y = 3; y < image.getHeight () - 3; ++y)
-        for (int x = 3; x < image.getWidth () - 3; ++x)
+    for (int y = 3; y < image.getHeight() - 3; ++y)
+        for (int x = 3; x < image.getWidth() - 3; ++x)
         {
             const auto p = image.getPixelAt (x, y);
             if (near (p, face, 30))
                 continue;
-            (p.getPerceivedBrightness () < face.getPerceivedBrightness () ? darker : lighter)++;
+            (p.getPerceivedBrightness() < face.getPerceivedBrightness() ? darker : lighter)++;
         }
-    return {darker, lighter};
+    return { darker, lighter };
 }
 
 TEST (VrnSquareButton2, DisabledIsGreyWithBlackTextAndIgnoresReleases)
@@ -154,7 +154,7 @@ TEST (VrnSquareButton2, DisabledIsGreyWithBlackTextAndIgnoresReleases)
     parent.setEnabled (false); // a disabled parent disables the button
 
     click (*b);
-    EXPECT_FALSE (b->getToggleState ());
+    EXPECT_FALSE (b->getToggleState());
 
     const juce::Colour grey (0xFF808080);
     const auto image = paintToImage (*b);
@@ -171,11 +171,11 @@ TEST (VrnSquareButton2, TextColourFollowsFaceBrightness)
         juce::uint32 face;
         bool expectDarkText;
     };
-    const Case cases[] = {{0xFFFFFFFF, true}, {0xFF000000, false}, {0xFFF8E040, true}, {0xFF206084, false}};
+    const Case cases[] = { { 0xFFFFFFFF, true }, { 0xFF000000, false }, { 0xFFF8E040, true }, { 0xFF206084, false } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String::toHexString ((int)c.face).toStdString ());
+        SCOPED_TRACE (juce::String::toHexString ((int) c.face).toStdString());
         auto b = makeButton (VrnSquareButton2::Momentary, false, juce::Colour (c.face));
         const auto [darker, lighter] = textPixelsAgainstFace (paintToImage (*b), juce::Colour (c.face));
         EXPECT_GT (c.expectDarkText ? darker : lighter, 10);
@@ -196,8 +196,8 @@ TEST (VrnSquareButton2, MomentaryTextsAlternateWithoutLighting)
 
     auto same = [] (const juce::Image& a, const juce::Image& c)
     {
-        for (int y = 0; y < a.getHeight (); ++y)
-            for (int x = 0; x < a.getWidth (); ++x)
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
                 if (a.getPixelAt (x, y) != c.getPixelAt (x, y))
                     return false;
         return true;
@@ -208,14 +208,14 @@ TEST (VrnSquareButton2, MomentaryTextsAlternateWithoutLighting)
     EXPECT_EQ (onImage.getPixelAt (3, 3), offImage.getPixelAt (3, 3)); // never lit
 
     b->setButtonTexts ("", "ONLY");
-    EXPECT_EQ (b->getOnText (), "ONLY");
+    EXPECT_EQ (b->getOnText(), "ONLY");
 }
 
 TEST (VrnSquareButton2, ImageSizeAndFit)
 {
     const juce::Colour face (0xFF0000FF);
     juce::Image red (juce::Image::ARGB, 48, 48, true);
-    red.clear (red.getBounds (), juce::Colours::red);
+    red.clear (red.getBounds(), juce::Colours::red);
 
     auto b = makeButton (VrnSquareButton2::Latch, false, face);
     b->setBounds (0, 0, 32, 32);
@@ -240,8 +240,8 @@ TEST (VrnSquareButton2, ImageSizeAndFit)
     b->setButtonImage (red, 0.5f, 0, 0);
     image = paintToImage (*b);
     const auto mixed = image.getPixelAt (32, 16);
-    EXPECT_NEAR (mixed.getRed (), 128, 3);
-    EXPECT_NEAR (mixed.getBlue (), 127, 3);
+    EXPECT_NEAR (mixed.getRed(), 128, 3);
+    EXPECT_NEAR (mixed.getBlue(), 127, 3);
 }
 
 TEST (VrnSquareButton2, RoundShapeAndShadowOutline)
@@ -249,10 +249,10 @@ TEST (VrnSquareButton2, RoundShapeAndShadowOutline)
     auto b = makeButton (VrnSquareButton2::Latch, false, juce::Colours::white);
     b->setRoundShape (true);
     const auto image = paintToImage (*b);
-    EXPECT_TRUE (image.getPixelAt (1, 1).isTransparent ());
-    EXPECT_EQ (b->getShadowShape ().getBounds (), juce::Rectangle<float> (0, 0, 40, 40));
-    EXPECT_FALSE (b->getShadowShape ().contains (1.0f, 1.0f));
+    EXPECT_TRUE (image.getPixelAt (1, 1).isTransparent());
+    EXPECT_EQ (b->getShadowShape().getBounds(), juce::Rectangle<float> (0, 0, 40, 40));
+    EXPECT_FALSE (b->getShadowShape().contains (1.0f, 1.0f));
 
     b->setRoundShape (false);
-    EXPECT_TRUE (b->getShadowShape ().contains (1.0f, 1.0f));
+    EXPECT_TRUE (b->getShadowShape().contains (1.0f, 1.0f));
 }

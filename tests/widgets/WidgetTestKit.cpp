@@ -1,14 +1,12 @@
 #include "widgets/WidgetTestKit.h"
 
-#include <dlfcn.h>
-
 namespace widgettest
 {
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos,
                              juce::ModifierKeys mods, bool movedSinceDown)
 {
-    const auto now = juce::Time::getCurrentTime ();
-    return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), pos, mods,
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &c, &c, now, downPos, now, 1, movedSinceDown);
@@ -16,7 +14,7 @@ juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::P
 
 static juce::Point<float> centreOf (juce::Component& c)
 {
-    return c.getLocalBounds ().toFloat ().getCentre ();
+    return c.getLocalBounds().toFloat().getCentre();
 }
 
 void press (juce::Component& c, juce::ModifierKeys mods)
@@ -42,38 +40,15 @@ void click (juce::Component& c, juce::ModifierKeys mods)
     release (c, 0.0f, 0.0f, mods);
 }
 
-static void tolerateXErrorsLikeTheApplication ()
-{
-    static const bool installed = []
-    {
-        // Opens the display (and loads the X library) if that has not happened yet.
-        juce::Desktop::getInstance ().getDisplays ();
-
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        {
-            using Handler = int (*) (void*, void*);
-            using SetHandler = Handler (*) (Handler);
-
-            if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
-
-            dlclose (x11);
-        }
-        return true;
-    }();
-    juce::ignoreUnused (installed);
-}
-
 void showOnDesktop (juce::Component& c)
 {
-    tolerateXErrorsLikeTheApplication ();
     c.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     c.setVisible (true);
 }
 
 juce::Image paintToImage (juce::Component& c)
 {
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth ()), juce::jmax (1, c.getHeight ()), true);
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
     juce::Graphics g (image);
     c.paintEntireComponent (g, true);
     return image;
@@ -81,9 +56,9 @@ juce::Image paintToImage (juce::Component& c)
 
 bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs ((int)a.getAlpha () - (int)b.getAlpha ()) <= tolerance &&
-           std::abs ((int)a.getRed () - (int)b.getRed ()) <= tolerance &&
-           std::abs ((int)a.getGreen () - (int)b.getGreen ()) <= tolerance &&
-           std::abs ((int)a.getBlue () - (int)b.getBlue ()) <= tolerance;
+    return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance &&
+           std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance &&
+           std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance &&
+           std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
 }
 } // namespace widgettest

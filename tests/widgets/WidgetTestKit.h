@@ -7,8 +7,8 @@
 
 namespace widgettest
 {
-inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
-inline const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
+inline const juce::ModifierKeys leftButton{ juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys rightButton{ juce::ModifierKeys::rightButtonModifier };
 
 /** A mouse event for component c at pos, pressed at downPos. */
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos,
@@ -26,11 +26,8 @@ void release (juce::Component& c, float dx = 0.0f, float dy = 0.0f, juce::Modifi
 /** Press and release at the centre. */
 void click (juce::Component& c, juce::ModifierKeys mods = leftButton);
 
-/** Puts a top-level component on the desktop (Xvfb in the tests). The
-    program's application object installs the framework's X error handler,
-    which ignores errors such as the properties a bare X server without a
-    window manager rejects; a test process has no application object, so this
-    installs an equally lenient handler first. */
+/** Puts a top-level component on the desktop (Xvfb in the tests), with a
+    title bar. */
 void showOnDesktop (juce::Component& c);
 
 /** The component (with its children) painted into an ARGB image of its size. */

@@ -1,0 +1,231 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ActionMessageQueue.h"
+#include "TV2FileManager.h"
+#include "TV2MidiMapManager.h"
+#include "TV2ThreadPool.h"
+#include "library/TV2DataSets.h"
+#include "library/TV2GlobalOptions.h"
+#include "library/VrnSubPresets.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TV2VideoPlayer;
+class VrnNotificationSystem;
+
+/** The one object at the centre of the program: the real-time audio engine
+    and the holder of the application state (the library of set lists, the
+    current set list and song, the data folder, the global options and every
+    long-lived service).
+
+    The shell creates exactly one, before any audio device opens, and deletes
+    it when the program quits; its constructor is the start-up (data folder,
+    options, presets, library with the last selection, MIDI map) and its
+    destructor the orderly shut-down (transport, library save, options save,
+    then the members, thread pools first).
+
+    Threads: construction, destruction, the application state, the routing
+    setters and the query function belong to the message thread. The audio
+    thread runs processBlock and reads the atomics below. Action messages for
+    the editor may be sent from any thread through sendMessageToEditor: off
+    the message thread they go through a lock-free queue that delivers them,
+    in order, on the message thread.
+*/
+class PluginProjectAudioProcessor : public juce::AudioProcessor,
+                                    public juce::ActionBroadcaster,
+                                    public juce::AudioProcessorParameter::Listener
+{
+public:
+    PluginProjectAudioProcessor();
+    ~PluginProjectAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Tovrana2"; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    /** A new editor, owned by the caller. It becomes the only listener of this
+        broadcaster, so messages always go to the newest editor. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    // Everything that survives a restart lives in the data folder.
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool) override {}
+
+    //==============================================================================
+    // Application state (message thread)
+
+    /** Appends a set list named name with the next free ID and a new UUID and
+        makes it current. The current song stays as it was; nothing is saved. */
+    void addNewSetList (const juce::String& name);
+
+    /** Makes the song with this ID in the current set list current (the last
+        one when IDs repeat) and applies its FX-return and click routing.
+        currentSongID keeps id even when no song matched. */
+    void selectSongByID (int id);
+
+    /** The first set list whose ID is currentSetListID, or nullptr. */
+    TV2DataSets::SetListStructure* getCurrentSetList() noexcept;
+
+    /** The current song, or nullptr. The record stays where it is while it
+        is in its set list; after removing it, select a song again. */
+    TV2DataSets::SongStructure* getCurrentSong() const noexcept { return currentSong.load(); }
+
+    /** The ID that the next addNewSetList gives: the largest set-list ID plus
+        1 (compared as unsigned numbers), or 1 with no set list. */
+    int getNextSetListID() const noexcept;
+
+    /** The command and query function given to the file manager: commands such
+        as "SelectSong=3" change the selection, queries such as
+        "getCurrentSong" return a record pointer or an integer in the pointer. */
+    std::function<void*(const juce::String&)> onProcessorQuery;
+
+    //==============================================================================
+    // Engine entry points of the message thread
+
+    /** Starts or stops playback at the current position. */
+    void Transport (bool start);
+
+    /** The subgroups that receive the FX1 and FX2 returns: stored in the
+        current song and in the engine's routing. Nothing without a song. */
+    void setEffectSubOutputs (const juce::Array<int>& groupIndexes);
+
+    /** The subgroups that receive the click, as setEffectSubOutputs; the
+        option "ClickGlobalBusOut" above 0 sends the click to that subgroup
+        instead. */
+    void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes);
+
+    //==============================================================================
+    // Global options (message thread)
+
+    void SetGlobalOption (const juce::String& key, const juce::String& value);
+    juce::String GetGlobalOption (const juce::String& key, const juce::String& defaultValue) const;
+
+    /** The options that the audio thread consults, kept by the options store. */
+    TV2OptionMirrors& getOptionMirrors() noexcept { return globalOptions->getMirrors(); }
+    std::atomic<bool>& receiveMidiCC() noexcept { return getOptionMirrors().receiveMidiCC; }
+    std::atomic<bool>& receiveMidiMMC() noexcept { return getOptionMirrors().receiveMidiMMC; }
+    std::atomic<bool>& autoSaveOnExit() noexcept { return getOptionMirrors().autoSaveOnExit; }
+    std::atomic<bool>& continuousPlayback() noexcept { return getOptionMirrors().continuousPlayback; }
+    std::atomic<bool>& setMissingOutsTo12() noexcept { return getOptionMirrors().setMissingOutsTo12; }
+    std::atomic<bool>& useAudioMultithreading() noexcept { return getOptionMirrors().useAudioMultithreading; }
+    std::atomic<int>& importFileMethod() noexcept { return getOptionMirrors().importFileMethod; }
+    std::atomic<int>& midifileOutPort() noexcept { return getOptionMirrors().midifileOutPort; }
+    std::atomic<int>& gmSynthGroup() noexcept { return getOptionMirrors().gmSynthGroup; }
+    std::atomic<float>& gmSynthReverbLevel() noexcept { return getOptionMirrors().gmSynthReverbLevel; }
+
+    juce::File getDataFolder() const { return juce::File (dataFolder); }
+
+    //==============================================================================
+    // Messages to the editor
+
+    /** Any thread. On the message thread the message goes straight to the
+        broadcaster; elsewhere it is queued without locking or allocating and
+        delivered in order on the message thread (texts longer than
+        ActionMessageQueue::maxMessageBytes are cut there). */
+    void sendMessageToEditor (const juce::String& message);
+
+    /** The metronome's count-in has ended: starts the transport soon after on
+        the message thread. Safe on the audio thread; dropped when the
+        processor goes away or the application is quitting first. */
+    void handleCountInEnd() noexcept;
+
+    /** Relays a new-version notice, two lines (the version and the download
+        link joined by a line feed), to the editor as "NewUpdateAvailable=". */
+    std::function<void (const juce::String&)> onNewVersionNotice;
+
+    /** The folder that holds the data folder ("Varnook Sonics/Tovrana2" under
+        the user's application data). */
+    static juce::File defaultDataFolder();
+
+    static constexpr int numOutputChannels = 128;
+
+    //==============================================================================
+    // Members, declared so that they are destroyed in this order after the
+    // destructor's own steps: the thread pools, the options store, the
+    // folders, the MIDI map, the services, the file manager, the records,
+    // the routing lists, and last the queue of messages to the editor.
+
+    ActionMessageQueue messageQueue;
+
+    // The metronome and the engine objects of audio preparation are declared
+    // here, so that they go after the routing lists.
+
+    juce::SpinLock routingLock;
+    juce::Array<int> clickGroups { 0 };        // guarded by routingLock
+    juce::Array<int> effectReturnGroups { 0 }; // guarded by routingLock
+
+    TV2FileManager::SetListArray setLists;
+    TV2DataSets::SongStructure songClipboard;
+    int currentSetListID = 0;
+    int currentSongID = 0;
+    std::atomic<TV2DataSets::SongStructure*> currentSong { nullptr };
+
+    // The channel strips and the eight subgroups are declared here, before
+    // the file manager.
+
+    std::unique_ptr<TV2FileManager> fileManager;
+    // The MIDI output ports are declared here.
+    std::unique_ptr<TV2VideoPlayer> videoPlayer;
+    // The MIDI-file player is declared here.
+    std::unique_ptr<VrnSubPresets> presets;
+    std::unique_ptr<VrnNotificationSystem> notificationSystem;
+    std::unique_ptr<TV2MidiMapManager> midiMapManager;
+
+    juce::String dataFolder; // full path, ending with the path separator
+    juce::URL importFolder;  // receives audio files converted on import
+    std::unique_ptr<TV2GlobalOptions> globalOptions;
+
+    // Engine state shared with the audio thread.
+    std::atomic<bool> playing { false };
+    std::atomic<bool> isLoading { false };
+    std::atomic<double> playPosition { 0.0 }; // device samples
+    std::atomic<double> playSpeed { 1.0 };
+    std::atomic<int> numDeviceOutputs { 2 };
+
+    // Destroyed first, so that no job outlives what it works on.
+    TV2ThreadPool groupPool { "TV2GroupsThreadPool", 8 };
+    TV2ThreadPool stripPool { "TV2ChannelStripThreadPool", juce::SystemStats::getNumCpus() };
+
+private:
+    void* answerQuery (const juce::String& command);
+    void selectSongByUUID (const juce::String& uuid);
+    void deliverQueuedMessage (const juce::String& message);
+    void applyImportFolderOption();
+
+    /** Stores groupIndexes in the current song's list and the engine's list
+        (under routingLock); a group number above 0 overrides the engine's. */
+    void setRouting (juce::Array<int> TV2DataSets::SongStructure::*songList, const juce::Array<int>& groupIndexes,
+                     juce::Array<int>& engineList, int overridingGroupNumber);
+
+    /** Position source of the video player: the play position in seconds. */
+    double getPlayPositionSeconds() const;
+
+    static constexpr auto countInEndRequest = "\x01" "CountInEnd";
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
+};
