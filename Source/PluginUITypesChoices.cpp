@@ -107,14 +107,14 @@ void registerCustomComboBox (PluginUIWidgetRegistry& registry)
                       { "TextColor", Form::colour, "" },
                       { "OutlineColor", Form::colour, "" },
                       { "AnimationTime", Form::integer, "0" },
-                      { "DrawArrow", Form::switchValue, "true" },
+                      { "DrawArrow", Form::switchValue, "1" },
                       { "FontFace", Form::resourceFile, "" },
                       { "ItemWidth", Form::integer, "0" },
                       { "ItemHeight", Form::integer, "0" },
-                      { "ForceOpenBelow", Form::switchValue, "false" },
-                      { "MenuMode", Form::switchValue, "false" },
-                      { "NoDragConflict", Form::switchValue, "false" },
-                      { "EnableMultiSelection", Form::switchValue, "false" } },
+                      { "ForceOpenBelow", Form::switchValue, "0" },
+                      { "MenuMode", Form::switchValue, "0" },
+                      { "NoDragConflict", Form::switchValue, "0" },
+                      { "EnableMultiSelection", Form::switchValue, "0" } },
                     [] (PluginUIBuildContext& ctx)
                     {
                         const auto& a = ctx.attributes;
@@ -271,9 +271,9 @@ void registerImgSlideSelector (PluginUIWidgetRegistry& registry)
     registry.add ({ "ImgSlideSelector", true, false,
                     { { "SlideImage", Form::resourceFile, "" },
                       { "Frames", Form::integer, "0" },
-                      { "ShowArrows", Form::switchValue, "false" },
+                      { "ShowArrows", Form::switchValue, "0" },
                       { "ArrowColor", Form::colour, "" },
-                      { "Mouse", Form::switchValue, "true" } },
+                      { "Mouse", Form::switchValue, "1" } },
                     [] (PluginUIBuildContext& ctx)
                     {
                         const auto& a = ctx.attributes;
@@ -311,9 +311,9 @@ void registerTableList (PluginUIWidgetRegistry& registry)
                     { { "HeaderHeight", Form::integer, "0" },
                       { "RowHeight", Form::integer, "0" },
                       { "AllowSelection", Form::text, "" },
-                      { "MobileStyle", Form::switchValue, "false" },
+                      { "MobileStyle", Form::switchValue, "0" },
                       { "BackgroundColor", Form::colour, "0xFF000000" },
-                      { "ReadOnly", Form::switchValue, "false" },
+                      { "ReadOnly", Form::switchValue, "0" },
                       { "RowDragDelay", Form::integer, "0" } },
                     [] (PluginUIBuildContext& ctx)
                     {
@@ -364,7 +364,7 @@ void registerSlideMenu (PluginUIWidgetRegistry& registry)
                       { "ItemHeight", Form::integer, "30" },
                       { "ItemSpacing", Form::integer, "0" },
                       { "AnimationTime", Form::integer, "250" },
-                      { "UseBlur", Form::switchValue, "false" } },
+                      { "UseBlur", Form::switchValue, "0" } },
                     [] (PluginUIBuildContext& ctx)
                     {
                         const auto& a = ctx.attributes;
