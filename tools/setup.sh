@@ -55,6 +55,6 @@ case "$mode" in
     # GUI tests need a display: one Xvfb for the whole run.
     cd "$build"
     xvfb-run -a -s "-screen 0 1920x1080x24" \
-      ctest --output-on-failure --no-tests=error --parallel "$jobs" --timeout 900
+      ctest --output-on-failure --no-tests=error --parallel "$jobs" --timeout 300
     ;;
 esac

@@ -323,3 +323,8 @@ juce::String VrnCustomWebBrowser::inlineImages (const juce::String& page,
     result << toString (text, copied, text.size());
     return result;
 }
+
+void VrnCustomWebBrowser::pageFinishedLoading (const juce::String& url)
+{
+    finishedPages.add (url);
+}

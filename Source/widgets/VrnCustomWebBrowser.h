@@ -71,6 +71,13 @@ public:
     void visibilityChanged() override;
     bool pageAboutToLoad (const juce::String& newURL) override;
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
+    void pageFinishedLoading (const juce::String& url) override;
+
+    /** The URLs whose loading the web engine has reported finished, in order.
+        The framework's Linux view must not be destroyed while a message from
+        its engine is still on its way, so owners (and tests) can wait for the
+        engine to go quiet after the last load. */
+    const juce::StringArray& getFinishedPages() const noexcept { return finishedPages; }
 
     //==============================================================================
     /** An image name the page scanner found and where it is replaced. */
@@ -93,6 +100,7 @@ public:
 private:
     PageFolder pages;
     juce::File lastPageFile;
+    juce::StringArray finishedPages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnCustomWebBrowser)
 };

@@ -271,6 +271,7 @@ TEST_F (PluginUIViewTypes, WebBrowserLoadsItsPageIntoItsOwnFolder)
                          "<Parameter ID=\"web_Help\" Type=\"CustomWebBrowser\" PosX=\"0\" PosY=\"0\" Width=\"400\" Height=\"300\">"
                          "<CustomWebBrowser src=\"Manual/help-page.htm\"/></Parameter></Panel></MainWindow></Product>");
 
+        testkit::ScopedWindow onScreen (*ui);
         auto* browser = widget<VrnCustomWebBrowser> (*ui, "web_Help");
         ASSERT_NE (browser, nullptr);
         EXPECT_EQ (ui->getNumWidgets (List::webBrowsers), 1);
@@ -281,8 +282,11 @@ TEST_F (PluginUIViewTypes, WebBrowserLoadsItsPageIntoItsOwnFolder)
         EXPECT_EQ (page.loadFileAsString(), "<h2>Help</h2>Press <b>play</b>.");
         folder = page.getParentDirectory();
 
-        // Let the web engine's first messages arrive before the view goes.
-        testkit::pumpFor (500);
+        // The framework's Linux web view hangs if it is destroyed while a
+        // message from its engine is on its way: let the engine go quiet.
+        const auto expected = juce::URL (page).toString (false);
+        testkit::pumpUntil ([&] { return browser->getFinishedPages().contains (expected); }, 30000);
+        testkit::pumpFor (300);
     }
 
     EXPECT_FALSE (folder.exists());

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+/** A tap-to-cycle selector for a short list of choices: a box with a small
+    icon and the current item's text. Every tap moves to the next item,
+    wrapping from the last to the first, and reports the new item's ID. A
+    press that moves more than dragThreshold pixels is not a tap and changes
+    nothing, so a finger starting on the roller can scroll an enclosing view.
+
+    Owned by its UI or page; message thread only. */
+class VrnRollerBox : public juce::Component
+{
+public:
+    struct Item
+    {
+        juce::String text; // shown
+        int id = 0;        // reported
+        juce::var value;   // carried for the owner; the roller does not read it
+    };
+
+    VrnRollerBox();
+    ~VrnRollerBox() override;
+
+    /** Appends an item (no repaint). */
+    void addItem (const juce::String& text, int id, const juce::var& value);
+
+    /** Selects the item with this ID (the last one with duplicate IDs); no
+        such item leaves the selection. Never calls onChange. */
+    void setSelectedId (int id, juce::NotificationType = juce::dontSendNotification);
+
+    /** The selected item's ID; 0 when there are no items. */
+    int getSelectedID() const;
+
+    int getSelectedIndex() const noexcept { return selectedIndex; }
+    const std::vector<Item>& getItems() const noexcept { return items; }
+
+    /** The roller's own enable: a disabled roller shows a grey veil and takes
+        no clicks; the framework component's enable state is not touched. */
+    void setEnabled (bool shouldBeEnabled);
+    bool isRollerEnabled() const noexcept { return rollerEnabled; }
+
+    /** Where the icon and the text are drawn, for a roller of this size. */
+    juce::Rectangle<float> getIconArea() const;
+    juce::Rectangle<int> getTextArea() const;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    static constexpr int dragThreshold = 2;
+
+    /** Called after a tap with the newly selected item's ID. */
+    std::function<void (int itemId)> onChange;
+
+    juce::Colour backgroundColour { 0xFF000000 };
+    juce::Colour textColour { 0xFFFFFFFF };
+
+private:
+    std::vector<Item> items;
+    bool isTap = false;
+    bool rollerEnabled = true;
+    juce::Path icon;
+    int selectedIndex = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnRollerBox)
+};

@@ -1,0 +1,305 @@
+#include "widgets/VrnSlideMenu.h"
+
+namespace
+{
+bool isPlainEscape (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    return key.isKeyCode (juce::KeyPress::escapeKey)
+           && ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
+}
+
+/** Multiplies red, green and blue of every pixel (alpha kept). */
+void darkenImage (juce::Image& image, float factor)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+
+    for (int y = 0; y < data.height; ++y)
+    {
+        for (int x = 0; x < data.width; ++x)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
+            pixel->setARGB (pixel->getAlpha(),
+                            (juce::uint8) ((float) pixel->getRed() * factor),
+                            (juce::uint8) ((float) pixel->getGreen() * factor),
+                            (juce::uint8) ((float) pixel->getBlue() * factor));
+        }
+    }
+}
+} // namespace
+
+//==============================================================================
+void VrnSlideMenu::MenuPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (panelColour);
+
+    g.setColour (panelColour.darker (0.4f));
+    g.fillRect (0, 0, getWidth(), itemHeight + 5);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (0.9f * (float) itemHeight, juce::Font::plain));
+    g.drawText (title, 5, 5, getWidth() - 5, itemHeight - 10, juce::Justification::topLeft, true);
+}
+
+void VrnSlideMenu::BackgroundCover::paint (juce::Graphics& g)
+{
+    if (! useImage)
+        g.fillAll (juce::Colour (0xA0000000));
+    else if (image.isValid())
+        g.drawImageAt (image, 0, 0);
+}
+
+void VrnSlideMenu::MenuLabel::paintOverChildren (juce::Graphics& g)
+{
+    if (shortcut.isEmpty())
+        return;
+
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (0.65f * (float) getHeight(), juce::Font::plain));
+    g.drawText (shortcut + " ", getLocalBounds(), juce::Justification::topRight, true);
+}
+
+void VrnSlideMenu::MenuSeparator::paintOverChildren (juce::Graphics& g)
+{
+    const auto h = (float) getHeight();
+    const auto thickness = 0.1f * h;
+    const auto y = getText().isNotEmpty() ? h - thickness : (h - thickness) * 0.5f;
+
+    g.setColour (lineColour);
+    g.fillRect (0.0f, y, (float) getWidth(), thickness);
+}
+
+//==============================================================================
+VrnSlideMenu::VrnSlideMenu (int width, int height, const juce::String& title, bool blur)
+    : menuHeight (height), useBlur (blur)
+{
+    setSize (width, height);
+    addKeyListener (this);
+
+    cover.setBounds (0, 0, width, height);
+    addChildComponent (cover);
+    addChildComponent (panel);
+    cover.addMouseListener (this, false);
+    panel.addMouseListener (this, false);
+    panel.itemHeight = itemHeight;
+    panel.title = title;
+
+    setMenuSize (menuWidth, height);
+    animator.addChangeListener (this);
+}
+
+VrnSlideMenu::~VrnSlideMenu()
+{
+    animator.removeChangeListener (this);
+    animator.cancelAllAnimations (false);
+    removeKeyListener (this);
+}
+
+//==============================================================================
+void VrnSlideMenu::setItemHeight (int newItemHeight, int spacingPercent)
+{
+    itemHeight = newItemHeight;
+    panel.itemHeight = newItemHeight;
+    itemSpacing = (int) ((double) juce::jlimit (0, 50, spacingPercent) * (double) newItemHeight * 0.01);
+    panel.repaint();
+}
+
+void VrnSlideMenu::setMenuSize (int width, int height)
+{
+    menuWidth = width;
+    menuHeight = height;
+    hiddenBounds = { -width, 0, width, height };
+    shownBounds = { 0, 0, width, height };
+    panel.setBounds (hiddenBounds);
+    setVisible (false);
+}
+
+void VrnSlideMenu::setMenuColour (juce::Colour colour)
+{
+    menuColour = colour;
+    panel.panelColour = colour;
+    panel.repaint();
+}
+
+void VrnSlideMenu::setAnimationTime (int milliseconds)
+{
+    animationTime = milliseconds;
+}
+
+void VrnSlideMenu::addMenuItem (const juce::String& text, int id, const juce::String& shortcut)
+{
+    juce::Label* label = nullptr;
+
+    if (text.startsWith ("-"))
+    {
+        auto* separator = new MenuSeparator ("-", text.trimCharactersAtStart ("-"));
+        const auto colour = menuColour.contrasting (0.25f);
+        separator->lineColour = colour;
+        separator->setColour (juce::Label::textColourId, colour);
+        separator->setJustificationType (juce::Justification::centred);
+        separator->setComponentID ("-2");
+
+        // A tap on a separator goes through to the panel, which closes the
+        // menu without a choice.
+        separator->setInterceptsMouseClicks (false, false);
+        label = separator;
+    }
+    else
+    {
+        auto* item = new MenuLabel (text, text);
+        item->shortcut = shortcut;
+        item->setComponentID (juce::String (id));
+        item->addMouseListener (this, false);
+        label = item;
+    }
+
+    items.add (label);
+    panel.addAndMakeVisible (label);
+}
+
+//==============================================================================
+void VrnSlideMenu::Show()
+{
+    // The snapshot of the page is taken before the menu shows itself in it.
+    cover.useImage = useBlur;
+
+    if (useBlur)
+        renderBlurredBackground();
+
+    selection = -1;
+    setWantsKeyboardFocus (true);
+    setVisible (true);
+    toFront (true);
+    panel.setBounds (hiddenBounds);
+
+    const juce::Font itemFont (0.85f * (float) itemHeight, juce::Font::plain);
+
+    for (int i = 0; i < items.size(); ++i)
+    {
+        auto* item = items.getUnchecked (i);
+        item->setBounds (12, (int) (1.5 * itemHeight) + i * (itemHeight + itemSpacing), menuWidth - 12, itemHeight);
+        item->setFont (itemFont);
+    }
+
+    cover.repaint();
+    animator.fadeIn (&cover, animationTime);
+    animator.animateComponent (&panel, shownBounds, 1.0f, animationTime, true, 0.0, 0.0);
+    grabKeyboardFocus();
+}
+
+void VrnSlideMenu::renderBlurredBackground()
+{
+    auto* parent = getParentComponent();
+
+    if (parent == nullptr || parent->getWidth() <= 0 || parent->getHeight() <= 0)
+    {
+        cover.image = {};
+        return;
+    }
+
+    juce::Image page (juce::Image::ARGB, parent->getWidth(), parent->getHeight(), true);
+    {
+        juce::Graphics g (page);
+        parent->paintEntireComponent (g, false);
+    }
+
+    juce::ImageConvolutionKernel kernel (6);
+    kernel.createGaussianBlur (3.0f);
+
+    juce::Image blurred (juce::Image::ARGB, page.getWidth(), page.getHeight(), true);
+    kernel.applyToImage (blurred, page, blurred.getBounds());
+    darkenImage (blurred, 0.4f);
+
+    cover.image = blurred;
+    ++blurCount;
+}
+
+//==============================================================================
+void VrnSlideMenu::highlightItemAt (juce::Point<int> screenPosition)
+{
+    const auto position = panel.getLocalPoint (nullptr, screenPosition);
+
+    for (auto* item : items)
+        item->setColour (juce::Label::backgroundColourId,
+                         item->getBounds().contains (position) ? menuColour.brighter (0.4f)
+                                                               : juce::Colours::transparentWhite);
+}
+
+void VrnSlideMenu::mouseMove (const juce::MouseEvent& e)
+{
+    highlightItemAt (e.getScreenPosition());
+}
+
+void VrnSlideMenu::mouseDrag (const juce::MouseEvent& e)
+{
+    highlightItemAt (e.getScreenPosition());
+}
+
+void VrnSlideMenu::startClosing()
+{
+    panel.setBounds (shownBounds);
+    animator.animateComponent (&panel, hiddenBounds, 1.0f, animationTime, true, 0.0, 0.0);
+
+    // Fades a proxy when there is time and the cover shows; hides the cover in any case.
+    animator.fadeOut (&cover, animationTime);
+}
+
+void VrnSlideMenu::closeWithoutChoice()
+{
+    selection = -2;
+    startClosing();
+}
+
+void VrnSlideMenu::mouseUp (const juce::MouseEvent& e)
+{
+    closeWithoutChoice();
+
+    const auto released = e.getEventRelativeTo (&panel).getPosition();
+
+    for (auto* child : panel.getChildren())
+    {
+        if (! child->getBounds().contains (released))
+            continue;
+
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            selection = label->getComponentID().getIntValue();
+        else
+            break;
+    }
+
+    if (selection == -1)
+    {
+        // An item with ID -1 reports its position among the items. A press
+        // that did not start on an item has no position: closing must not
+        // leave an empty menu lying over the page.
+        const auto index = items.indexOf (dynamic_cast<juce::Label*> (e.originalComponent));
+        selection = index >= 0 ? index : -2;
+    }
+}
+
+bool VrnSlideMenu::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (isPlainEscape (key))
+        closeWithoutChoice();
+
+    // Every key is taken while the menu has the focus; shortcuts are only shown.
+    return true;
+}
+
+void VrnSlideMenu::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    if (animator.isAnimating() || selection == -1)
+        return;
+
+    const auto chosen = selection;
+    selection = -2; // reported once
+    setVisible (false);
+
+    if (chosen >= 0 && onItemSelected)
+        onItemSelected (chosen);
+}
+
+void VrnSlideMenu::resized()
+{
+    cover.setSize (getWidth(), getHeight());
+}

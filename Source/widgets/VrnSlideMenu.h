@@ -1,0 +1,133 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** A touch-friendly menu that covers its parent page: a dimmed (or blurred
+    and darkened) copy of the page fades in while a panel with a title band
+    and a column of items slides in from the left. A tap on an item slides
+    the panel out and reports the item's ID through onItemSelected once the
+    animations have ended; a tap anywhere else, or Escape, closes it without a
+    report. Items whose text begins with "-" are separators, with the rest of
+    the text as a section title.
+
+    The blurred background is computed once per Show, so painting during the
+    slide is a plain image copy. Owned by its UI or page; message thread only. */
+class VrnSlideMenu : public juce::Component,
+                     public juce::KeyListener,
+                     public juce::ChangeListener
+{
+public:
+    /** The sliding panel; its children are the item labels. */
+    class MenuPanel : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+
+        int itemHeight = 30;
+        juce::Colour panelColour;
+        juce::String title;
+    };
+
+    /** The full-size layer behind the panel. */
+    class BackgroundCover : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+
+        juce::Image image;
+        bool useImage = false;
+    };
+
+    /** An item: its text, with its shortcut text shown at the right. */
+    class MenuLabel : public juce::Label
+    {
+    public:
+        using juce::Label::Label;
+        void paintOverChildren (juce::Graphics&) override;
+
+        juce::String shortcut;
+    };
+
+    /** A separator line, with an optional section title. */
+    class MenuSeparator : public juce::Label
+    {
+    public:
+        using juce::Label::Label;
+        void paintOverChildren (juce::Graphics&) override;
+
+        juce::Colour lineColour;
+    };
+
+    VrnSlideMenu (int width, int height, const juce::String& title, bool useBlur);
+    ~VrnSlideMenu() override;
+
+    /** Item height, and the space between items in percent of it (0 to 50). */
+    void setItemHeight (int itemHeight, int spacingPercent);
+
+    /** The panel's size; hides the menu with the panel at its hidden place. */
+    void setMenuSize (int width, int height);
+
+    /** The colour of the panel (set it before adding items: separators take
+        their colour from it). */
+    void setMenuColour (juce::Colour);
+
+    void setAnimationTime (int milliseconds);
+
+    /** Appends an item; text beginning with "-" makes a separator. An item
+        with ID -1 reports its position among the items. */
+    void addMenuItem (const juce::String& text, int id, const juce::String& shortcut);
+
+    /** Opens the menu. */
+    void Show();
+
+    /** Receives the chosen item's value after the closing animation. */
+    std::function<void (int)> onItemSelected;
+
+    int getItemHeight() const noexcept { return itemHeight; }
+    int getItemSpacing() const noexcept { return itemSpacing; }
+    int getAnimationTime() const noexcept { return animationTime; }
+    int getNumItems() const noexcept { return items.size(); }
+    juce::Label* getItem (int index) const noexcept { return items[index]; }
+    MenuPanel& getPanel() noexcept { return panel; }
+    BackgroundCover& getCover() noexcept { return cover; }
+    juce::Rectangle<int> getShownBounds() const noexcept { return shownBounds; }
+    juce::Rectangle<int> getHiddenBounds() const noexcept { return hiddenBounds; }
+    bool isAnimating() const noexcept { return animator.isAnimating(); }
+
+    /** How many times the blurred background has been computed. */
+    int getBlurCount() const noexcept { return blurCount; }
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+private:
+    void highlightItemAt (juce::Point<int> screenPosition);
+    void closeWithoutChoice();
+    void startClosing();
+    void renderBlurredBackground();
+
+    MenuPanel panel;
+    BackgroundCover cover;
+    juce::OwnedArray<juce::Label> items;
+    juce::Colour menuColour { 0x00000000 };
+    juce::Rectangle<int> hiddenBounds;
+    juce::Rectangle<int> shownBounds;
+    int itemHeight = 30;
+    int menuWidth = 200;
+    int menuHeight = 0;
+    int itemSpacing = 0;
+    int animationTime = 250;
+    bool useBlur = false;
+    int selection = -2; // -1 open or opening; -2 closing without a choice; otherwise the chosen value
+    int blurCount = 0;
+    juce::ComponentAnimator animator;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnSlideMenu)
+};
