@@ -1,5 +1,7 @@
 #include "ChannelStrip.h"
 
+#include "widgets/VrnCustomComboBox.h"
+
 TVChannelStrip::TVChannelStrip (TV2DataSets::TrackStructure* trackRecord, float deviceSampleRate,
                                 int deviceSamplesPerBlock)
     : juce::ThreadPoolJob ("TV2CS_" + trackRecord->UUID),
@@ -174,6 +176,9 @@ void TVChannelStrip::Update (int index)
     ui.Update ("btn_Solo", track->toggleSolo ? 1.0 : 0.0);
     ui.Update ("btn_Dyn", track->toggleDyn ? 1.0 : 0.0);
     ui.Update ("btn_Eq", track->toggleEq ? 1.0 : 0.0);
+
+    if (auto* groups = ui.findWidget<VrnCustomComboBox> ({ PluginUIWidgetList::customComboBoxes }, "cmb_GroupOut"))
+        groups->setSelectedIDs (track->OutputSubGroup);
 
     chain.setMute (track->toggleMute);
     chain.setVolume (track->volume);

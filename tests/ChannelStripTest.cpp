@@ -4,6 +4,7 @@
 #include "PluginUIResources.h"
 #include "PluginUIWidgetRegistry.h"
 #include "library/SafeFiles.h"
+#include "widgets/VrnCustomComboBox.h"
 
 #include <cstring>
 #include <vector>
@@ -238,6 +239,7 @@ TEST_F (ChannelStrip, UpdateWritesTheTrackIntoControlsAndChain)
     track.volume = 0.5f;
     track.phase = -1.0f;
     track.toggleMute = track.toggleSolo = track.toggleDyn = track.toggleEq = true;
+    track.OutputSubGroup = { 0, 5 };
 
     TVChannelStrip strip (&track, deviceRate, 256);
     juce::StringArray reports;
@@ -267,6 +269,10 @@ TEST_F (ChannelStrip, UpdateWritesTheTrackIntoControlsAndChain)
         if (ui.getChildComponentByID (c.id) != nullptr)
             EXPECT_NEAR (ui.GetValue (c.id), c.value, 1e-6) << c.id;
     EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString (",");
+
+    auto* groups = ui.findWidget<VrnCustomComboBox> ({ PluginUIWidgetList::customComboBoxes }, "cmb_GroupOut");
+    ASSERT_NE (groups, nullptr);
+    EXPECT_EQ (groups->getSelectedIDs(), juce::Array<int> ({ 0, 5 }));
 
     // Touch sliders: a full-range drag takes at least 400 pixels.
     for (auto id : { "sld_SendA", "sld_Vol" })
