@@ -34,6 +34,9 @@ constexpr std::uint64_t batchWord (std::uint32_t generation, std::uint32_t next)
     return ((std::uint64_t) generation << 32) | next;
 }
 
+// The next-job number of a batch that is being written: above every size.
+constexpr std::uint32_t closedBatch = 0xffffffffu;
+
 constexpr std::uint32_t generationOf (std::uint64_t word) noexcept { return (std::uint32_t) (word >> 32); }
 constexpr std::uint32_t nextJobOf (std::uint64_t word) noexcept { return (std::uint32_t) word; }
 
@@ -183,6 +186,9 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
         return;
     }
 
+    // Closed first, so that a thread still working through the last batch
+    // can claim nothing while the new batch is written, then opened.
+    batchState.store (batchWord (++lastGeneration, closedBatch), std::memory_order_seq_cst);
     batchFunction.store (function, std::memory_order_relaxed);
     batchContext.store (context, std::memory_order_relaxed);
     batchSize.store (numJobs, std::memory_order_relaxed);
@@ -213,11 +219,13 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     dispatching.store (false, std::memory_order_release);
 }
 
-/*  Claims job numbers of one batch until none are left. A batch cannot end
-    while one of its numbers is claimed but not done, so once a claim has
-    succeeded, the function, context and size read after it are that batch's.
-    A claim that meets another generation fails, so a thread that comes late
-    never takes a job of the next batch under the old one's rules. */
+/*  Claims job numbers of one batch until none are left. The dispatcher
+    writes a batch only after closing the previous one (a new generation that
+    no claim accepts) and opens it with another generation; a batch cannot end
+    while one of its numbers is claimed but not done. So a claim succeeds only
+    on an open batch whose function, context and size are the ones read, and
+    a thread that comes late never takes a job of the next batch under the old
+    one's rules. */
 void TV2ThreadPool::runBatchJobs (std::uint32_t generation) noexcept
 {
     auto word = batchState.load (std::memory_order_acquire);

@@ -79,7 +79,11 @@ void TVMarkerSchedule::holdForJump (int index, std::uint32_t jumpNumber) noexcep
 
 void TVMarkerSchedule::releaseHeld (juce::int64 p, std::uint32_t jumpsCarriedOut) noexcept
 {
-    if (held < 0 || (std::int32_t) (jumpsCarriedOut - heldJump) < 0 || isDue (entries[(size_t) held].triggerSample, p))
+    if (held < 0 || (std::int32_t) (jumpsCarriedOut - heldJump) < 0)
+        return;
+
+    const auto distance = p - entries[(size_t) held].triggerSample;
+    if (distance >= -samePassSamples && distance <= triggerWindow)
         return;
 
     if (heldRearmed)

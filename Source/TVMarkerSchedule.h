@@ -22,14 +22,20 @@
     its trigger sample differs from p by at most triggerWindow; at most one
     marker fires per sample, the first in list order. A seek arms every
     marker again (rearm()). A marker that jumped is held by its own jump: it
-    stays fired until that jump has been carried out and playback has left
-    the marker's window, so a jump to a target within a few samples of the
-    marker fires once per pass instead of on every sample.
+    stays fired until that jump has been carried out and playback is out of
+    the marker's reach (past its window, or more than samePassSamples before
+    it), so a jump to a target within a few samples of the marker fires once
+    per pass instead of on every sample, while a jump further back makes a
+    loop that fires on every pass.
 */
 class TVMarkerSchedule
 {
 public:
     static constexpr juce::int64 triggerWindow = 2;
+
+    /** A jump that lands this close before a marker, or inside its window,
+        belongs to the same pass over it. */
+    static constexpr juce::int64 samePassSamples = 32;
 
     struct Entry
     {
@@ -78,7 +84,7 @@ public:
     void holdForJump (int index, std::uint32_t jumpNumber) noexcept;
 
     /** Lets the held marker go once jumpsCarriedOut has reached its jump and
-        p lies outside its window; armed again when a seek came meanwhile. */
+        p is out of its reach; armed again when a seek came meanwhile. */
     void releaseHeld (juce::int64 p, std::uint32_t jumpsCarriedOut) noexcept;
 
     bool hasFired (int index) const noexcept { return fired[(size_t) index] != 0; }
