@@ -229,10 +229,7 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     // A seek (setPlayPosition) sets the flag and then waits for the running
     // block to end, so a block either renders the strips whole or not at all.
     if (! isLoading.load (std::memory_order_acquire))
-    {
-        renderStrips (numSamples, multithreaded);
-        mixStripsIntoGroups (numSamples);
-    }
+        renderAndMixStrips (numSamples, multithreaded);
 
     runTransport (numSamples);
 
@@ -248,73 +245,84 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     processGroups (multithreaded);
 }
 
-void PluginProjectAudioProcessor::renderStrips (int numSamples, bool multithreaded)
+/*  With multithreading the strips render on the strip pool while the audio
+    thread, between the jobs it takes itself, mixes the finished ones in list
+    order; without, it renders and mixes one strip after the other. */
+void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
 {
+    const auto numStrips = strips.size();
     for (auto* strip : strips)
-        strip->setNumSamplesForJob (numSamples);
+        strip->setNumSamplesForJob (n);
 
-    auto renderStrip = [this] (int index)
+    const auto stamp = ++blockStamp;
+    auto renderStrip = [this, stamp] (int index)
     {
         auto* strip = strips.getUnchecked (index);
         if (isBuiltForCurrentSettings (*strip))
             strip->runJob();
+        stripRenderStamps[(size_t) index].store (stamp, std::memory_order_release);
     };
 
+    int numMixed = 0;
+    auto mixFinished = [this, stamp, n, &numMixed, numStrips]
+    {
+        while (numMixed < numStrips && stripRenderStamps[(size_t) numMixed].load (std::memory_order_acquire) == stamp)
+            mixStrip (*strips.getUnchecked (numMixed++), n);
+    };
+
+    jassert (numStripRenderStamps >= numStrips);
     if (multithreaded)
     {
-        stripPool.runInParallel (strips.size(), renderStrip);
+        stripPool.runInParallel (numStrips, renderStrip, mixFinished);
     }
     else
     {
-        for (int i = 0; i < strips.size(); ++i)
+        for (int i = 0; i < numStrips; ++i)
             renderStrip (i);
     }
+
+    mixFinished();
 }
 
-void PluginProjectAudioProcessor::mixStripsIntoGroups (int n)
+/*  One strip into its subgroups, its sends into the sums, and the selected
+    track into its meters. */
+void PluginProjectAudioProcessor::mixStrip (TVChannelStrip& strip, int n)
 {
+    if (! isBuiltForCurrentSettings (strip))
+        return;
+
     constexpr auto relaxed = std::memory_order_relaxed;
-    const auto selectedId = selectedTrackId.load (relaxed);
-    auto* sumA = sendSums.getWritePointer (0);
-    auto* sumB = sendSums.getWritePointer (1);
+    const auto* left = strip.blockBuffer.getReadPointer (0);
+    const auto* right = strip.blockBuffer.getReadPointer (1);
 
-    for (auto* strip : strips)
+    if (strip.track->ID == selectedTrackId.load (relaxed))
     {
-        if (! isBuiltForCurrentSettings (*strip))
-            continue;
-
-        const auto* left = strip->blockBuffer.getReadPointer (0);
-        const auto* right = strip->blockBuffer.getReadPointer (1);
-
-        if (strip->track->ID == selectedId)
+        auto* tap = selectedTrackTap.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
         {
-            auto* tap = selectedTrackTap.getWritePointer (0);
-            for (int i = 0; i < n; ++i)
-            {
-                tap[i] = (left[i] + right[i]) * 0.5f;
-                selectedTrackFollowers[0].process (std::abs (left[i]));
-                selectedTrackFollowers[1].process (std::abs (right[i]));
-            }
-            selectedTrackLevels[0].store (selectedTrackFollowers[0].level, relaxed);
-            selectedTrackLevels[1].store (selectedTrackFollowers[1].level, relaxed);
+            tap[i] = (left[i] + right[i]) * 0.5f;
+            selectedTrackFollowers[0].process (std::abs (left[i]));
+            selectedTrackFollowers[1].process (std::abs (right[i]));
         }
-
-        // How often each subgroup takes the strip: a track that lists a
-        // subgroup twice is added twice. The lock covers only the count.
-        int times[numSubGroups] {};
-        {
-            const juce::SpinLock::ScopedLockType lock (strip->groupLock);
-            for (const auto group : strip->track->OutputSubGroup)
-                ++times[juce::jlimit (0, numSubGroups - 1, group)];
-        }
-
-        for (int g = 0; g < numSubGroups; ++g)
-            for (int k = 0; k < times[g]; ++k)
-                groups.getUnchecked (g)->bus.addBlock (left, right, n);
-
-        juce::FloatVectorOperations::add (sumA, strip->blockBuffer.getReadPointer (2), n);
-        juce::FloatVectorOperations::add (sumB, strip->blockBuffer.getReadPointer (3), n);
+        selectedTrackLevels[0].store (selectedTrackFollowers[0].level, relaxed);
+        selectedTrackLevels[1].store (selectedTrackFollowers[1].level, relaxed);
     }
+
+    // How often each subgroup takes the strip: a track that lists a subgroup
+    // twice is added twice. The lock covers only the count.
+    int times[numSubGroups] {};
+    {
+        const juce::SpinLock::ScopedLockType lock (strip.groupLock);
+        for (const auto group : strip.track->OutputSubGroup)
+            ++times[juce::jlimit (0, numSubGroups - 1, group)];
+    }
+
+    for (int g = 0; g < numSubGroups; ++g)
+        for (int k = 0; k < times[g]; ++k)
+            groups.getUnchecked (g)->bus.addBlock (left, right, n);
+
+    juce::FloatVectorOperations::add (sendSums.getWritePointer (0), strip.blockBuffer.getReadPointer (2), n);
+    juce::FloatVectorOperations::add (sendSums.getWritePointer (1), strip.blockBuffer.getReadPointer (3), n);
 }
 
 /*  Position, markers, the song's end and the text timeout, sample by sample
@@ -740,7 +748,15 @@ TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::Track
     strip->stripIndex = track.Position;
     track.strip = strip.get();
 
+    auto stamps = std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) strips.size() + 1);
+    const auto numStamps = strips.size() + 1;
+
     const juce::ScopedLock sl (getCallbackLock());
+    if (numStamps > numStripRenderStamps)
+    {
+        stripRenderStamps.swap (stamps);
+        numStripRenderStamps = numStamps;
+    }
     return strips.add (std::move (strip));
 }
 

@@ -291,8 +291,8 @@ private:
     // Audio thread: the parts of one engine block of numSamples samples from
     // startSample of the device buffer (at most the prepared block size).
     void renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    void renderStrips (int numSamples, bool multithreaded);
-    void mixStripsIntoGroups (int numSamples);
+    void renderAndMixStrips (int numSamples, bool multithreaded);
+    void mixStrip (TVChannelStrip& strip, int numSamples);
     void runTransport (int numSamples);
     void fireMarker (TVMarkerSchedule& schedule, int index);
     void processGroups (bool multithreaded);
@@ -302,6 +302,13 @@ private:
 
     float preparedRate = 0.0f;
     int preparedBlockSize = 0;
+
+    // For each strip in the list, the number of the last block it rendered,
+    // so that the strips are mixed in list order as they finish. Grown with
+    // the list (under the callback lock).
+    std::unique_ptr<std::atomic<std::uint32_t>[]> stripRenderStamps;
+    int numStripRenderStamps = 0;
+    std::uint32_t blockStamp = 0; // audio thread
 
     // Seeks (each arms the markers again) and marker jumps: counted by the
     // message thread and compared by the audio thread with what it has seen.

@@ -27,7 +27,11 @@ inline void cpuRelax() noexcept
 }
 
 // How long a worker that ran out of work keeps looking before it sleeps.
-constexpr auto idleSpinTime = std::chrono::microseconds (100);
+constexpr auto idleSpinTime = std::chrono::microseconds (50);
+
+// How long the caller of a batch spins on the last jobs before it starts
+// letting other threads of its core run in between.
+constexpr auto callerSpinTime = std::chrono::milliseconds (1);
 
 constexpr std::uint64_t batchWord (std::uint32_t generation, std::uint32_t next) noexcept
 {
@@ -174,7 +178,20 @@ void TV2ThreadPool::wake (Worker& worker) noexcept
         worker.wakeSignal.post();
 }
 
-void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context) noexcept
+void TV2ThreadPool::wakeOneSleeper() noexcept
+{
+    for (auto& worker : workers)
+    {
+        if (worker->sleeping.load() && worker->sleeping.exchange (false))
+        {
+            worker->wakeSignal.post();
+            return;
+        }
+    }
+}
+
+void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context,
+                              MeanwhileFunction meanwhile, void* meanwhileContext) noexcept
 {
     if (numJobs <= 0)
         return;
@@ -182,7 +199,11 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     if (numJobs == 1 || dispatching.exchange (true, std::memory_order_acquire))
     {
         for (int i = 0; i < numJobs; ++i)
+        {
             function (context, i);
+            if (meanwhile != nullptr)
+                meanwhile (meanwhileContext);
+        }
         return;
     }
 
@@ -197,23 +218,27 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     const auto generation = ++lastGeneration;
     batchState.store (batchWord (generation, 0), std::memory_order_seq_cst);
 
-    // The caller takes jobs too, so one worker fewer than jobs is enough.
-    int toWake = juce::jmin (numJobs - 1, getNumThreads());
-    for (auto& worker : workers)
-    {
-        if (toWake-- <= 0)
-            break;
-        wake (*worker);
-    }
+    // One worker is woken here; each worker that finds jobs left wakes the
+    // next, so the caller spends one wake-up, not one per worker.
+    wakeOneSleeper();
+    runBatchJobs (generation, false, meanwhile, meanwhileContext);
 
-    runBatchJobs (generation);
-
+    std::chrono::steady_clock::time_point yieldFrom {};
     for (int spins = 0; batchDone.load (std::memory_order_acquire) < numJobs; ++spins)
     {
-        if (spins < 2000)
-            cpuRelax();
-        else
-            std::this_thread::yield(); // a worker holding the last job may share this core
+        if (meanwhile != nullptr)
+            meanwhile (meanwhileContext);
+
+        cpuRelax();
+        if ((spins & 63) != 63)
+            continue;
+
+        // A worker holding one of the last jobs may be waiting for this core.
+        const auto now = std::chrono::steady_clock::now();
+        if (spins == 63)
+            yieldFrom = now + callerSpinTime;
+        else if (now > yieldFrom)
+            std::this_thread::yield();
     }
 
     dispatching.store (false, std::memory_order_release);
@@ -226,9 +251,16 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     on an open batch whose function, context and size are the ones read, and
     a thread that comes late never takes a job of the next batch under the old
     one's rules. */
-void TV2ThreadPool::runBatchJobs (std::uint32_t generation) noexcept
+void TV2ThreadPool::runBatchJobs (std::uint32_t generation, bool wakeOthers,
+                                  MeanwhileFunction meanwhile, void* meanwhileContext) noexcept
 {
     auto word = batchState.load (std::memory_order_acquire);
+
+    // A worker that joins passes the call on while two jobs or more are left
+    // (before it holds a job, so that nobody waits for its wake-up call).
+    if (wakeOthers && generationOf (word) == generation
+        && nextJobOf (word) + 1 < (std::uint32_t) batchSize.load (std::memory_order_acquire))
+        wakeOneSleeper();
 
     for (;;)
     {
@@ -244,6 +276,10 @@ void TV2ThreadPool::runBatchJobs (std::uint32_t generation) noexcept
 
         batchFunction.load (std::memory_order_acquire) (batchContext.load (std::memory_order_acquire), (int) next);
         batchDone.fetch_add (1, std::memory_order_release);
+
+        if (meanwhile != nullptr)
+            meanwhile (meanwhileContext);
+
         word = batchState.load (std::memory_order_acquire);
     }
 }
@@ -279,12 +315,7 @@ void TV2ThreadPool::addJob (juce::ThreadPoolJob* job, bool deleteJobWhenFinished
         numQueued.fetch_add (1);
     }
 
-    for (auto& worker : workers)
-        if (worker->sleeping.load())
-        {
-            wake (*worker);
-            break;
-        }
+    wakeOneSleeper();
 }
 
 void TV2ThreadPool::addJob (std::function<void()> job)
@@ -337,7 +368,7 @@ void TV2ThreadPool::workerLoop (Worker& worker)
         if (hasBatchWork (seenGeneration))
         {
             seenGeneration = generationOf (batchState.load (std::memory_order_acquire));
-            runBatchJobs (seenGeneration);
+            runBatchJobs (seenGeneration, true);
             continue;
         }
 

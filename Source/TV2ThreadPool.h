@@ -19,8 +19,9 @@
       hands out jobs 0 .. n-1 and returns once every one of them has
       finished. Handing out takes no lock and allocates nothing: the batch
       is published through one atomic word, from which the workers (and the
-      caller itself, while it waits) claim job numbers; sleeping workers are
-      woken through a semaphore each. Because the caller works through the
+      caller itself, while it waits) claim job numbers; a sleeping worker is
+      woken through its own semaphore, by the caller for the first and by
+      each worker that finds jobs left for the next. Because the caller works through the
       batch too, a batch always finishes, even when every worker is busy or
       slow to wake; the caller never sleeps, it spins on the last jobs.
       One caller at a time (the audio thread); a second caller that comes
@@ -57,7 +58,17 @@ public:
     template <typename Job>
     void runInParallel (int numJobs, Job& job) noexcept
     {
-        runBatch (numJobs, [] (void* context, int index) noexcept { (*static_cast<Job*> (context)) (index); }, &job);
+        runBatch (numJobs, &callJob<Job>, &job, nullptr, nullptr);
+    }
+
+    /** As runInParallel(), and the caller runs meanwhile() between the jobs
+        it takes and while it waits for the others' (for work that follows
+        the jobs in order as they finish). */
+    template <typename Job, typename Meanwhile>
+    void runInParallel (int numJobs, Job& job, Meanwhile& meanwhile) noexcept
+    {
+        runBatch (numJobs, &callJob<Job>, &job, [] (void* context) noexcept { (*static_cast<Meanwhile*> (context))(); },
+                  &meanwhile);
     }
 
     //==============================================================================
@@ -71,6 +82,13 @@ public:
 
 private:
     using BatchFunction = void (*) (void*, int) noexcept;
+    using MeanwhileFunction = void (*) (void*) noexcept;
+
+    template <typename Job>
+    static void callJob (void* context, int index) noexcept
+    {
+        (*static_cast<Job*> (context)) (index);
+    }
 
     class Worker;
     class WakeSignal;
@@ -81,13 +99,16 @@ private:
         bool deleteWhenFinished = false;
     };
 
-    void runBatch (int numJobs, BatchFunction function, void* context) noexcept;
-    void runBatchJobs (std::uint32_t generation) noexcept;
+    void runBatch (int numJobs, BatchFunction function, void* context,
+                   MeanwhileFunction meanwhile, void* meanwhileContext) noexcept;
+    void runBatchJobs (std::uint32_t generation, bool wakeOthers,
+                       MeanwhileFunction meanwhile = nullptr, void* meanwhileContext = nullptr) noexcept;
     bool hasBatchWork (std::uint32_t seenGeneration) const noexcept;
     bool runOneQueuedJob();
     bool hasWork (std::uint32_t seenGeneration) const noexcept;
     void workerLoop (Worker& worker);
     void wake (Worker& worker) noexcept;
+    void wakeOneSleeper() noexcept;
 
     juce::String name;
     std::vector<std::unique_ptr<Worker>> workers;
