@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "BusyStrip.h"
 
 #include "ChannelStrip.h"
 #include "PluginProcessor.h"
@@ -104,14 +105,6 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
         processor.groups[g]->UpdateGroupData (&record, true);
     }
 
-    auto dynamics = VRD1_DSP::DefaultParameters;
-    dynamics.gateThreshold = -50.0f;
-    dynamics.threshold = -18.0f;
-    dynamics.ratio = 4.0f;
-    dynamics.makeupGain = 3.0f;
-    dynamics.limiterThreshold = -3.0f;
-    dynamics.dynamicsOn = true;
-
     for (int i = 0; i < numStems; ++i)
     {
         TV2DataSets::TrackStructure t;
@@ -126,9 +119,7 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
         auto& track = song.tracks.add (std::move (t));
 
         auto* strip = processor.addChannelStrip (track);
-        strip->dynamics.setSnapshot (dynamics);
-        for (int b = 0; b < strip->chain.equalizer.getNumBands(); ++b)
-            strip->chain.equalizer.setBandGain (b, b % 2 == 0 ? 4.0f : -3.0f);
+        bench::makeChainBusy (strip->chain, i);
         strip->Update (-1);
     }
 
