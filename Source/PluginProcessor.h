@@ -135,8 +135,9 @@ public:
         deleteChannelStrips do), so no strip goes away under a slow seek. */
     void waitForSeekWorker();
 
-    /** A slow seek is under way: the strips are being positioned, or they
-        are in place and the seek's end has not been handled yet. */
+    /** Message thread. A slow seek is under way: the strips are being
+        positioned, or they are in place and the seek's end has not been
+        handled yet. */
     bool isSeeking() const noexcept { return seekInProgress; }
 
     /** The period of the slow seek's wait-dialog timer (tests shorten it). */

@@ -43,7 +43,7 @@ public:
     ~EngineHold()
     {
         if (held)
-            release (wasPlaying, true);
+            release (wasPlaying, ! processor.isSeeking());
     }
 
     /** Lets the engine go on with the transport state playingAfter, from

@@ -1,9 +1,8 @@
 #include "Bench.h"
+#include "BenchAudio.h"
 
 #include "ChannelStrip.h"
 #include "PluginProcessor.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -44,30 +43,6 @@ struct ScratchHome
     juce::String previous, previousConfig;
 };
 
-/** 32 different stereo 16-bit WAV files of noise. */
-std::vector<juce::File> writeStems (const juce::File& folder)
-{
-    std::vector<juce::File> files;
-    juce::Random random (7);
-    juce::AudioBuffer<float> buffer (2, (int) (stemSeconds * rate));
-    juce::WavAudioFormat wav;
-
-    for (int f = 0; f < numStems; ++f)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
-
-        const auto file = folder.getChildFile ("stem" + juce::String (f) + ".wav");
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
-        if (writer != nullptr)
-            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        files.push_back (file);
-    }
-    return files;
-}
-
 double median (std::vector<double> values)
 {
     std::sort (values.begin(), values.end());
@@ -87,7 +62,7 @@ double median (std::vector<double> values)
 TOVRANA_BENCHMARK (seek)
 {
     ScratchHome home;
-    const auto files = writeStems (home.folder);
+    const auto files = bench::writeNoiseStems (home.folder, numStems, rate, stemSeconds, 7);
 
     auto p = std::make_unique<PluginProjectAudioProcessor>();
     p->addNewSetList ("Bench");
