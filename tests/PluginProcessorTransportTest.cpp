@@ -110,8 +110,8 @@ struct AudioThread
                   {
                       while (! stop.load())
                       {
-                          if (d.renderBlock() > -2)
-                              ++blocks;
+                          if (d.renderBlock() >= 0)
+                              ++soundingBlocks;
                           std::this_thread::sleep_for (std::chrono::microseconds (5800));
                       }
                   })
@@ -125,7 +125,7 @@ struct AudioThread
     }
 
     std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
+    std::atomic<int> soundingBlocks { 0 };
     std::thread thread;
 };
 } // namespace
@@ -264,7 +264,7 @@ TEST_F (TransportTest, StemsStayAlignedToTheSampleThroughSeeksWhilePlaying)
 {
     addStems (8);
     EngineDriver driver (*p);
-    int blocksRendered = 0;
+    int soundingBlocks = 0;
 
     {
         AudioThread audio (driver);
@@ -287,10 +287,10 @@ TEST_F (TransportTest, StemsStayAlignedToTheSampleThroughSeeksWhilePlaying)
             p->Transport (true);
             testkit::pumpFor (30);
         }
-        blocksRendered = audio.blocks.load();
+        soundingBlocks = audio.soundingBlocks.load();
     }
 
-    EXPECT_GT (blocksRendered, 100);
+    EXPECT_GT (soundingBlocks, 30) << "the device played between the seeks";
     EXPECT_EQ (driver.failures.load(), 0) << driver.firstFailure;
     for (auto* strip : p->strips)
         EXPECT_EQ (strip->streamer.getLateRefills(), 0);
