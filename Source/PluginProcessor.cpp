@@ -38,13 +38,6 @@ juce::int64 secondsToBits (double seconds) noexcept
     std::memcpy (&bits, &seconds, sizeof (bits));
     return bits;
 }
-
-double bitsToSeconds (juce::int64 bits) noexcept
-{
-    double seconds = 0.0;
-    std::memcpy (&seconds, &bits, sizeof (seconds));
-    return seconds;
-}
 } // namespace
 
 //==============================================================================
@@ -119,6 +112,9 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // A slow seek ends its pass first: the strips it moves go with the members.
+    backgroundSeek.cancelAndWait();
+    endSlowSeek();
     Transport (false);
 
     if (fileManager != nullptr)
@@ -470,28 +466,8 @@ void PluginProjectAudioProcessor::handleCountInEnd() noexcept
 
 void PluginProjectAudioProcessor::deliverQueuedMessage (const juce::String& message)
 {
-    if (message == countInEndRequest)
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && ! mm->hasStopMessageBeenSent())
-            Transport (true);
-        return;
-    }
-
-    if (message == transportStopRequest)
-    {
-        Transport (false);
-        return;
-    }
-
-    if (message.startsWith (markerJumpRequest))
-    {
-        setPlayPosition (bitsToSeconds (message.substring ((int) std::strlen (markerJumpRequest)).getLargeIntValue()));
-        markerJumpsCarriedOut.fetch_add (1, std::memory_order_release);
-        return;
-    }
-
-    sendActionMessage (message);
+    if (! handleEngineRequest (message))
+        sendActionMessage (message);
 }
 
 //==============================================================================
@@ -646,12 +622,6 @@ void PluginProjectAudioProcessor::setRouting (juce::Array<int> SongStructure::*s
 }
 
 //==============================================================================
-double PluginProjectAudioProcessor::getPlayPositionSeconds() const
-{
-    const auto rate = getSampleRate();
-    return rate > 0.0 ? playPosition.load() / rate : 0.0;
-}
-
 void PluginProjectAudioProcessor::publishMarkerSchedule()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -665,82 +635,10 @@ void PluginProjectAudioProcessor::publishMarkerSchedule()
     // The old copy goes here, on the message thread.
 }
 
-/*  The metronome and the MIDI-file player follow the transport here as they
-    are built. */
-void PluginProjectAudioProcessor::Transport (bool start)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto* song = getCurrentSong();
-
-    if (start && song != nullptr)
-    {
-        const auto rate = getSampleRate();
-        for (auto& marker : song->markers)
-        {
-            marker.triggerSample = static_cast<juce::uint64> (juce::jlimit (0.0, 1.0e18, marker.Time * rate));
-            marker.fired = false;
-        }
-    }
-
-    // Playing starts with the markers as they are now.
-    if (start)
-        publishMarkerSchedule();
-    playing = start;
-
-    if (song == nullptr)
-        return;
-
-    isLoading.exchange (false);
-
-    // Strips without a file never run.
-    for (auto* strip : strips)
-        strip->setRunning (start);
-
-    if (videoPlayer != nullptr)
-        videoPlayer->Transport (start, playSpeed.load(), [this] { return getPlayPositionSeconds(); });
-}
-
-/*  The metronome and the MIDI-file player are positioned here as they are
-    built; a song with MP3 tracks is repositioned on a worker of its own. */
-void PluginProjectAudioProcessor::setPlayPosition (double seconds)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    auto* song = getCurrentSong();
-
-    if (song == nullptr || ! (song->maxLength > 0.0))
-    {
-        const juce::ScopedLock sl (getCallbackLock());
-        playPosition = 0.0;
-        return;
-    }
-
-    const auto s = std::isnan (seconds) ? 0.0 : juce::jlimit (0.0, song->maxLength, seconds);
-    song->cursorPosition = s;
-    for (auto& marker : song->markers)
-        marker.fired = false;
-
-    // The strips are left alone from the next block on, and the running one
-    // has ended when the lock is taken.
-    isLoading.exchange (true);
-    {
-        const juce::ScopedLock sl (getCallbackLock());
-        playPosition = s * getSampleRate();
-        seekCount.fetch_add (1, std::memory_order_release);
-    }
-
-    if (videoPlayer != nullptr)
-        videoPlayer->setPlayPosition ([this] { return getPlayPositionSeconds(); });
-
-    for (auto* strip : strips)
-        strip->setSamplePositionInSeconds (s);
-
-    isLoading.exchange (false);
-}
-
-//==============================================================================
 TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    waitForSeekWorker();
 
     // Opening the file and reading its first second happen before the audio
     // thread is kept out, which is only for the append.
@@ -763,6 +661,7 @@ TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::Track
 void PluginProjectAudioProcessor::deleteChannelStrips()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    waitForSeekWorker();
 
     juce::OwnedArray<TVChannelStrip> leaving;
     {
