@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "ChannelStrip.h"
 #include "PluginEditor.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"
@@ -337,8 +338,8 @@ double PluginProjectAudioProcessor::getPlayPositionSeconds() const
     return rate > 0.0 ? playPosition.load() / rate : 0.0;
 }
 
-/*  The channel strips, the metronome and the MIDI-file player follow the
-    transport here as they are built. */
+/*  The metronome and the MIDI-file player follow the transport here as they
+    are built. */
 void PluginProjectAudioProcessor::Transport (bool start)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -360,6 +361,43 @@ void PluginProjectAudioProcessor::Transport (bool start)
 
     isLoading.exchange (false);
 
+    // Strips without a file never run.
+    for (auto* strip : strips)
+        strip->setRunning (start);
+
     if (videoPlayer != nullptr)
         videoPlayer->Transport (start, playSpeed.load(), [this] { return getPlayPositionSeconds(); });
+}
+
+//==============================================================================
+TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Opening the file and reading its first second happen before the audio
+    // thread is kept out, which is only for the append.
+    auto strip = std::make_unique<TVChannelStrip> (&track, (float) getSampleRate(), getBlockSize());
+    strip->stripIndex = track.Position;
+    track.strip = strip.get();
+
+    const juce::ScopedLock sl (getCallbackLock());
+    return strips.add (std::move (strip));
+}
+
+void PluginProjectAudioProcessor::deleteChannelStrips()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    juce::OwnedArray<TVChannelStrip> leaving;
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        leaving.swapWith (strips);
+    }
+
+    for (auto* strip : leaving)
+        if (strip->track->strip == strip)
+            strip->track->strip = nullptr;
+
+    // Each strip's destructor waits for its streaming thread.
+    leaving.clear();
 }

@@ -16,6 +16,7 @@
 
 class TV2VideoPlayer;
 class VrnNotificationSystem;
+class TVChannelStrip;
 
 /** The one object at the centre of the program: the real-time audio engine
     and the holder of the application state (the library of set lists, the
@@ -110,6 +111,17 @@ public:
     /** Starts or stops playback at the current position. */
     void Transport (bool start);
 
+    /** Builds a channel strip for the track (opening its file) for the
+        current sample rate and block size, appends it to the strips and
+        stores it in the track's strip. The mixer page calls it for each track
+        when it builds the page; the track must outlive the strip. */
+    TVChannelStrip* addChannelStrip (TV2DataSets::TrackStructure& track);
+
+    /** Deletes every channel strip, clearing the tracks' links to them; the
+        audio thread is kept out while the list changes, and each strip waits
+        for its streaming thread as it goes. */
+    void deleteChannelStrips();
+
     /** The subgroups that receive the FX1 and FX2 returns: stored in the
         current song and in the engine's routing. Nothing without a song. */
     void setEffectSubOutputs (const juce::Array<int>& groupIndexes);
@@ -185,8 +197,11 @@ public:
     int currentSongID = 0;
     std::atomic<TV2DataSets::SongStructure*> currentSong { nullptr };
 
-    // The channel strips and the eight subgroups are declared here, before
-    // the file manager.
+    /** The strips of the current song's tracks, built by the mixer page.
+        Changed only under the callback lock (see addChannelStrip). */
+    juce::OwnedArray<TVChannelStrip> strips;
+
+    // The eight subgroups are declared here, before the file manager.
 
     std::unique_ptr<TV2FileManager> fileManager;
     // The MIDI output ports are declared here.
