@@ -178,12 +178,12 @@ JackPortRecorder::~JackPortRecorder()
         process.kill();
 }
 
-bool JackPortRecorder::start (const juce::File& wavFile, const juce::StringArray& ports, double seconds)
+bool JackPortRecorder::start (const juce::File& wavFile, const juce::StringArray& ports, int seconds)
 {
     file = wavFile;
     file.deleteFile();
 
-    juce::StringArray arguments { "jack_rec", "-f", file.getFullPathName(), "-d", juce::String (seconds, 3), "-b", "32" };
+    juce::StringArray arguments { "jack_rec", "-f", file.getFullPathName(), "-d", juce::String (seconds), "-b", "32" };
     arguments.addArray (ports);
     return process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
 }

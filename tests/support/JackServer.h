@@ -56,14 +56,18 @@ private:
 };
 
 /** Records JACK ports into a WAV file with the jack_rec tool. The recording
-    starts when start() returns and lasts the given time. */
+    starts about when start() returns and lasts the given time. */
 class JackPortRecorder
 {
 public:
     ~JackPortRecorder();
 
-    /** Starts recording the ports (one channel each, in order). */
-    bool start (const juce::File& wavFile, const juce::StringArray& ports, double seconds);
+    /** Starts recording the ports (one channel each, in order) for whole
+        seconds (the tool takes no fractions). */
+    bool start (const juce::File& wavFile, const juce::StringArray& ports, int seconds);
+
+    /** True while jack_rec runs. */
+    bool isRecording() const { return process.isRunning(); }
 
     /** Waits for the recording to end; false on a time-out or a failure. */
     bool waitUntilDone (int timeoutMs);
