@@ -393,8 +393,7 @@ void StandalonePluginHolder::SettingsComponent::resized()
     }
 
     const auto h = selector.getItemHeight();
-    muteToggle.setBounds (juce::roundToIntAccurate (std::floor (0.35 * getWidth())), h / 2,
-                          juce::roundToIntAccurate (std::floor (0.6 * getWidth())), h);
+    muteToggle.setBounds ((int) (0.35 * getWidth()), h / 2, (int) (0.6 * getWidth()), h);
     selector.setBounds (getLocalBounds().withTrimmedTop (juce::jmin (getHeight(), h + h / 2)));
 }
 
