@@ -35,19 +35,17 @@ struct BlockCounter final : public juce::AudioIODeviceCallback
 };
 
 /** 128 outputs like the program's processor, with a sine on one channel. */
-class ToneProcessor final : public juce::AudioProcessor
+class ToneProcessor final : public shelltest::TestProcessorBase
 {
 public:
     explicit ToneProcessor (int channel)
-        : juce::AudioProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::discreteChannels (128))),
+        : TestProcessorBase (BusesProperties().withOutput ("Out", juce::AudioChannelSet::discreteChannels (128))),
           toneChannel (channel)
     {
     }
 
     const juce::String getName() const override { return "Tone"; }
     void prepareToPlay (double rate, int) override { step = juce::MathConstants<double>::twoPi * toneFrequency / rate; }
-    void releaseResources() override {}
-
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
         buffer.clear();
@@ -60,18 +58,8 @@ public:
         phase = std::fmod (phase, juce::MathConstants<double>::twoPi);
     }
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     bool hasEditor() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     int toneChannel;

@@ -13,10 +13,34 @@
 
 namespace shelltest
 {
+/** The overrides that a test processor leaves trivial: no programs, no
+    state of its own (state blocks given to it are counted), no MIDI. */
+class TestProcessorBase : public juce::AudioProcessor
+{
+public:
+    using juce::AudioProcessor::AudioProcessor;
+
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int size) override { stateSizes.add (size); }
+
+    juce::Array<int> stateSizes;
+};
+
 /** A processor that passes its stereo input through to its stereo output
     (or has only the output), with a 300 x 200 editor that may be resizable,
-    or none. Counts the state blocks it is given. */
-class PassThroughProcessor final : public juce::AudioProcessor
+    or none. */
+class PassThroughProcessor final : public TestProcessorBase
 {
 public:
     struct Features
@@ -27,7 +51,7 @@ public:
     };
 
     explicit PassThroughProcessor (Features f)
-        : juce::AudioProcessor (f.input ? BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+        : TestProcessorBase (f.input ? BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
                                                            .withOutput ("Out", juce::AudioChannelSet::stereo())
                                         : BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())),
           features (f)
@@ -36,13 +60,7 @@ public:
 
     const juce::String getName() const override { return "PassThrough"; }
     void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {} // the input stays in place
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
 
     bool hasEditor() const override { return features.editor; }
 
@@ -61,17 +79,6 @@ public:
         };
         return new Editor (*this, features.resizableEditor);
     }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int size) override { stateSizes.add (size); }
-
-    juce::Array<int> stateSizes;
 
 private:
     Features features;
