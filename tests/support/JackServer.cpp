@@ -80,15 +80,29 @@ JackDummyServer::JackDummyServer (Options options)
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
     logFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".log");
-    pid = spawnWithLog ({ "jackd", "--no-realtime", "-n", name, "-d", "dummy",
-                          "-r", juce::String (options.sampleRate), "-p", juce::String (options.periodFrames),
-                          "-P", juce::String (options.playbackPorts), "-C", juce::String (options.capturePorts) },
-                        logFile);
+    const juce::StringArray command { "jackd", "--no-realtime", "-n", name, "-d", "dummy",
+                                      "-r", juce::String (options.sampleRate), "-p", juce::String (options.periodFrames),
+                                      "-P", juce::String (options.playbackPorts), "-C", juce::String (options.capturePorts) };
 
+    // The machine runs at most a few JACK servers at once (tests run in
+    // parallel, also other checkouts' tests): a server that ends at once is
+    // started again for a while.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+
+    while (! running && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        if (! start (command))
+            juce::Thread::sleep (500);
+    }
+}
+
+bool JackDummyServer::start (const juce::StringArray& command)
+{
+    pid = spawnWithLog (command, logFile);
     if (pid <= 0)
     {
         problem = "jackd could not be started";
-        return;
+        return false;
     }
 
     const auto firstPort = "system:playback_1";
@@ -100,19 +114,22 @@ JackDummyServer::JackDummyServer (Options options)
         {
             pid = -1;
             problem = "jackd ended at once: " + logFile.loadFileAsString().trim();
-            return;
+            return false;
         }
 
         if (listPorts().contains (firstPort))
         {
             running = true;
-            return;
+            problem.clear();
+            return true;
         }
 
         juce::Thread::sleep (50);
     }
 
     problem = "jackd did not answer within 10 s: " + logFile.loadFileAsString().trim();
+    stop();
+    return false;
 }
 
 JackDummyServer::~JackDummyServer()

@@ -46,6 +46,7 @@ public:
     static bool toolsInstalled();
 
 private:
+    bool start (const juce::StringArray& command);
     void stop();
 
     juce::String name, problem, previousServer;
