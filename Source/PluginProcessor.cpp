@@ -95,6 +95,9 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // A slow seek ends its pass first: the strips it moves go with the members.
+    backgroundSeek.cancelAndWait();
+    endSlowSeek();
     Transport (false);
 
     if (fileManager != nullptr)
@@ -169,15 +172,8 @@ void PluginProjectAudioProcessor::handleCountInEnd() noexcept
 
 void PluginProjectAudioProcessor::deliverQueuedMessage (const juce::String& message)
 {
-    if (message == countInEndRequest)
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && ! mm->hasStopMessageBeenSent())
-            Transport (true);
-        return;
-    }
-
-    sendActionMessage (message);
+    if (! handleEngineRequest (message))
+        sendActionMessage (message);
 }
 
 //==============================================================================
@@ -332,47 +328,10 @@ void PluginProjectAudioProcessor::setRouting (juce::Array<int> SongStructure::*s
 }
 
 //==============================================================================
-double PluginProjectAudioProcessor::getPlayPositionSeconds() const
-{
-    const auto rate = getSampleRate();
-    return rate > 0.0 ? playPosition.load() / rate : 0.0;
-}
-
-/*  The metronome and the MIDI-file player follow the transport here as they
-    are built. */
-void PluginProjectAudioProcessor::Transport (bool start)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    playing = start;
-
-    auto* song = getCurrentSong();
-    if (song == nullptr)
-        return;
-
-    if (start)
-    {
-        const auto rate = getSampleRate();
-        for (auto& marker : song->markers)
-        {
-            marker.triggerSample = static_cast<juce::uint64> (juce::jlimit (0.0, 1.0e18, marker.Time * rate));
-            marker.fired = false;
-        }
-    }
-
-    isLoading.exchange (false);
-
-    // Strips without a file never run.
-    for (auto* strip : strips)
-        strip->setRunning (start);
-
-    if (videoPlayer != nullptr)
-        videoPlayer->Transport (start, playSpeed.load(), [this] { return getPlayPositionSeconds(); });
-}
-
-//==============================================================================
 TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    waitForSeekWorker();
 
     // Opening the file and reading its first second happen before the audio
     // thread is kept out, which is only for the append.
@@ -387,6 +346,7 @@ TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::Track
 void PluginProjectAudioProcessor::deleteChannelStrips()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    waitForSeekWorker();
 
     juce::OwnedArray<TVChannelStrip> leaving;
     {

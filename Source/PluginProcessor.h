@@ -3,9 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ActionMessageQueue.h"
+#include "TV2BackgroundSeek.h"
 #include "TV2FileManager.h"
 #include "TV2MidiMapManager.h"
 #include "TV2ThreadPool.h"
+#include "TimeoutManager.h"
 #include "library/TV2DataSets.h"
 #include "library/TV2GlobalOptions.h"
 #include "library/VrnSubPresets.h"
@@ -108,8 +110,38 @@ public:
     //==============================================================================
     // Engine entry points of the message thread
 
-    /** Starts or stops playback at the current position. */
+    /** Starts or stops playback at the current position: the markers are
+        re-armed on a start, and the strips with a file, the video (and, as
+        they are built, the metronome and the MIDI-file player) follow. */
     void Transport (bool start);
+
+    /** Moves playback to a song position in seconds (limited to the song's
+        length), playing or not. Songs with compressed tracks are positioned
+        beyond their first 5 s on a worker, behind a wait dialog when it lasts
+        ("OpenWaitDialog=..." after two ticks of waitDialogTimerPeriodMs,
+        then "CloseDialog" once the strips are in place). */
+    void setPlayPosition (double seconds);
+
+    /** Any thread, without locking or allocating (block processing): asks
+        the message thread to run Transport (start) or setPlayPosition
+        (seconds) soon after, in order with the messages sent before. Asking
+        to stop also clears `playing` at once, so the position stops there
+        and the song end is seen once. */
+    void requestTransport (bool start) noexcept;
+    void requestPlayPosition (double seconds) noexcept;
+
+    /** Waits until no worker repositions strips. Whoever deletes, adds or
+        reorders strips calls it first (addChannelStrip and
+        deleteChannelStrips do), so no strip goes away under a slow seek. */
+    void waitForSeekWorker();
+
+    /** Message thread. A slow seek is under way: the strips are being
+        positioned, or they are in place and the seek's end has not been
+        handled yet. */
+    bool isSeeking() const noexcept { return seekInProgress; }
+
+    /** The period of the slow seek's wait-dialog timer (tests shorten it). */
+    int waitDialogTimerPeriodMs = 1000;
 
     /** Builds a channel strip for the track (opening its file) for the
         current sample rate and block size, appends it to the strips and
@@ -201,6 +233,9 @@ public:
         Changed only under the callback lock (see addChannelStrip). */
     juce::OwnedArray<TVChannelStrip> strips;
 
+    /** The worker of slow seeks; it goes before the strips it positions. */
+    TV2BackgroundSeek backgroundSeek { [this] { messageQueue.post (seekFinishedRequest); } };
+
     // The eight subgroups are declared here, before the file manager.
 
     std::unique_ptr<TV2FileManager> fileManager;
@@ -230,6 +265,13 @@ private:
     void* answerQuery (const juce::String& command);
     void selectSongByUUID (const juce::String& uuid);
     void deliverQueuedMessage (const juce::String& message);
+
+    /** Carries out a request queued for the message thread (transport,
+        position, the end of a slow seek); false for anything else. */
+    bool handleEngineRequest (const juce::String& message);
+    void beginSlowSeek();
+    void endSlowSeek();
+    juce::Array<TVChannelStrip*> getStripList() const;
     void applyImportFolderOption();
 
     /** Stores groupIndexes in the current song's list and the engine's list
@@ -241,6 +283,12 @@ private:
     double getPlayPositionSeconds() const;
 
     static constexpr auto countInEndRequest = "\x01" "CountInEnd";
+    static constexpr auto seekFinishedRequest = "\x01" "SeekFinished";
+
+    // The slow seek's state (message thread).
+    bool seekInProgress = false;
+    bool seekSuspendedProcessing = false;
+    std::unique_ptr<TimeoutManager> waitDialogTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
 };

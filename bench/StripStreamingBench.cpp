@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "BenchAudio.h"
 
 #include "dsp/TVStripChain.h"
 #include "dsp/TVStripStreamer.h"
@@ -14,30 +15,6 @@ namespace
 constexpr float rate = 48000.0f;
 constexpr int numStrips = 128, numFiles = 8, blockSize = 512;
 constexpr double fileSeconds = 10.0, pacedSeconds = 4.0;
-
-/** Eight stereo 16-bit WAV files of noise, which the strips share in turn. */
-std::vector<juce::File> writeFiles (const juce::File& folder)
-{
-    std::vector<juce::File> files;
-    juce::Random random (3);
-    juce::AudioBuffer<float> buffer (2, (int) (fileSeconds * rate));
-
-    for (int f = 0; f < numFiles; ++f)
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
-
-        const auto file = folder.getChildFile ("stem" + juce::String (f) + ".wav");
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
-        if (writer != nullptr)
-            writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        files.push_back (file);
-    }
-    return files;
-}
 
 struct Strip
 {
@@ -79,7 +56,7 @@ TOVRANA_BENCHMARK (strip_streaming)
 {
     const auto folder = juce::File::createTempFile ("tovrana-bench-streaming");
     folder.createDirectory();
-    const auto files = writeFiles (folder);
+    const auto files = bench::writeNoiseStems (folder, numFiles, rate, fileSeconds, 3);
 
     {
         std::vector<std::unique_ptr<Strip>> strips;

@@ -1,0 +1,113 @@
+#include "Bench.h"
+#include "BenchAudio.h"
+
+#include "ChannelStrip.h"
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 44100.0; // the processor's rate without a device
+constexpr int numStems = 32, numSeeks = 20;
+constexpr double stemSeconds = 12.0;
+
+/** The processor keeps its data folder under HOME: a scratch HOME keeps the
+    benchmark away from the user's library. */
+struct ScratchHome
+{
+    ScratchHome()
+    {
+        if (const char* value = std::getenv ("HOME"))
+            previous = value;
+        if (const char* value = std::getenv ("XDG_CONFIG_HOME"))
+            previousConfig = value;
+        folder = juce::File::createTempFile ("tovrana-bench-seek");
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("XDG_CONFIG_HOME");
+    }
+
+    ~ScratchHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        if (previousConfig.isNotEmpty())
+            setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File folder;
+    juce::String previous, previousConfig;
+};
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
+// setPlayPosition on a playing 32-stem song, as the timeline calls it: the
+// median and the slowest of 20 seeks to spread positions. The files were
+// just written, so they come from the page cache.
+//
+// The slow path (the worker that songs with compressed tracks use beyond
+// 5 s) is timed on the same WAV files by marking the song as holding such
+// tracks, from the call until the seek's end has reached the message thread
+// (the queue that carries it is polled every 5 ms). No MP3 encoder is at
+// hand to make MP3 stems, so the time of an MP3 song is not measured here.
+TOVRANA_BENCHMARK (seek)
+{
+    ScratchHome home;
+    const auto files = bench::writeNoiseStems (home.folder, numStems, rate, stemSeconds, 7);
+
+    auto p = std::make_unique<PluginProjectAudioProcessor>();
+    p->addNewSetList ("Bench");
+    TV2DataSets::SongStructure s;
+    s.ID = 1;
+    s.maxLength = stemSeconds;
+    auto& song = p->setLists.getLast().songs.add (std::move (s));
+    p->selectSongByID (1);
+
+    for (int i = 0; i < numStems; ++i)
+    {
+        TV2DataSets::TrackStructure t;
+        t.ID = i + 1;
+        t.Position = i;
+        t.fileURL = juce::URL (files[(size_t) i]);
+        p->addChannelStrip (song.tracks.add (std::move (t)));
+    }
+    p->Transport (true);
+
+    juce::Random random (11);
+    const auto nextTarget = [&random] { return 0.5 + random.nextDouble() * (stemSeconds - 1.0); };
+
+    std::vector<double> fast, slow;
+    for (int i = 0; i < numSeeks; ++i)
+    {
+        const auto target = nextTarget();
+        fast.push_back (1000.0 * bench::timeSeconds ([&] { p->setPlayPosition (target); }));
+    }
+
+    song.mp3TrackCount = numStems;
+    for (int i = 0; i < numSeeks; ++i)
+    {
+        const auto target = 5.5 + random.nextDouble() * (stemSeconds - 6.5);
+        slow.push_back (1000.0 * bench::timeSeconds ([&]
+        {
+            p->setPlayPosition (target);
+            while (p->isSeeking())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }));
+    }
+
+    p->Transport (false);
+    p.reset();
+
+    bench::report ("seek_wav32_ms", median (fast), "ms");
+    bench::report ("seek_wav32_max_ms", *std::max_element (fast.begin(), fast.end()), "ms");
+    bench::report ("seek_slow_path_wav32_ms", median (slow), "ms");
+}
