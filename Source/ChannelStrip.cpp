@@ -1,5 +1,6 @@
 #include "ChannelStrip.h"
 
+#include "StripControls.h"
 #include "widgets/VrnCustomComboBox.h"
 
 TVChannelStrip::TVChannelStrip (TV2DataSets::TrackStructure* trackRecord, float deviceSampleRate,
@@ -71,19 +72,8 @@ void TVChannelStrip::buildContent()
     content = addInterface ("ChannelStrip.xml");
     auto& ui = *content->xmlUI;
 
-    valueBubble = std::make_unique<juce::BubbleMessageComponent>();
-    valueBubble->setColour (juce::BubbleComponent::backgroundColourId, juce::Colours::black);
-    valueBubble->setColour (juce::BubbleComponent::outlineColourId, juce::Colours::white);
-    valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
-    ui.addChildComponent (*valueBubble);
-
-    // Fine control for the touch style: a slider's full range takes its own
-    // width in pixels of dragging, but at least 400.
-    for (int p = 0; p < ui.getNumWidgets (PluginUIWidgetList::panels); ++p)
-        if (auto* page = ui.getWidget (PluginUIWidgetList::panels, p))
-            for (auto* child : page->getChildren())
-                if (auto* slider = dynamic_cast<juce::Slider*> (child))
-                    slider->setMouseDragSensitivity (juce::jmax (400, slider->getWidth()));
+    valueBubble = StripControls::addValueBubble (ui);
+    StripControls::setTouchDragSensitivity (ui);
 
     setSize (content->getWidth(), content->getHeight());
     levelWidget = ui.getChildComponentByID ("vu");

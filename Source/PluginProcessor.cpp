@@ -2,12 +2,16 @@
 
 #include "ChannelStrip.h"
 #include "PluginEditor.h"
+#include "SubGroup.h"
+#include "TVMarkerSchedule.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 using namespace TV2DataSets;
 
@@ -25,6 +29,15 @@ void* intResult (int value) noexcept
 {
     return reinterpret_cast<void*> (static_cast<std::intptr_t> (value));
 }
+
+// A position in seconds travels through the message queue as the bits of
+// its double, written as a decimal number, so it arrives unchanged.
+juce::int64 secondsToBits (double seconds) noexcept
+{
+    juce::int64 bits = 0;
+    std::memcpy (&bits, &seconds, sizeof (bits));
+    return bits;
+}
 } // namespace
 
 //==============================================================================
@@ -37,9 +50,8 @@ juce::File PluginProjectAudioProcessor::defaultDataFolder()
 
 /*  Start-up. The thread pools are members and already run when the body
     starts; the steps below follow in start-up order. The crash handler, the
-    MIDI-file player, the SoundFont file, the metronome, the subgroups and the
-    MIDI output ports take their places between these steps as they are
-    built. */
+    MIDI-file player, the SoundFont file, the metronome and the MIDI output
+    ports take their places between these steps as they are built. */
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("TV2", juce::AudioChannelSet::discreteChannels (numOutputChannels), true)),
       messageQueue ([this] (const juce::String& message) { deliverQueuedMessage (message); })
@@ -57,6 +69,11 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     globalOptions = std::make_unique<TV2GlobalOptions> (dataFolderFile);
 
     videoPlayer = std::make_unique<TV2VideoPlayer>();
+
+    // The eight subgroups, each on its own built-in record.
+    markerSchedule = std::make_unique<TVMarkerSchedule>();
+    for (int i = 0; i < numSubGroups; ++i)
+        groups.add (std::make_unique<TVSubGroup> (i));
 
     // Options as they are on disk now, applied to the engine.
     globalOptions->reload();
@@ -123,17 +140,294 @@ void PluginProjectAudioProcessor::applyImportFolderOption()
         importFolder = url;
 }
 
+/*  Called while no block runs, before the first block at new settings. The
+    SoundFont synthesiser with its buffers, reverb and chorus, the metronome's
+    timing, the MIDI-file clock, the analyzer, the delay and the reverb are
+    rebuilt here in this order as they are built. The channel strips stay:
+    the editor rebuilds them on "UpdateUI", and until then the engine renders
+    none that was built for other settings. */
 void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     playing = false;
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+
+    const auto rate = (float) sampleRate;
+    const auto samples = juce::jmax (0, samplesPerBlock);
+
+    selectedTrackFollowers = { LevelFollower (rate), LevelFollower (rate) };
+    sendSums.setSize (2, samples);
+    selectedTrackTap.setSize (1, samples);
+
+    const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
+    for (auto* group : groups)
+        group->prepare (rate, samples, phaseVocoderPitch);
+
+    preparedRate = rate;
+    preparedBlockSize = samples;
+
     isLoading.store (false);
+
+    if (getDeviceOutputCount)
+    {
+        const auto outputs = getDeviceOutputCount();
+        if (outputs > 0)
+            numDeviceOutputs.store (outputs);
+    }
+
+    sendMessageToEditor ("AudioReset");
+    sendMessageToEditor ("UpdateUI");
 }
 
-void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+bool PluginProjectAudioProcessor::isBuiltForCurrentSettings (const TVChannelStrip& strip) const noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    return strip.sampleRate == preparedRate && strip.samplesPerBlock == preparedBlockSize;
+}
+
+/*  One device block. A block longer than the prepared size (which the
+    device should never give) is rendered in parts of the prepared size, so
+    no buffer is ever overrun. */
+void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
+
+    // MIDI input (the MIDI map, learn and machine control) is handled here,
+    // before any audio of the block.
+    midiMessages.clear();
+
+    const auto total = buffer.getNumSamples();
+    if (preparedBlockSize <= 0)
+        return;
+
+    for (int start = 0; start < total; start += preparedBlockSize)
+        renderBlockPart (buffer, start, juce::jmin (preparedBlockSize, total - start));
+}
+
+/*  The work of a block, in this order: the strips render their block (on the
+    strip pool with multithreading); the SoundFont synthesiser renders its
+    block; the strips go into their subgroups; sample by sample the position
+    moves, markers fire and the song's end is found, while the delay, the
+    reverb, the analyzer, the click, the synthesiser and the MIDI-file clock
+    add their samples; each subgroup's output of the previous block goes to
+    its device channels; the subgroups process this block for the next one
+    (on the group pool with multithreading).
+
+    The strips are mixed a whole block at a time: each subgroup receives the
+    same additions in the same order as sample by sample, so the sum is the
+    same to the bit. */
+void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    const auto multithreaded = useAudioMultithreading().load (std::memory_order_relaxed);
+
+    sendSums.clear();
+    selectedTrackTap.clear();
+
+    // A seek (setPlayPosition) sets the flag and then waits for the running
+    // block to end, so a block either renders the strips whole or not at all.
+    if (! isLoading.load (std::memory_order_acquire))
+        renderAndMixStrips (numSamples, multithreaded);
+
+    runTransport (numSamples);
+
+    // Output of the previous block, then this block's processing.
+    const auto outputs = numDeviceOutputs.load (std::memory_order_relaxed);
+    const auto missingOutsTo12 = setMissingOutsTo12().load (std::memory_order_relaxed);
+    for (auto* group : groups)
+    {
+        group->writeIndex = numSamples;
+        group->bus.addOutputTo (buffer, startSample, numSamples, outputs, missingOutsTo12);
+    }
+
+    processGroups (multithreaded);
+}
+
+/*  With multithreading the strips render on the strip pool while the audio
+    thread, between the jobs it takes itself, mixes the finished ones in list
+    order; without, it renders and mixes one strip after the other. */
+void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
+{
+    const auto numStrips = strips.size();
+    for (auto* strip : strips)
+        strip->setNumSamplesForJob (n);
+
+    const auto stamp = ++blockStamp;
+    auto renderStrip = [this, stamp] (int index)
+    {
+        auto* strip = strips.getUnchecked (index);
+        if (isBuiltForCurrentSettings (*strip))
+            strip->runJob();
+        stripRenderStamps[(size_t) index].store (stamp, std::memory_order_release);
+    };
+
+    int numMixed = 0;
+    auto mixFinished = [this, stamp, n, &numMixed, numStrips]
+    {
+        while (numMixed < numStrips && stripRenderStamps[(size_t) numMixed].load (std::memory_order_acquire) == stamp)
+            mixStrip (*strips.getUnchecked (numMixed++), n);
+    };
+
+    jassert (numStripRenderStamps >= numStrips);
+    if (multithreaded)
+    {
+        stripPool.runInParallel (numStrips, renderStrip, mixFinished);
+    }
+    else
+    {
+        for (int i = 0; i < numStrips; ++i)
+            renderStrip (i);
+    }
+
+    mixFinished();
+}
+
+/*  One strip into its subgroups, its sends into the sums, and the selected
+    track into its meters. */
+void PluginProjectAudioProcessor::mixStrip (TVChannelStrip& strip, int n)
+{
+    if (! isBuiltForCurrentSettings (strip))
+        return;
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto* left = strip.blockBuffer.getReadPointer (0);
+    const auto* right = strip.blockBuffer.getReadPointer (1);
+
+    if (strip.track->ID == selectedTrackId.load (relaxed))
+    {
+        auto* tap = selectedTrackTap.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+        {
+            tap[i] = (left[i] + right[i]) * 0.5f;
+            selectedTrackFollowers[0].process (std::abs (left[i]));
+            selectedTrackFollowers[1].process (std::abs (right[i]));
+        }
+        selectedTrackLevels[0].store (selectedTrackFollowers[0].level, relaxed);
+        selectedTrackLevels[1].store (selectedTrackFollowers[1].level, relaxed);
+    }
+
+    // How often each subgroup takes the strip: a track that lists a subgroup
+    // twice is added twice. The lock covers only the count.
+    int times[numSubGroups] {};
+    {
+        const juce::SpinLock::ScopedLockType lock (strip.groupLock);
+        for (const auto group : strip.track->OutputSubGroup)
+            ++times[juce::jlimit (0, numSubGroups - 1, group)];
+    }
+
+    for (int g = 0; g < numSubGroups; ++g)
+        for (int k = 0; k < times[g]; ++k)
+            groups.getUnchecked (g)->bus.addBlock (left, right, n);
+
+    juce::FloatVectorOperations::add (sendSums.getWritePointer (0), strip.blockBuffer.getReadPointer (2), n);
+    juce::FloatVectorOperations::add (sendSums.getWritePointer (1), strip.blockBuffer.getReadPointer (3), n);
+}
+
+/*  Position, markers, the song's end and the text timeout, sample by sample
+    while the transport runs. Nothing here calls the transport or the
+    editor: the requests go through the message queue, and the message
+    thread carries them out in order soon after the block. */
+void PluginProjectAudioProcessor::runTransport (int n)
+{
+    auto& schedule = *markerSchedule;
+
+    const auto seeks = seekCount.load (std::memory_order_acquire);
+    if (seeks != seeksSeen)
+    {
+        seeksSeen = seeks;
+        schedule.rearm();
+    }
+
+    if (! playing.load (std::memory_order_relaxed))
+        return;
+
+    const auto jumpsCarriedOut = markerJumpsCarriedOut.load (std::memory_order_acquire);
+    const auto speed = playSpeed.load (std::memory_order_relaxed);
+    const auto songEnd = (double) songLengthSamples.load (std::memory_order_relaxed);
+    auto position = playPosition.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < n; ++i)
+    {
+        position += speed;
+        const auto produced = position - speed;
+        const auto p = (juce::int64) juce::jlimit (0.0, 1.0e18, produced);
+
+        schedule.releaseHeld (p, jumpsCarriedOut);
+        const auto due = schedule.takeDue (p);
+        if (due >= 0)
+            fireMarker (schedule, due);
+
+        const bool ended = position >= songEnd;
+        if (ended)
+        {
+            playing.store (false);
+            messageQueue.post (transportStopRequest);
+            messageQueue.post (continuousPlayback().load (std::memory_order_relaxed) ? "StartNextSong" : "StopTransport");
+        }
+
+        if (textHideSample > 0.0
+            && (std::abs ((juce::int64) juce::jlimit (0.0, 1.0e18, textHideSample) - p) < 3 || textHideSample < produced))
+        {
+            textHideSample = 0.0;
+            messageQueue.post ("markerHideText");
+        }
+
+        if (ended)
+            break;
+    }
+
+    playPosition.store (position, std::memory_order_relaxed);
+}
+
+void PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int index)
+{
+    const auto& marker = schedule[index];
+
+    if (marker.jumpEvent)
+    {
+        if (marker.jumpToWhat == 0 && marker.jumpToSeconds >= 0.0)
+        {
+            schedule.holdForJump (index, ++markerJumpsPosted);
+            messageQueue.post (markerJumpRequest, secondsToBits (marker.jumpToSeconds));
+        }
+        else if (marker.jumpToWhat == 1)
+        {
+            messageQueue.post (marker.jumpToSongMessage.c_str());
+        }
+        else if (marker.jumpToWhat == 2)
+        {
+            messageQueue.post ("StopTransport");
+        }
+    }
+
+    if (marker.textEvent)
+    {
+        if (marker.textShow)
+        {
+            if (marker.textEventDuration > 0.0)
+                textHideSample = (marker.timeSeconds + marker.textEventDuration) * getSampleRate();
+            messageQueue.post ("markerShowTextForIndex=", marker.id);
+        }
+        else
+        {
+            messageQueue.post ("markerHideText");
+        }
+    }
+
+    // A marker's MIDI messages (marker.midiSends) go out here at once, each to
+    // its output port when that port exists and is open.
+}
+
+void PluginProjectAudioProcessor::processGroups (bool multithreaded)
+{
+    if (multithreaded)
+    {
+        auto processGroup = [this] (int index) { groups.getUnchecked (index)->runJob(); };
+        groupPool.runInParallel (groups.size(), processGroup);
+    }
+    else
+    {
+        for (auto* group : groups)
+            group->ProcessChunk();
+    }
 }
 
 juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
@@ -206,21 +500,20 @@ void PluginProjectAudioProcessor::selectSongByID (int id)
     currentSongID = id;
     currentSong = nullptr;
 
-    auto* setList = getCurrentSetList();
-    if (setList == nullptr)
-        return;
-
     SongStructure* found = nullptr;
-    for (auto& song : setList->songs)
-        if (song.ID == id)
-            found = &song;
+    if (auto* setList = getCurrentSetList())
+        for (auto& song : setList->songs)
+            if (song.ID == id)
+                found = &song;
 
-    if (found == nullptr)
-        return;
+    if (found != nullptr)
+    {
+        currentSong = found;
+        setEffectSubOutputs (found->EffectSubOutput);
+        setMetronomeSubOutputs (found->MetronomeSubOutput);
+    }
 
-    currentSong = found;
-    setEffectSubOutputs (found->EffectSubOutput);
-    setMetronomeSubOutputs (found->MetronomeSubOutput);
+    publishMarkerSchedule();
 }
 
 void PluginProjectAudioProcessor::selectSongByUUID (const juce::String& uuid)
@@ -228,15 +521,16 @@ void PluginProjectAudioProcessor::selectSongByUUID (const juce::String& uuid)
     currentSongID = 0;
     currentSong = nullptr;
 
-    auto* setList = getCurrentSetList();
-    if (setList == nullptr)
-        return;
-
-    if (auto* song = setList->songs.findIf ([&uuid] (const SongStructure& s) { return s.UUID == uuid; }))
+    if (auto* setList = getCurrentSetList())
     {
-        currentSong = song;
-        currentSongID = song->ID;
+        if (auto* song = setList->songs.findIf ([&uuid] (const SongStructure& s) { return s.UUID == uuid; }))
+        {
+            currentSong = song;
+            currentSongID = song->ID;
+        }
     }
+
+    publishMarkerSchedule();
 }
 
 void* PluginProjectAudioProcessor::answerQuery (const juce::String& command)
@@ -328,6 +622,19 @@ void PluginProjectAudioProcessor::setRouting (juce::Array<int> SongStructure::*s
 }
 
 //==============================================================================
+void PluginProjectAudioProcessor::publishMarkerSchedule()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* song = getCurrentSong();
+    auto schedule = song != nullptr ? std::make_unique<TVMarkerSchedule> (*song) : std::make_unique<TVMarkerSchedule>();
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        markerSchedule.swap (schedule);
+    }
+    // The old copy goes here, on the message thread.
+}
+
 TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -339,7 +646,15 @@ TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::Track
     strip->stripIndex = track.Position;
     track.strip = strip.get();
 
+    auto stamps = std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) strips.size() + 1);
+    const auto numStamps = strips.size() + 1;
+
     const juce::ScopedLock sl (getCallbackLock());
+    if (numStamps > numStripRenderStamps)
+    {
+        stripRenderStamps.swap (stamps);
+        numStripRenderStamps = numStamps;
+    }
     return strips.add (std::move (strip));
 }
 

@@ -11,14 +11,19 @@
 #include "library/TV2DataSets.h"
 #include "library/TV2GlobalOptions.h"
 #include "library/VrnSubPresets.h"
+#include "dsp/LevelFollower.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class TV2VideoPlayer;
 class VrnNotificationSystem;
 class TVChannelStrip;
+class TVSubGroup;
+class TVMarkerSchedule;
 
 /** The one object at the centre of the program: the real-time audio engine
     and the holder of the application state (the library of set lists, the
@@ -32,11 +37,19 @@ class TVChannelStrip;
     then the members, thread pools first).
 
     Threads: construction, destruction, the application state, the routing
-    setters and the query function belong to the message thread. The audio
-    thread runs processBlock and reads the atomics below. Action messages for
-    the editor may be sent from any thread through sendMessageToEditor: off
-    the message thread they go through a lock-free queue that delivers them,
-    in order, on the message thread.
+    setters, the transport and the query function belong to the message
+    thread. The audio thread runs processBlock and reads the atomics below;
+    what it needs of the song's markers it reads from a copy that the
+    message thread hands over whole (TVMarkerSchedule). Whatever the audio
+    thread asks of the message thread (stopping the transport at the song's
+    end, a marker's jump, the editor's messages) goes through a lock-free
+    queue that delivers it, in order, on the message thread; the same queue
+    carries sendMessageToEditor from any other thread.
+
+    The message thread keeps the audio thread out, for the moment of a
+    swap, through the callback lock (which the device's player holds around
+    every processBlock): when it replaces the strips or the marker copy and
+    when it moves the play position.
 */
 class PluginProjectAudioProcessor : public juce::AudioProcessor,
                                     public juce::ActionBroadcaster,
@@ -207,6 +220,12 @@ public:
     static juce::File defaultDataFolder();
 
     static constexpr int numOutputChannels = 128;
+    static constexpr int numSubGroups = 8;
+
+    /** The number of output channels of the running device, asked by audio
+        preparation; the shell that owns the device sets it. Without it, or
+        when it gives 0 or less, the count stays as it was. */
+    std::function<int()> getDeviceOutputCount;
 
     //==============================================================================
     // Members, declared so that they are destroyed in this order after the
@@ -218,6 +237,19 @@ public:
 
     // The metronome and the engine objects of audio preparation are declared
     // here, so that they go after the routing lists.
+
+    /** Peak followers of the selected track's strip output, and their last
+        levels for the display. */
+    std::array<LevelFollower, 2> selectedTrackFollowers { LevelFollower (44100.0f), LevelFollower (44100.0f) };
+    std::atomic<float> selectedTrackLevels[2] { 0.0f, 0.0f };
+
+    /** Per block: the sums of the strips' sends A and B (the effects' inputs)
+        and the selected track's mono signal (the analyzer's input). */
+    juce::AudioBuffer<float> sendSums, selectedTrackTap;
+
+    /** The current song's markers as the audio thread plays them; replaced
+        whole by the message thread under the callback lock, never null. */
+    std::unique_ptr<TVMarkerSchedule> markerSchedule;
 
     juce::SpinLock routingLock;
     juce::Array<int> clickGroups { 0 };        // guarded by routingLock
@@ -236,7 +268,8 @@ public:
     /** The worker of slow seeks; it goes before the strips it positions. */
     TV2BackgroundSeek backgroundSeek { [this] { messageQueue.post (seekFinishedRequest); } };
 
-    // The eight subgroups are declared here, before the file manager.
+    /** The eight subgroups, in index order. */
+    juce::OwnedArray<TVSubGroup> groups;
 
     std::unique_ptr<TV2FileManager> fileManager;
     // The MIDI output ports are declared here.
@@ -256,6 +289,11 @@ public:
     std::atomic<double> playPosition { 0.0 }; // device samples
     std::atomic<double> playSpeed { 1.0 };
     std::atomic<int> numDeviceOutputs { 2 };
+    std::atomic<juce::uint64> songLengthSamples { 0 }; // device samples
+    std::atomic<int> selectedTrackId { 0 };
+
+    /** Sample position at which the marker text is hidden; 0 for none. Audio thread. */
+    double textHideSample = 0.0;
 
     // Destroyed first, so that no job outlives what it works on.
     TV2ThreadPool groupPool { "TV2GroupsThreadPool", 8 };
@@ -282,7 +320,42 @@ private:
     /** Position source of the video player: the play position in seconds. */
     double getPlayPositionSeconds() const;
 
+    /** Hands the engine the current song's markers (none without a song). */
+    void publishMarkerSchedule();
+
+    // Audio thread: the parts of one engine block of numSamples samples from
+    // startSample of the device buffer (at most the prepared block size).
+    void renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void renderAndMixStrips (int numSamples, bool multithreaded);
+    void mixStrip (TVChannelStrip& strip, int numSamples);
+    void runTransport (int numSamples);
+    void fireMarker (TVMarkerSchedule& schedule, int index);
+    void processGroups (bool multithreaded);
+
+    /** A strip built for the settings of the last audio preparation. */
+    bool isBuiltForCurrentSettings (const TVChannelStrip& strip) const noexcept;
+
+    float preparedRate = 0.0f;
+    int preparedBlockSize = 0;
+
+    // For each strip in the list, the number of the last block it rendered,
+    // so that the strips are mixed in list order as they finish. Grown with
+    // the list (under the callback lock).
+    std::unique_ptr<std::atomic<std::uint32_t>[]> stripRenderStamps;
+    int numStripRenderStamps = 0;
+    std::uint32_t blockStamp = 0; // audio thread
+
+    // Seeks (each arms the markers again) and marker jumps: counted by the
+    // message thread and compared by the audio thread with what it has seen.
+    std::atomic<std::uint32_t> seekCount { 0 };
+    std::atomic<std::uint32_t> markerJumpsCarriedOut { 0 };
+    std::uint32_t seeksSeen = 0;         // audio thread
+    std::uint32_t markerJumpsPosted = 0; // audio thread
+
+    // Requests from the audio thread, carried out by the message thread.
     static constexpr auto countInEndRequest = "\x01" "CountInEnd";
+    static constexpr auto transportStopRequest = "\x01" "TransportStop";
+    static constexpr auto markerJumpRequest = "\x01" "MarkerJump=";
     static constexpr auto seekFinishedRequest = "\x01" "SeekFinished";
 
     // The slow seek's state (message thread).

@@ -15,7 +15,6 @@
 namespace
 {
 constexpr auto transportStartRequest = "\x01" "Transport=1";
-constexpr auto transportStopRequest = "\x01" "Transport=0";
 constexpr auto playPositionRequest = "\x01" "PlayPosition=";
 
 // Beyond this position a reader of a compressed file takes long to find its place.
@@ -95,6 +94,8 @@ void PluginProjectAudioProcessor::Transport (bool start)
     auto* song = getCurrentSong();
     if (song == nullptr)
     {
+        if (start)
+            publishMarkerSchedule();
         playing = start;
         return;
     }
@@ -109,6 +110,9 @@ void PluginProjectAudioProcessor::Transport (bool start)
             marker.triggerSample = static_cast<juce::uint64> (juce::jlimit (0.0, 1.0e18, marker.Time * rate));
             marker.fired = false;
         }
+
+        // Playing starts with the markers as they are now.
+        publishMarkerSchedule();
     }
 
     // Strips without a file never run.
@@ -151,6 +155,7 @@ void PluginProjectAudioProcessor::setPlayPosition (double seconds)
         marker.fired = false;
 
     playPosition = target;
+    seekCount.fetch_add (1, std::memory_order_release); // the engine arms the markers again
 
     if (videoPlayer != nullptr)
         videoPlayer->setPlayPosition ([this] { return getPlayPositionSeconds(); });
@@ -253,6 +258,17 @@ bool PluginProjectAudioProcessor::handleEngineRequest (const juce::String& messa
         double seconds = 0.0;
         std::memcpy (&seconds, &bits, sizeof (seconds));
         setPlayPosition (seconds);
+        return true;
+    }
+
+    if (message.startsWith (markerJumpRequest))
+    {
+        const auto number = message.substring ((int) std::strlen (markerJumpRequest));
+        const auto bits = static_cast<juce::int64> (std::strtoll (number.toRawUTF8(), nullptr, 10));
+        double seconds = 0.0;
+        std::memcpy (&seconds, &bits, sizeof (seconds));
+        setPlayPosition (seconds);
+        markerJumpsCarriedOut.fetch_add (1, std::memory_order_release);
         return true;
     }
 

@@ -1,18 +1,161 @@
 #include "TV2ThreadPool.h"
 
-#include <atomic>
-#include <memory>
-#include <vector>
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
-TV2ThreadPool::TV2ThreadPool (const juce::String& threadName, int numThreads)
-    : juce::ThreadPool (juce::jmax (1, numThreads)), name (threadName)
+#if JUCE_LINUX || JUCE_BSD
+ #include <cerrno>
+ #include <semaphore.h>
+#endif
+
+#if JUCE_INTEL
+ #include <immintrin.h>
+#endif
+
+namespace
 {
-    nameWorkerThreads();
+inline void cpuRelax() noexcept
+{
+   #if JUCE_INTEL
+    _mm_pause();
+   #elif JUCE_ARM && (defined (__GNUC__) || defined (__clang__))
+    __asm__ __volatile__ ("yield");
+   #else
+    std::this_thread::yield();
+   #endif
+}
+
+// How long a worker that ran out of work keeps looking before it sleeps.
+constexpr auto idleSpinTime = std::chrono::microseconds (50);
+
+// How long the caller of a batch spins on the last jobs before it starts
+// letting other threads of its core run in between.
+constexpr auto callerSpinTime = std::chrono::milliseconds (1);
+
+constexpr std::uint64_t batchWord (std::uint32_t generation, std::uint32_t next) noexcept
+{
+    return ((std::uint64_t) generation << 32) | next;
+}
+
+// The next-job number of a batch that is being written: above every size.
+constexpr std::uint32_t closedBatch = 0xffffffffu;
+
+constexpr std::uint32_t generationOf (std::uint64_t word) noexcept { return (std::uint32_t) (word >> 32); }
+constexpr std::uint32_t nextJobOf (std::uint64_t word) noexcept { return (std::uint32_t) word; }
+
+/** A job that runs a function once. */
+struct FunctionJob final : public juce::ThreadPoolJob
+{
+    explicit FunctionJob (std::function<void()> f) : juce::ThreadPoolJob ("function"), function (std::move (f)) {}
+
+    JobStatus runJob() override
+    {
+        function();
+        return jobHasFinished;
+    }
+
+    std::function<void()> function;
+};
+} // namespace
+
+//==============================================================================
+/** Wakes one sleeping worker. Posting takes no lock where the system has
+    unnamed semaphores (a futex underneath on Linux). */
+class TV2ThreadPool::WakeSignal
+{
+public:
+   #if JUCE_LINUX || JUCE_BSD
+    WakeSignal() { sem_init (&semaphore, 0, 0); }
+    ~WakeSignal() { sem_destroy (&semaphore); }
+
+    void post() noexcept { sem_post (&semaphore); }
+
+    void wait() noexcept
+    {
+        while (sem_wait (&semaphore) != 0 && errno == EINTR)
+        {
+        }
+    }
+
+private:
+    sem_t semaphore;
+   #else
+    void post() noexcept
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            ++count;
+        }
+        condition.notify_one();
+    }
+
+    void wait() noexcept
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        condition.wait (lock, [this] { return count > 0; });
+        --count;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    int count = 0;
+   #endif
+
+    JUCE_DECLARE_NON_COPYABLE (WakeSignal)
+};
+
+class TV2ThreadPool::Worker final : public juce::Thread
+{
+public:
+    Worker (TV2ThreadPool& p, const juce::String& systemName) : juce::Thread (systemName), pool (p) {}
+
+    void run() override { pool.workerLoop (*this); }
+
+    TV2ThreadPool& pool;
+    std::atomic<bool> sleeping { false };
+    WakeSignal wakeSignal;
+};
+
+//==============================================================================
+TV2ThreadPool::TV2ThreadPool (const juce::String& threadName, int numThreads) : name (threadName)
+{
+    const auto systemName = systemThreadName (threadName);
+    for (int i = 0; i < juce::jmax (1, numThreads); ++i)
+        workers.push_back (std::make_unique<Worker> (*this, systemName));
+
+    for (auto& worker : workers)
+        worker->startThread();
 }
 
 TV2ThreadPool::~TV2ThreadPool()
 {
-    removeAllJobs (true, -1);
+    std::deque<QueuedJob> neverStarted;
+    {
+        std::unique_lock<std::mutex> lock (queueLock);
+        exiting.store (true);
+        neverStarted.swap (queue);
+        numQueued.store (0);
+
+        for (auto* job : runningJobs)
+            job->signalJobShouldExit();
+
+        // However long a job takes to stop: one that is killed would leave
+        // whatever it touches half done.
+        jobEnded.wait (lock, [this] { return runningJobs.empty(); });
+    }
+
+    for (auto& item : neverStarted)
+        if (item.deleteWhenFinished)
+            delete item.job;
+
+    for (auto& worker : workers)
+        worker->signalThreadShouldExit();
+    for (auto& worker : workers)
+        wake (*worker);
+    for (auto& worker : workers)
+        worker->stopThread (-1);
 }
 
 juce::String TV2ThreadPool::systemThreadName (const juce::String& threadName)
@@ -28,52 +171,233 @@ juce::String TV2ThreadPool::systemThreadName (const juce::String& threadName)
    #endif
 }
 
-/*  The framework's pool gives its threads no way to be named, so each worker
-    names itself from inside: one naming job per thread, and every job holds
-    its thread until all of them have started, so that no thread takes two.
-    A thread that is slow to start only delays the others for a moment and
-    then names itself when it gets there. */
-void TV2ThreadPool::nameWorkerThreads()
+//==============================================================================
+void TV2ThreadPool::wake (Worker& worker) noexcept
 {
-    struct NamingJob final : public juce::ThreadPoolJob
+    if (worker.sleeping.exchange (false))
+        worker.wakeSignal.post();
+}
+
+void TV2ThreadPool::wakeOneSleeper() noexcept
+{
+    for (auto& worker : workers)
     {
-        NamingJob (const juce::String& threadName, std::atomic<int>& startedCount, int total,
-                   juce::WaitableEvent& everyoneStarted)
-            : juce::ThreadPoolJob ("name " + threadName),
-              systemName (systemThreadName (threadName)),
-              started (startedCount),
-              numThreads (total),
-              allStarted (everyoneStarted)
+        if (worker->sleeping.load() && worker->sleeping.exchange (false))
         {
+            worker->wakeSignal.post();
+            return;
         }
+    }
+}
 
-        JobStatus runJob() override
-        {
-            juce::Thread::setCurrentThreadName (systemName);
-            if (++started >= numThreads)
-                allStarted.signal();
-            else
-                allStarted.wait (2000);
-            return jobHasFinished;
-        }
+void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context,
+                              MeanwhileFunction meanwhile, void* meanwhileContext) noexcept
+{
+    if (numJobs <= 0)
+        return;
 
-        juce::String systemName;
-        std::atomic<int>& started;
-        int numThreads;
-        juce::WaitableEvent& allStarted;
-    };
-
-    const int numThreads = getNumThreads();
-    std::atomic<int> started { 0 };
-    juce::WaitableEvent allStarted (true);
-
-    std::vector<std::unique_ptr<NamingJob>> namingJobs;
-    for (int i = 0; i < numThreads; ++i)
+    if (numJobs == 1 || dispatching.exchange (true, std::memory_order_acquire))
     {
-        namingJobs.push_back (std::make_unique<NamingJob> (name, started, numThreads, allStarted));
-        addJob (namingJobs.back().get(), false);
+        for (int i = 0; i < numJobs; ++i)
+        {
+            function (context, i);
+            if (meanwhile != nullptr)
+                meanwhile (meanwhileContext);
+        }
+        return;
     }
 
-    for (auto& job : namingJobs)
-        waitForJobToFinish (job.get(), -1);
+    // Closed first, so that a thread still working through the last batch
+    // can claim nothing while the new batch is written, then opened.
+    batchState.store (batchWord (++lastGeneration, closedBatch), std::memory_order_seq_cst);
+    batchFunction.store (function, std::memory_order_relaxed);
+    batchContext.store (context, std::memory_order_relaxed);
+    batchSize.store (numJobs, std::memory_order_relaxed);
+    batchDone.store (0, std::memory_order_relaxed);
+
+    const auto generation = ++lastGeneration;
+    batchState.store (batchWord (generation, 0), std::memory_order_seq_cst);
+
+    // One worker is woken here; each worker that finds jobs left wakes the
+    // next, so the caller spends one wake-up, not one per worker.
+    wakeOneSleeper();
+    runBatchJobs (generation, false, meanwhile, meanwhileContext);
+
+    std::chrono::steady_clock::time_point yieldFrom {};
+    for (int spins = 0; batchDone.load (std::memory_order_acquire) < numJobs; ++spins)
+    {
+        if (meanwhile != nullptr)
+            meanwhile (meanwhileContext);
+
+        cpuRelax();
+        if ((spins & 63) != 63)
+            continue;
+
+        // A worker holding one of the last jobs may be waiting for this core.
+        const auto now = std::chrono::steady_clock::now();
+        if (spins == 63)
+            yieldFrom = now + callerSpinTime;
+        else if (now > yieldFrom)
+            std::this_thread::yield();
+    }
+
+    dispatching.store (false, std::memory_order_release);
+}
+
+/*  Claims job numbers of one batch until none are left. The dispatcher
+    writes a batch only after closing the previous one (a new generation that
+    no claim accepts) and opens it with another generation; a batch cannot end
+    while one of its numbers is claimed but not done. So a claim succeeds only
+    on an open batch whose function, context and size are the ones read, and
+    a thread that comes late never takes a job of the next batch under the old
+    one's rules. */
+void TV2ThreadPool::runBatchJobs (std::uint32_t generation, bool wakeOthers,
+                                  MeanwhileFunction meanwhile, void* meanwhileContext) noexcept
+{
+    auto word = batchState.load (std::memory_order_acquire);
+
+    // A worker that joins passes the call on while two jobs or more are left
+    // (before it holds a job, so that nobody waits for its wake-up call).
+    if (wakeOthers && generationOf (word) == generation
+        && nextJobOf (word) + 1 < (std::uint32_t) batchSize.load (std::memory_order_acquire))
+        wakeOneSleeper();
+
+    for (;;)
+    {
+        if (generationOf (word) != generation)
+            return;
+
+        const auto next = nextJobOf (word);
+        if (next >= (std::uint32_t) batchSize.load (std::memory_order_acquire))
+            return;
+
+        if (! batchState.compare_exchange_weak (word, word + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+
+        batchFunction.load (std::memory_order_acquire) (batchContext.load (std::memory_order_acquire), (int) next);
+        batchDone.fetch_add (1, std::memory_order_release);
+
+        if (meanwhile != nullptr)
+            meanwhile (meanwhileContext);
+
+        word = batchState.load (std::memory_order_acquire);
+    }
+}
+
+bool TV2ThreadPool::hasBatchWork (std::uint32_t seenGeneration) const noexcept
+{
+    const auto word = batchState.load (std::memory_order_seq_cst);
+    return generationOf (word) != seenGeneration
+        && nextJobOf (word) < (std::uint32_t) batchSize.load (std::memory_order_acquire);
+}
+
+bool TV2ThreadPool::hasWork (std::uint32_t seenGeneration) const noexcept
+{
+    return hasBatchWork (seenGeneration) || numQueued.load (std::memory_order_seq_cst) > 0;
+}
+
+//==============================================================================
+void TV2ThreadPool::addJob (juce::ThreadPoolJob* job, bool deleteJobWhenFinished)
+{
+    if (job == nullptr)
+        return;
+
+    {
+        const std::lock_guard<std::mutex> lock (queueLock);
+        if (exiting.load())
+        {
+            if (deleteJobWhenFinished)
+                delete job;
+            return;
+        }
+
+        queue.push_back ({ job, deleteJobWhenFinished });
+        numQueued.fetch_add (1);
+    }
+
+    wakeOneSleeper();
+}
+
+void TV2ThreadPool::addJob (std::function<void()> job)
+{
+    addJob (new FunctionJob (std::move (job)), true);
+}
+
+bool TV2ThreadPool::runOneQueuedJob()
+{
+    QueuedJob item;
+    {
+        const std::lock_guard<std::mutex> lock (queueLock);
+        if (queue.empty())
+            return false;
+
+        item = queue.front();
+        queue.pop_front();
+        numQueued.fetch_sub (1);
+        runningJobs.push_back (item.job);
+    }
+
+    const auto status = item.job->runJob();
+
+    {
+        const std::lock_guard<std::mutex> lock (queueLock);
+        runningJobs.erase (std::find (runningJobs.begin(), runningJobs.end(), item.job));
+
+        if (status == juce::ThreadPoolJob::jobNeedsRunningAgain && ! exiting.load())
+        {
+            queue.push_back (item);
+            numQueued.fetch_add (1);
+        }
+        else if (item.deleteWhenFinished)
+        {
+            delete item.job;
+        }
+    }
+
+    jobEnded.notify_all();
+    return true;
+}
+
+//==============================================================================
+void TV2ThreadPool::workerLoop (Worker& worker)
+{
+    std::uint32_t seenGeneration = generationOf (batchState.load());
+
+    while (! worker.threadShouldExit())
+    {
+        if (hasBatchWork (seenGeneration))
+        {
+            seenGeneration = generationOf (batchState.load (std::memory_order_acquire));
+            runBatchJobs (seenGeneration, true);
+            continue;
+        }
+
+        if (runOneQueuedJob())
+            continue;
+
+        // Out of work: keep looking for a moment, then sleep.
+        const auto spinUntil = std::chrono::steady_clock::now() + idleSpinTime;
+        bool found = false;
+        for (int spins = 0; ! found; ++spins)
+        {
+            found = hasWork (seenGeneration) || worker.threadShouldExit();
+            if (! found && (spins & 63) == 63 && std::chrono::steady_clock::now() > spinUntil)
+                break;
+            cpuRelax();
+        }
+
+        if (found)
+            continue;
+
+        // Sleeping is announced before the last look, so a batch or job
+        // published at the same moment either is seen here or finds the
+        // flag and posts the wake-up.
+        worker.sleeping.store (true);
+        if (hasWork (seenGeneration) || worker.threadShouldExit())
+        {
+            if (worker.sleeping.exchange (false))
+                continue;
+        }
+        worker.wakeSignal.wait();
+    }
 }

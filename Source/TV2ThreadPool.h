@@ -2,33 +2,134 @@
 
 #include <juce_core/juce_core.h>
 
-/** A juce::ThreadPool whose worker threads carry a name, and whose
-    destruction waits for every running job to end, however long it takes.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
-    The framework's pool (JUCE 7) names its threads "Pool" and, when it is
-    destroyed, gives running jobs five seconds and idle threads half a second
-    before killing them. A killed job leaves whatever it was touching half
-    done, so this pool first asks its jobs to stop and waits for them without
-    a time limit; the framework's destructor then finds only idle threads.
+/** A pool of named worker threads for the engine's block jobs and for
+    queued work.
 
-    The threads start at construction and wait for jobs. Construct and
-    destroy on the message thread; jobs may be added from any thread.
+    Two ways in:
+    - runInParallel(): a fork/join batch for the audio thread. The caller
+      hands out jobs 0 .. n-1 and returns once every one of them has
+      finished. Handing out takes no lock and allocates nothing: the batch
+      is published through one atomic word, from which the workers (and the
+      caller itself, while it waits) claim job numbers; a sleeping worker is
+      woken through its own semaphore, by the caller for the first and by
+      each worker that finds jobs left for the next. Because the caller works through the
+      batch too, a batch always finishes, even when every worker is busy or
+      slow to wake; the caller never sleeps, it spins on the last jobs.
+      One caller at a time (the audio thread); a second caller that comes
+      while a batch runs does its batch alone.
+    - addJob(): queued work as a juce::ThreadPool takes it, off the audio
+      thread (a lock guards the queue). A job that returns jobNeedsRunningAgain
+      is queued again.
+
+    A worker that has just finished spins for a short while before it
+    sleeps, so the batches of one audio block find it awake.
+
+    Destruction asks every running queued job to stop, waits for it without
+    a time limit (the framework's pool kills a job that is slow to stop),
+    drops the queued jobs that never started, then ends the threads.
+    Construct and destroy on the message thread.
 */
-class TV2ThreadPool : public juce::ThreadPool
+class TV2ThreadPool
 {
 public:
     TV2ThreadPool (const juce::String& threadName, int numThreads);
     ~TV2ThreadPool();
 
+    int getNumThreads() const noexcept { return (int) workers.size(); }
     const juce::String& getThreadName() const noexcept { return name; }
 
     /** The name as the operating system keeps it (Linux allows 15 bytes). */
     static juce::String systemThreadName (const juce::String& threadName);
 
+    //==============================================================================
+    /** Runs job (i) for every i from 0 to numJobs - 1, spread over the
+        workers and the calling thread, and returns when all have finished.
+        job must be safe to call from several threads at once for different
+        i. No lock, no allocation. */
+    template <typename Job>
+    void runInParallel (int numJobs, Job& job) noexcept
+    {
+        runBatch (numJobs, &callJob<Job>, &job, nullptr, nullptr);
+    }
+
+    /** As runInParallel(), and the caller runs meanwhile() between the jobs
+        it takes and while it waits for the others' (for work that follows
+        the jobs in order as they finish). */
+    template <typename Job, typename Meanwhile>
+    void runInParallel (int numJobs, Job& job, Meanwhile& meanwhile) noexcept
+    {
+        runBatch (numJobs, &callJob<Job>, &job, [] (void* context) noexcept { (*static_cast<Meanwhile*> (context))(); },
+                  &meanwhile);
+    }
+
+    //==============================================================================
+    /** Queues a job (not from the audio thread). With deleteJobWhenFinished
+        the pool owns the job and deletes it after its last run, or at
+        destruction when it never ran. */
+    void addJob (juce::ThreadPoolJob* job, bool deleteJobWhenFinished);
+
+    /** Queues a function to run once. */
+    void addJob (std::function<void()> job);
+
 private:
-    void nameWorkerThreads();
+    using BatchFunction = void (*) (void*, int) noexcept;
+    using MeanwhileFunction = void (*) (void*) noexcept;
+
+    template <typename Job>
+    static void callJob (void* context, int index) noexcept
+    {
+        (*static_cast<Job*> (context)) (index);
+    }
+
+    class Worker;
+    class WakeSignal;
+
+    struct QueuedJob
+    {
+        juce::ThreadPoolJob* job = nullptr;
+        bool deleteWhenFinished = false;
+    };
+
+    void runBatch (int numJobs, BatchFunction function, void* context,
+                   MeanwhileFunction meanwhile, void* meanwhileContext) noexcept;
+    void runBatchJobs (std::uint32_t generation, bool wakeOthers,
+                       MeanwhileFunction meanwhile = nullptr, void* meanwhileContext = nullptr) noexcept;
+    bool hasBatchWork (std::uint32_t seenGeneration) const noexcept;
+    bool runOneQueuedJob();
+    bool hasWork (std::uint32_t seenGeneration) const noexcept;
+    void workerLoop (Worker& worker);
+    void wake (Worker& worker) noexcept;
+    void wakeOneSleeper() noexcept;
 
     juce::String name;
+    std::vector<std::unique_ptr<Worker>> workers;
+
+    // The batch: generation in the high 32 bits, next job number in the low.
+    std::atomic<std::uint64_t> batchState { 0 };
+    std::atomic<int> batchSize { 0 };
+    std::atomic<BatchFunction> batchFunction { nullptr };
+    std::atomic<void*> batchContext { nullptr };
+    std::atomic<int> batchDone { 0 };
+    std::uint32_t lastGeneration = 0; // the dispatching thread's
+    std::atomic<bool> dispatching { false };
+
+    // Queued jobs.
+    mutable std::mutex queueLock;
+    std::condition_variable jobEnded;
+    std::deque<QueuedJob> queue;                   // guarded by queueLock
+    std::vector<juce::ThreadPoolJob*> runningJobs; // guarded by queueLock
+    std::atomic<int> numQueued { 0 };
+
+    std::atomic<bool> exiting { false };
 
     JUCE_DECLARE_NON_COPYABLE (TV2ThreadPool)
 };

@@ -102,11 +102,15 @@ void TVStripStreamer::run()
     {
         while (running.load() && ! threadShouldExit())
         {
+            // The audio thread only raises a flag (it may not wake anyone),
+            // so the thread looks for it: every 10 ms is soon enough for a
+            // buffer of a second, and a song of 128 strips then costs a
+            // tenth of a core in looking instead of more than one core.
             if (! refillsHeld.load (std::memory_order_relaxed)
                 && refillRequested.exchange (false, std::memory_order_acq_rel))
                 refill();
             else
-                wait (1);
+                wait (10);
         }
 
         {

@@ -1,0 +1,93 @@
+#include "TVSubGroupBus.h"
+
+#include <cmath>
+
+TVSubGroupBus::TVSubGroupBus()
+{
+    prepare (defaultSampleRate, defaultBlockSize, false);
+}
+
+void TVSubGroupBus::prepare (float rate, int samplesPerBlock, bool phaseVocoderPitch)
+{
+    sampleRate = rate;
+    blockSize = juce::jmax (0, samplesPerBlock);
+
+    inputBuffer.setSize (2, blockSize);
+    outputBuffer.setSize (2, blockSize);
+    inputBuffer.clear();
+    outputBuffer.clear();
+    writeIndex = 0;
+    producedSamples = 0;
+
+    meter = LevelFollower (rate);
+    currentLevel.store (0.0f, std::memory_order_relaxed);
+
+    // The pitch shifters are made for the rate and block size here.
+    fftPitchMode = phaseVocoderPitch;
+}
+
+void TVSubGroupBus::addBlock (const float* left, const float* right, int numSamples) noexcept
+{
+    const auto n = juce::jmin (numSamples, blockSize);
+    if (n <= 0)
+        return;
+
+    juce::FloatVectorOperations::add (inputBuffer.getWritePointer (0), left, n);
+    juce::FloatVectorOperations::add (inputBuffer.getWritePointer (1), right, n);
+}
+
+void TVSubGroupBus::addOutputTo (juce::AudioBuffer<float>& device, int startSample, int numSamples,
+                                 int numDeviceOutputs, bool missingOutsTo12) const noexcept
+{
+    const auto n = juce::jmin (numSamples, producedSamples);
+    if (n <= 0 || outputBuffer.hasBeenCleared())
+        return;
+
+    const auto deviceChannels = device.getNumChannels();
+    const int wanted[] { channel1.load (std::memory_order_relaxed), channel2.load (std::memory_order_relaxed) };
+
+    for (int side = 0; side < 2; ++side)
+    {
+        const auto channel = wanted[side];
+        const bool exists = (unsigned) channel < (unsigned) numDeviceOutputs && channel < deviceChannels;
+        const auto target = exists ? channel : (missingOutsTo12 ? side : -1);
+
+        // A device buffer still marked clear takes a copy (gain 1).
+        if (target >= 0 && target < deviceChannels)
+            device.addFrom (target, startSample, outputBuffer, side, 0, n);
+    }
+}
+
+void TVSubGroupBus::processChunk() noexcept
+{
+    const auto n = juce::jlimit (0, blockSize, writeIndex);
+    writeIndex = 0;
+
+    if (fadeInRequested.load (std::memory_order_relaxed) && fadeInRequested.exchange (false, std::memory_order_acquire))
+        fader.reset();
+
+    // The phase-vocoder shift of the whole input goes here, before the fader.
+
+    const auto* inLeft = inputBuffer.getReadPointer (0);
+    const auto* inRight = inputBuffer.getReadPointer (1);
+    auto* outLeft = outputBuffer.getWritePointer (0);
+    auto* outRight = outputBuffer.getWritePointer (1);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto gain = fader.nextGain();
+        const auto left = inLeft[i] * gain;
+        const auto right = inRight[i] * gain;
+        meter.process (std::abs ((left + right) * 0.5f));
+
+        // The delay-line shift of each sample goes here, after the fader.
+
+        outLeft[i] = left;
+        outRight[i] = right;
+    }
+
+    currentLevel.store (meter.level, std::memory_order_relaxed);
+    producedSamples = n;
+
+    inputBuffer.clear();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "dsp/FaderGain.h"
+#include "dsp/LevelFollower.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+/** The audio of one subgroup: the block that the sources mix into, the fader
+    and mute, the level meter, and the block it hands to its pair of device
+    outputs one engine block later.
+
+    Per engine block: the sources add their samples into inputBuffer from
+    index 0 (addBlock() for whole blocks), the engine sets writeIndex to the
+    number of samples of the block, adds the output of the previous block to
+    the device (addOutputTo()) and then runs processChunk(), which turns the
+    input into the next output and clears the input.
+
+    Threads: prepare() while no block runs (audio preparation); the setters
+    on the message thread, as relaxed atomics that the next sample reads;
+    everything else on the audio thread or one pool thread at a time.
+*/
+class TVSubGroupBus
+{
+public:
+    static constexpr float defaultSampleRate = 48000.0f;
+    static constexpr int defaultBlockSize = 256;
+
+    TVSubGroupBus();
+
+    /** Sizes both blocks for blockSize samples and clears them, and makes a
+        new meter for the rate. The fader and the pitch settings stay. */
+    void prepare (float sampleRate, int blockSize, bool phaseVocoderPitch);
+
+    //==============================================================================
+    // Settings (message thread)
+
+    void setVolume (float position) noexcept { fader.volume.store (position, std::memory_order_relaxed); }
+    void setMute (bool muted) noexcept { fader.muteFactor.store (muted ? 0.0f : 1.0f, std::memory_order_relaxed); }
+
+    /** The fader starts again from silence at the next block. */
+    void requestFadeIn() noexcept { fadeInRequested.store (true, std::memory_order_release); }
+
+    /** The device channels that receive the left and right output. */
+    void setOutputChannels (int left, int right) noexcept
+    {
+        channel1.store (left, std::memory_order_relaxed);
+        channel2.store (right, std::memory_order_relaxed);
+    }
+
+    void setPitchShiftDefeat (bool defeat) noexcept { pitchShiftDefeat.store (defeat, std::memory_order_relaxed); }
+    void setPitchSemitones (float semitones) noexcept { pitchSemitones.store (semitones, std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Audio thread
+
+    /** Adds a source's block into the input from index 0 (at most blockSize samples). */
+    void addBlock (const float* left, const float* right, int numSamples) noexcept;
+
+    /** Adds the output of the last processChunk() into the device buffer from
+        startSample: the left side into channel1 and the right side into
+        channel2 when that channel is below numDeviceOutputs and below the
+        buffer's channel count; otherwise into channel 0 (left) or 1 (right)
+        when missingOutsTo12, else nowhere. numSamples is limited to the
+        samples that block produced; nothing is added before the first one. */
+    void addOutputTo (juce::AudioBuffer<float>& device, int startSample, int numSamples,
+                      int numDeviceOutputs, bool missingOutsTo12) const noexcept;
+
+    /** Turns the writeIndex samples of the input into the output, through the
+        fader, and measures them; clears the input and returns writeIndex to 0. */
+    void processChunk() noexcept;
+
+    //==============================================================================
+    float sampleRate = defaultSampleRate;
+    int blockSize = defaultBlockSize;
+
+    juce::AudioBuffer<float> inputBuffer, outputBuffer;
+
+    /** The number of samples of the current block that the sources have
+        mixed into inputBuffer: set by the engine before processChunk(). */
+    int writeIndex = 0;
+
+    FaderGain fader;
+    LevelFollower meter { defaultSampleRate };
+
+    /** The meter's last level, for the display. */
+    std::atomic<float> currentLevel { 0.0f };
+
+    std::atomic<int> channel1 { 0 }, channel2 { 1 };
+    std::atomic<float> pitchSemitones { 0.0f };
+    std::atomic<bool> pitchShiftDefeat { false };
+
+    /** The phase-vocoder pitch shifters are used rather than the delay-line ones. */
+    bool fftPitchMode = false;
+
+private:
+    std::atomic<bool> fadeInRequested { false };
+    int producedSamples = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (TVSubGroupBus)
+};

@@ -1,0 +1,236 @@
+#include "Bench.h"
+
+#include "ChannelStrip.h"
+#include "PluginProcessor.h"
+#include "SubGroup.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int songSeconds = 60;
+constexpr int maxStems = 128;
+constexpr int deviceChannels = 16;
+
+/** Writes stem i: 60 s of stereo 16-bit noise and a tone, loud and quiet
+    in turns, so that the gates, compressors and limiters all have work. */
+void writeStem (const juce::File& file, int index)
+{
+    constexpr int chunk = 48000;
+    juce::AudioBuffer<float> buffer (2, chunk);
+    std::uint32_t noise = 0x9e3779b9u * (std::uint32_t) (index + 1);
+    const auto frequency = 55.0 * (1 + index % 24);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return;
+
+    for (int second = 0; second < songSeconds; ++second)
+    {
+        const auto level = (second + index) % 4 == 0 ? 0.02f : ((second + index) % 4 == 1 ? 0.9f : 0.3f);
+        for (int i = 0; i < chunk; ++i)
+        {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const auto n = (float) (noise >> 8) / (float) (1u << 24) * 2.0f - 1.0f;
+            const auto t = (double) (second * chunk + i) / rate;
+            const auto tone = (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t);
+            buffer.setSample (0, i, level * (0.5f * n + 0.5f * tone));
+            buffer.setSample (1, i, level * (0.5f * tone - 0.5f * n));
+        }
+        writer->writeFromAudioSampleBuffer (buffer, 0, chunk);
+    }
+}
+
+std::vector<juce::File> writeStems (const juce::File& folder)
+{
+    std::vector<juce::File> files;
+    for (int i = 0; i < maxStems; ++i)
+        files.push_back (folder.getChildFile ("stem" + juce::String (i) + ".wav"));
+
+    std::vector<std::thread> writers;
+    const auto numWriters = (int) juce::jmax (1u, std::thread::hardware_concurrency());
+    for (int w = 0; w < numWriters; ++w)
+        writers.emplace_back ([&files, w, numWriters]
+        {
+            for (int i = w; i < maxStems; i += numWriters)
+                writeStem (files[(size_t) i], i);
+        });
+    for (auto& t : writers)
+        t.join();
+    return files;
+}
+
+struct Run
+{
+    double seconds = 0.0;
+    std::vector<double> blockMs;
+    int lateRefills = 0;
+};
+
+/** Plays the first numStems stems as one song through processBlock, as fast
+    as it goes, every strip's dynamics and equaliser on. */
+Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithreaded)
+{
+    PluginProjectAudioProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    processor.numDeviceOutputs = deviceChannels;
+    processor.useAudioMultithreading() = multithreaded;
+
+    processor.addNewSetList ("Bench");
+    TV2DataSets::SongStructure newSong;
+    newSong.ID = 1;
+    newSong.UUID = juce::Uuid().toString();
+    auto& song = processor.setLists.getLast().songs.add (std::move (newSong));
+    processor.selectSongByID (1);
+
+    for (int g = 0; g < 8; ++g)
+    {
+        auto& record = song.subGroups[(size_t) g];
+        record.ID = g;
+        record.Channel1 = 2 * g;
+        record.Channel2 = 2 * g + 1;
+        processor.groups[g]->UpdateGroupData (&record, true);
+    }
+
+    auto dynamics = VRD1_DSP::DefaultParameters;
+    dynamics.gateThreshold = -50.0f;
+    dynamics.threshold = -18.0f;
+    dynamics.ratio = 4.0f;
+    dynamics.makeupGain = 3.0f;
+    dynamics.limiterThreshold = -3.0f;
+    dynamics.dynamicsOn = true;
+
+    for (int i = 0; i < numStems; ++i)
+    {
+        TV2DataSets::TrackStructure t;
+        t.ID = i + 1;
+        t.Position = i;
+        t.UUID = juce::Uuid().toString();
+        t.fileURL = juce::URL (stems[(size_t) i]);
+        t.OutputSubGroup = { i % 8 };
+        t.toggleDyn = t.toggleEq = true;
+        t.pan = 0.3f + 0.4f * (float) (i % 3) / 2.0f;
+        t.sendA = 0.2f;
+        auto& track = song.tracks.add (std::move (t));
+
+        auto* strip = processor.addChannelStrip (track);
+        strip->dynamics.setSnapshot (dynamics);
+        for (int b = 0; b < strip->chain.equalizer.getNumBands(); ++b)
+            strip->chain.equalizer.setBandGain (b, b % 2 == 0 ? 4.0f : -3.0f);
+        strip->Update (-1);
+    }
+
+    song.maxLength = songSeconds;
+    processor.songLengthSamples = (juce::uint64) (songSeconds * rate);
+    // As the mixer page leaves it: positioned at the song's start, which
+    // also sets the strips' streaming threads reading the second second.
+    processor.setPlayPosition (0.0);
+    processor.Transport (true);
+
+    Run run;
+    run.blockMs.reserve ((size_t) (songSeconds * rate / blockSize) + 1);
+    juce::AudioBuffer<float> device (deviceChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    const auto start = juce::Time::getHighResolutionTicks();
+    while (processor.playing.load())
+    {
+        const auto before = juce::Time::getHighResolutionTicks();
+        processor.processBlock (device, midi);
+        run.blockMs.push_back (1000.0 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - before));
+    }
+    run.seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+
+    for (auto* strip : processor.strips)
+        run.lateRefills += strip->streamer.getLateRefills();
+    return run;
+}
+
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    const auto index = (size_t) juce::jlimit (0.0, (double) values.size() - 1.0, fraction * (double) (values.size() - 1));
+    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) index, values.end());
+    return values[index];
+}
+
+/** The processor keeps its data folder under HOME: a folder of its own. */
+struct ScopedHome
+{
+    ScopedHome() : folder (juce::File::createTempFile ("tovrana-bench-home"))
+    {
+        folder.createDirectory();
+        if (auto* home = std::getenv ("HOME"))
+            previous = home;
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (previous.isNotEmpty())
+            setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+
+    juce::File folder;
+    juce::String previous;
+};
+} // namespace
+
+// A generated song of N stereo 48 kHz 16-bit WAV stems, 60 s long, played
+// through processBlock in 256-sample blocks as fast as it goes, with every
+// strip's dynamics and equaliser on; single-threaded, then with the two
+// worker pools. Real-time factor: time taken per second of song (below 1
+// keeps up). Block times against the block's 5.33 ms; late refills: buffer
+// exchanges whose next second the streaming threads had not yet read.
+TOVRANA_BENCHMARK (engine)
+{
+    const ScopedHome home;
+    const auto folder = home.folder.getChildFile ("stems");
+    folder.createDirectory();
+
+    std::vector<juce::File> stems;
+    const auto writeSeconds = bench::timeSeconds ([&] { stems = writeStems (folder); });
+    bench::report ("engine_stem_writing_s", writeSeconds, "s");
+
+    juce::int64 bytes = 0;
+    for (const auto& f : stems)
+        bytes += f.getSize();
+    bench::report ("engine_stems_mb", (double) bytes / (1024.0 * 1024.0), "MiB");
+
+    for (const auto numStems : { 8, 32, 128 })
+    {
+        double singleSeconds = 0.0;
+        for (const auto multithreaded : { false, true })
+        {
+            const auto run = playSong (stems, numStems, multithreaded);
+            const auto suffix = juce::String (multithreaded ? "mt_" : "st_") + juce::String (numStems);
+
+            bench::report ("engine_rtf_" + suffix, run.seconds / songSeconds, "x");
+            bench::report ("engine_block_median_ms_" + suffix, percentile (run.blockMs, 0.5), "ms");
+            bench::report ("engine_block_p99_ms_" + suffix, percentile (run.blockMs, 0.99), "ms");
+            bench::report ("engine_block_max_ms_" + suffix, percentile (run.blockMs, 1.0), "ms");
+            bench::report ("engine_late_refills_" + suffix, run.lateRefills, "refills");
+
+            if (multithreaded)
+                bench::report ("engine_mt_speedup_" + juce::String (numStems), singleSeconds / run.seconds, "x");
+            else
+                singleSeconds = run.seconds;
+        }
+    }
+
+    bench::report ("engine_block_budget_ms", 1000.0 * blockSize / rate, "ms");
+}

@@ -1,0 +1,491 @@
+// The engine's blocks: strips into subgroups into device channels, markers,
+// the song's end, audio preparation, and the same song rendered single- and
+// multithreaded.
+#include "support/TestKit.h"
+
+#include "ChannelStrip.h"
+#include "PluginProcessor.h"
+#include "SubGroup.h"
+#include "TVMarkerSchedule.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace TV2DataSets;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int deviceChannels = 8;
+
+double faderGain (double position)
+{
+    const auto db = 78.0 * std::pow (position, 2.0 / 7.0) - 72.0;
+    return db > -72.0 ? std::pow (10.0, db / 20.0) : 0.0;
+}
+
+struct MessageLog final : public juce::ActionListener
+{
+    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+    juce::StringArray messages;
+};
+
+/** A processor prepared for 48 kHz and 256-sample blocks on an 8-channel
+    device, with one current song whose subgroups are bound to the engine's. */
+struct Engine
+{
+    explicit Engine (int block = blockSize)
+    {
+        processor = std::make_unique<PluginProjectAudioProcessor>();
+        processor->addNewSetList ("Gig");
+        SongStructure s;
+        s.ID = 1;
+        s.UUID = juce::Uuid().toString();
+        song = &processor->setLists.getLast().songs.add (std::move (s));
+        processor->selectSongByID (1);
+        processor->prepareToPlay (rate, block);
+        processor->numDeviceOutputs = deviceChannels;
+        for (int g = 0; g < 8; ++g)
+        {
+            song->subGroups[(size_t) g].ID = g;
+            processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g], true);
+        }
+        processor->addActionListener (&log);
+    }
+
+    ~Engine() { processor->removeActionListener (&log); }
+
+    TVChannelStrip& addTrack (const juce::File& file, juce::Array<int> subGroups)
+    {
+        TrackStructure t;
+        t.ID = song->tracks.size() + 1;
+        t.Position = t.ID - 1;
+        t.UUID = juce::Uuid().toString();
+        t.fileURL = juce::URL (file);
+        t.OutputSubGroup = subGroups;
+        auto& track = song->tracks.add (std::move (t));
+        auto* strip = processor->addChannelStrip (track);
+        strip->Update (-1);
+        return *strip;
+    }
+
+    void setGroup (int g, int channel1, int channel2, float volume)
+    {
+        auto& record = song->subGroups[(size_t) g];
+        record.Channel1 = channel1;
+        record.Channel2 = channel2;
+        record.Volume = volume;
+        processor->groups[g]->UpdateGroupData (&record, true);
+    }
+
+    void start (double lengthSeconds)
+    {
+        song->maxLength = lengthSeconds;
+        processor->songLengthSamples = (juce::uint64) (lengthSeconds * rate);
+        processor->Transport (true);
+    }
+
+    /** One device block; the queued requests are then carried out at once. */
+    juce::AudioBuffer<float> render (int numSamples = blockSize)
+    {
+        juce::AudioBuffer<float> block (deviceChannels, numSamples);
+        juce::MidiBuffer midi;
+        processor->processBlock (block, midi);
+        processor->messageQueue.deliverPending();
+        return block;
+    }
+
+    /** The editor's messages so far, without those of audio preparation. */
+    juce::StringArray editorMessages (int settleMs = 30)
+    {
+        testkit::pumpFor (settleMs);
+        auto m = log.messages;
+        m.removeString ("AudioReset");
+        m.removeString ("UpdateUI");
+        return m;
+    }
+
+    double positionSeconds() const { return processor->playPosition.load() / rate; }
+
+    std::unique_ptr<PluginProjectAudioProcessor> processor;
+    SongStructure* song = nullptr;
+    MessageLog log;
+};
+
+juce::File sineStem (const juce::File& folder, const juce::String& name, double frequency, float amplitude,
+                     double seconds = 2.0)
+{
+    testkit::SineSpec spec;
+    spec.frequency = frequency;
+    spec.amplitude = amplitude;
+    spec.seconds = seconds;
+    spec.bitsPerSample = 24;
+    return testkit::writeSineFile (folder.getChildFile (name), testkit::AudioFileKind::wav, spec);
+}
+
+MarkerEventStruct& addMarker (SongStructure& song, double seconds)
+{
+    MarkerEventStruct marker;
+    marker.ID = song.markers.size();
+    marker.Time = seconds;
+    return song.markers.add (std::move (marker));
+}
+
+class EngineBlock : public testkit::TempHomeTest
+{
+};
+} // namespace
+
+//==============================================================================
+// Two stems routed to different subgroups come out on those subgroups'
+// output pairs, scaled by the subgroup faders, one block after the strips
+// rendered them; every other device channel stays silent.
+TEST_F (EngineBlock, StripsReachTheirSubgroupsOutputPairsOneBlockLate)
+{
+    Engine e;
+    auto& a = e.addTrack (sineStem (scratch(), "a.wav", 1000.0, 0.5f), { 1 });
+    auto& b = e.addTrack (sineStem (scratch(), "b.wav", 300.0, 0.25f), { 3 });
+    e.setGroup (1, 2, 3, 1.0f);
+    e.setGroup (3, 6, 7, 0.5f);
+    e.start (2.0);
+
+    auto first = e.render();
+    EXPECT_GT (a.blockBuffer.getMagnitude (0, 0, blockSize), 0.0f) << "the strip rendered its first block";
+    for (int ch = 0; ch < deviceChannels; ++ch)
+        EXPECT_EQ (first.getMagnitude (ch, 0, blockSize), 0.0f) << "nothing reaches the device in the first block";
+
+    const auto gainA = faderGain (1.0), gainB = faderGain (0.5);
+    for (int blockIndex = 1; blockIndex < 40; ++blockIndex)
+    {
+        juce::AudioBuffer<float> previousA (a.blockBuffer), previousB (b.blockBuffer);
+        const auto device = e.render();
+        if (blockIndex < 20)
+            continue; // the subgroup faders fade in from silence
+
+        for (int i = 0; i < blockSize; i += 17)
+        {
+            EXPECT_NEAR (device.getSample (2, i), previousA.getSample (0, i) * gainA, 1e-5);
+            EXPECT_NEAR (device.getSample (3, i), previousA.getSample (1, i) * gainA, 1e-5);
+            EXPECT_NEAR (device.getSample (6, i), previousB.getSample (0, i) * gainB, 1e-5);
+            EXPECT_NEAR (device.getSample (7, i), previousB.getSample (1, i) * gainB, 1e-5);
+        }
+        for (const auto ch : { 0, 1, 4, 5 })
+            EXPECT_EQ (device.getMagnitude (ch, 0, blockSize), 0.0f) << "channel " << ch;
+    }
+
+    // The strip output is the stem at the strip's own fader (about 0 dB).
+    EXPECT_NEAR (a.blockBuffer.getMagnitude (0, 0, blockSize), 0.5 * faderGain (0.757), 0.02);
+}
+
+// A subgroup's mute fades its output to silence within about 500 samples and
+// brings it back when released; the other subgroups play on.
+TEST_F (EngineBlock, SubgroupMute)
+{
+    Engine e;
+    e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0, 1 });
+    e.setGroup (0, 0, 1, 0.757f);
+    e.setGroup (1, 2, 3, 0.757f);
+    e.start (2.0);
+
+    for (int b = 0; b < 20; ++b)
+        e.render();
+    const auto playing = e.render();
+    EXPECT_GT (playing.getMagnitude (0, 0, blockSize), 0.4f);
+
+    e.processor->groups[0]->controlChanged ({}, "btn_Mute", 1.0);
+    EXPECT_TRUE (e.song->subGroups[0].toggleMute);
+
+    // The device hears each muted block one block later.
+    e.render();
+    e.render();
+    const auto afterMute256 = e.render(); // samples 256 to 511 after the mute
+    EXPECT_LT (afterMute256.getMagnitude (0, 500 - blockSize, 2 * blockSize - 500), 0.5f * 0.01f);
+    for (int b = 0; b < 2; ++b)
+        e.render();
+    const auto silent = e.render(); // from sample 1280
+    EXPECT_LT (silent.getMagnitude (0, 0, blockSize), 1.0e-4f);
+    EXPECT_LT (silent.getMagnitude (1, 0, blockSize), 1.0e-4f);
+    EXPECT_GT (silent.getMagnitude (2, 0, blockSize), 0.4f) << "the other subgroup plays on";
+
+    e.processor->groups[0]->controlChanged ({}, "btn_Mute", 0.0);
+    juce::AudioBuffer<float> back;
+    for (int b = 0; b < 20; ++b)
+        back = e.render();
+    EXPECT_GT (back.getMagnitude (0, 0, blockSize), 0.4f);
+}
+
+//==============================================================================
+// A marker's time jump lands exactly at its target (position, cursor and the
+// strips), and a marker that jumps back makes a loop that repeats each pass.
+TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
+{
+    Engine e;
+    auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
+    auto& marker = addMarker (*e.song, 0.5);
+    marker.jumpEvent = true;
+    marker.jumpToWhat = 0;
+    marker.jumpToSeconds = 0.25;
+    e.start (2.0);
+
+    int jumps = 0;
+    double last = 0.0;
+    for (int b = 0; b < 400 && jumps < 2; ++b)
+    {
+        e.render();
+        const auto now = e.positionSeconds();
+        if (now < last)
+        {
+            ++jumps;
+            EXPECT_EQ (e.processor->playPosition.load(), 0.25 * rate) << "lands exactly at the target";
+            EXPECT_EQ (e.song->cursorPosition, 0.25);
+            EXPECT_NEAR ((double) strip.streamer.getFilePosition() / rate, 0.25, 1.0 / rate);
+            // It fired in the block that reached the marker.
+            EXPECT_GT (last, 0.5 - blockSize / rate);
+            EXPECT_LE (last, 0.5);
+        }
+        last = now;
+    }
+    EXPECT_EQ (jumps, 2) << "a jump back loops";
+    EXPECT_TRUE (e.processor->playing.load());
+}
+
+// A marker whose jump target lies within a few samples of its own time fires
+// once per pass: playback goes on past it instead of landing on it forever.
+TEST_F (EngineBlock, MarkerJumpingOntoItselfFiresOncePerPass)
+{
+    for (const auto offsetSamples : { 0.0, -2.0, 1.0, -20.0 })
+    {
+        SCOPED_TRACE (offsetSamples);
+        Engine e;
+        auto& marker = addMarker (*e.song, 0.5);
+        marker.jumpEvent = true;
+        marker.jumpToWhat = 0;
+        marker.jumpToSeconds = 0.5 + offsetSamples / rate;
+        marker.textEvent = true;
+        e.start (2.0);
+
+        for (int b = 0; b < 150; ++b)
+            e.render();
+
+        EXPECT_GT (e.positionSeconds(), 0.7);
+        EXPECT_EQ (e.editorMessages().joinIntoString (","), "markerShowTextForIndex=0");
+    }
+}
+
+// What each marker event tells the editor, and when.
+TEST_F (EngineBlock, MarkerEventsSendTheirMessages)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (MarkerEventStruct&)> setUp;
+        const char* messages;
+    };
+    const Case cases[] {
+        { "song jump", [] (MarkerEventStruct& m) { m.jumpEvent = true; m.jumpToWhat = 1; m.jumpToSongUUID = "abc"; },
+          "markerJumpToSongUUID=abc" },
+        { "stop", [] (MarkerEventStruct& m) { m.jumpEvent = true; m.jumpToWhat = 2; }, "StopTransport" },
+        { "negative time jump", [] (MarkerEventStruct& m) { m.jumpEvent = true; m.jumpToSeconds = -1.0; }, "" },
+        { "text shown for 0.1 s", [] (MarkerEventStruct& m) { m.textEvent = true; m.textEventDuration = 0.1; },
+          "markerShowTextForIndex=1,markerHideText" },
+        { "text hidden", [] (MarkerEventStruct& m) { m.textEvent = true; m.textShow = false; }, "markerHideText" },
+        { "no event", [] (MarkerEventStruct&) {}, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Engine e;
+        addMarker (*e.song, 0.05); // before it, without events
+        c.setUp (addMarker (*e.song, 0.1));
+        e.start (1.0);
+
+        double hideAt = -1.0;
+        for (int b = 0; b < 60; ++b)
+        {
+            const auto pending = e.processor->textHideSample > 0.0;
+            e.render();
+            if (pending && e.processor->textHideSample == 0.0)
+                hideAt = e.positionSeconds();
+        }
+
+        EXPECT_EQ (e.editorMessages().joinIntoString (","), c.messages);
+        if (juce::String (c.name).startsWith ("text shown"))
+            EXPECT_NEAR (hideAt, 0.2, 2.0 * blockSize / rate);
+    }
+}
+
+// The end of the song stops the transport (and the strips) and tells the
+// editor once: "StopTransport", or "StartNextSong" with continuous playback.
+TEST_F (EngineBlock, SongEndStopsTheTransportAndTellsTheEditor)
+{
+    for (const auto continuous : { false, true })
+    {
+        SCOPED_TRACE (continuous ? "continuous" : "single");
+        Engine e;
+        e.processor->continuousPlayback() = continuous;
+        auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
+        e.start (0.1);
+        EXPECT_TRUE (strip.isRunning());
+
+        int blocks = 0;
+        while (e.processor->playing.load() && blocks < 100)
+        {
+            e.render();
+            ++blocks;
+        }
+
+        EXPECT_EQ (blocks, (int) std::ceil (0.1 * rate / blockSize));
+        EXPECT_FALSE (e.processor->playing.load());
+        EXPECT_FALSE (strip.isRunning()) << "the transport was stopped";
+        EXPECT_EQ (e.processor->playPosition.load(), 0.1 * rate);
+
+        for (int b = 0; b < 10; ++b)
+            e.render();
+        EXPECT_EQ (e.editorMessages().joinIntoString (","), continuous ? "StartNextSong" : "StopTransport");
+        EXPECT_EQ (e.processor->playPosition.load(), 0.1 * rate) << "the position stays after the end";
+    }
+}
+
+//==============================================================================
+// The same song gives the same samples single-threaded, multithreaded and in
+// device blocks four times the prepared size.
+TEST_F (EngineBlock, SingleAndMultithreadedRendersAreTheSame)
+{
+    struct Variant
+    {
+        const char* name;
+        bool multithreaded;
+        int deviceBlock;
+    };
+    const Variant variants[] { { "single", false, blockSize }, { "multi", true, blockSize }, { "large blocks", false, 4 * blockSize } };
+
+    const juce::File stems[] { sineStem (scratch(), "1.wav", 110.0, 0.9f), sineStem (scratch(), "2.wav", 220.0, 0.3f),
+                               sineStem (scratch(), "3.wav", 1500.0, 0.6f), sineStem (scratch(), "4.wav", 70.0, 0.8f),
+                               sineStem (scratch(), "5.wav", 5000.0, 0.2f), sineStem (scratch(), "6.wav", 3000.0, 0.7f) };
+    const juce::Array<int> routes[] { { 0 }, { 1, 1 }, { 2, 5 }, { 7 }, { 3, 0 }, { 6 } };
+
+    constexpr int total = 100 * blockSize;
+    std::vector<juce::AudioBuffer<float>> results;
+    for (const auto& v : variants)
+    {
+        Engine e;
+        e.processor->useAudioMultithreading() = v.multithreaded;
+        for (int g = 0; g < 8; ++g)
+            e.setGroup (g, g % 4 * 2, g % 4 * 2 + 1, 0.6f + 0.05f * (float) g);
+
+        for (int t = 0; t < 6; ++t)
+        {
+            auto& strip = e.addTrack (stems[t], routes[t]);
+            auto settings = VRD1_DSP::DefaultParameters;
+            settings.threshold = -20.0f;
+            settings.ratio = 4.0f;
+            settings.dynamicsOn = true;
+            strip.dynamics.setSnapshot (settings);
+            for (int band = 0; band < strip.chain.equalizer.getNumBands(); ++band)
+                strip.chain.equalizer.setBandGain (band, band % 2 == 0 ? 6.0f : -4.0f);
+            strip.track->toggleDyn = strip.track->toggleEq = true;
+            strip.track->pan = 0.2f + 0.1f * (float) t;
+            strip.track->sendA = 0.5f;
+            strip.Update (-1);
+        }
+        e.processor->selectedTrackId = 3;
+        e.start (2.0);
+
+        juce::AudioBuffer<float> out (deviceChannels, total);
+        for (int start = 0; start < total; start += v.deviceBlock)
+        {
+            const auto block = e.render (v.deviceBlock);
+            for (int ch = 0; ch < deviceChannels; ++ch)
+                out.copyFrom (ch, start, block, ch, 0, v.deviceBlock);
+        }
+        EXPECT_GT (out.getMagnitude (0, total / 2, total / 2), 0.1f) << v.name;
+        EXPECT_GT (e.processor->selectedTrackLevels[0].load(), 0.1f) << v.name;
+        results.push_back (std::move (out));
+    }
+
+    for (size_t v = 1; v < results.size(); ++v)
+        for (int ch = 0; ch < deviceChannels; ++ch)
+            EXPECT_EQ (std::memcmp (results[0].getReadPointer (ch), results[v].getReadPointer (ch), sizeof (float) * total), 0)
+                << variants[v].name << ", channel " << ch;
+}
+
+//==============================================================================
+// Audio preparation tells the editor to reset and rebuild, in that order; a
+// strip built for other settings is not rendered until the mixer is rebuilt.
+TEST_F (EngineBlock, PreparationLeavesOutdatedStripsUnrendered)
+{
+    struct Case
+    {
+        double newRate;
+        int newBlock;
+    };
+    for (const auto c : { Case { 44100.0, blockSize }, Case { rate, 512 }, Case { rate, 0 } })
+    {
+        SCOPED_TRACE (juce::String (c.newRate) + " Hz, " + juce::String (c.newBlock));
+        Engine e;
+        auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
+        e.start (2.0);
+        for (int b = 0; b < 20; ++b)
+            e.render();
+
+        testkit::pumpFor (30);
+        e.log.messages.clear();
+        e.processor->getDeviceOutputCount = [] { return 6; };
+        e.processor->prepareToPlay (c.newRate, c.newBlock);
+        EXPECT_EQ (e.processor->numDeviceOutputs.load(), 6);
+        EXPECT_FALSE (e.processor->playing.load());
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return e.log.messages.size() >= 2; }));
+        EXPECT_EQ (e.log.messages.joinIntoString (","), "AudioReset,UpdateUI");
+
+        e.processor->Transport (true);
+        strip.blockBuffer.clear();
+        for (int b = 0; b < 10; ++b)
+        {
+            const auto device = e.render (juce::jmax (1, c.newBlock));
+            EXPECT_EQ (device.getMagnitude (0, 0, device.getNumSamples()), 0.0f);
+        }
+        EXPECT_TRUE (strip.blockBuffer.hasBeenCleared()) << "the outdated strip was not rendered";
+
+        if (c.newBlock > 0)
+        {
+            auto& fresh = e.addTrack (sineStem (scratch(), "b.wav", 440.0, 0.5f), { 0 });
+            e.processor->Transport (true);
+            for (int b = 0; b < 3; ++b)
+                e.render (c.newBlock);
+            EXPECT_GT (fresh.blockBuffer.getMagnitude (0, 0, c.newBlock), 0.0f) << "a strip built for them is";
+        }
+    }
+}
+
+//==============================================================================
+TEST (MarkerMidiMessage, BuildsTheMessageOfEachType)
+{
+    struct Case
+    {
+        int type, channel, data1, data2;
+        std::vector<juce::uint8> bytes;
+    };
+    const Case cases[] {
+        { 1, 0, 200, 0, { 0xc0, 0x48 } },
+        { 2, 16, 7, 300, { 0xbf, 0x07, 0x2c } },
+        { 3, 3, 60, 0x1ff, { 0x92, 0x3c, 0x7f } }, // low byte 0xff limited to 127
+        { 3, 3, 60, 0x164, { 0x92, 0x3c, 0x64 } },
+        { 4, 40, 128, 64, { 0x8f, 0x00, 0x40 } },
+        { 9, 1, 1, 1, { 0xf0, 0xf7 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        MarkerEventStruct::MidiEventMessage m;
+        m.type = c.type;
+        m.channel = c.channel;
+        m.data1 = c.data1;
+        m.data2 = c.data2;
+        const auto message = markerMidiMessage (m);
+        const std::vector<juce::uint8> got (message.getRawData(), message.getRawData() + message.getRawDataSize());
+        EXPECT_EQ (got, c.bytes) << "type " << c.type;
+    }
+}
