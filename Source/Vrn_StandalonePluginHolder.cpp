@@ -111,6 +111,18 @@ void StandalonePluginHolder::createPlugin()
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100.0, 512);
 
+    // The engine routes its subgroups to the device's channels: its audio
+    // preparation asks for their number, also the first one, which runs
+    // before the main window holds this holder.
+    if (auto* engine = dynamic_cast<PluginProjectAudioProcessor*> (processor.get()))
+    {
+        engine->getDeviceOutputCount = [this]
+        {
+            auto* device = deviceManager.getCurrentAudioDevice();
+            return device != nullptr ? device->getOutputChannelNames().size() : 0;
+        };
+    }
+
     feedbackRisk = getNumInputChannels() > 0 && getNumOutputChannels() > 0;
 }
 
@@ -204,11 +216,6 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
 {
     silentInput.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
     silentInput.clear();
-
-    // The engine routes subgroups to the device's channels: it learns their
-    // number before the player prepares it for this device.
-    if (auto* engine = dynamic_cast<PluginProjectAudioProcessor*> (processor.get()))
-        engine->numDeviceOutputs.store (device->getOutputChannelNames().size());
 
     player.audioDeviceAboutToStart (device);
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());

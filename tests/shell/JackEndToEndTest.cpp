@@ -6,6 +6,7 @@
 
 #include "ChannelStrip.h"
 #include "PluginProcessor.h"
+#include "SubGroup.h"
 
 #include <atomic>
 #include <thread>
@@ -120,13 +121,29 @@ protected:
         return dynamic_cast<PluginProjectAudioProcessor&> (*window.getPluginHolder()->processor);
     }
 
-    /** What the mixer page does for the current song: a strip per track. */
-    static void buildStrips (PluginProjectAudioProcessor& engine)
+    /** What the editor does for the current song when it builds its pages:
+        the subgroups bound to the song's records, a strip per track, the
+        song's length, and the play position at the song's start. */
+    static void buildMixer (PluginProjectAudioProcessor& engine)
     {
         auto* song = engine.getCurrentSong();
         ASSERT_NE (song, nullptr) << "the library's last selection was restored";
+
+        for (int g = 0; g < PluginProjectAudioProcessor::numSubGroups; ++g)
+            engine.groups[g]->UpdateGroupData (&song->subGroups[(size_t) g], true);
+
+        juce::uint64 length = 0;
         for (auto& track : song->tracks)
-            ASSERT_NE (engine.addChannelStrip (track), nullptr);
+        {
+            auto* strip = engine.addChannelStrip (track);
+            ASSERT_NE (strip, nullptr);
+            ASSERT_TRUE (strip->fileLoaded);
+            strip->Update (-1);
+            length = juce::jmax (length, track.lengthSamples);
+            song->maxLength = juce::jmax (song->maxLength, track.lengthSeconds);
+        }
+        engine.songLengthSamples = length;
+        engine.setPlayPosition (0.0);
     }
 
     juce::PropertySet settings;
@@ -166,7 +183,7 @@ TEST_F (JackEndToEndTest, QuittingWhilePlayingEndsInOrder)
     ASSERT_NE (holder.deviceManager.getCurrentAudioDevice(), nullptr);
     ASSERT_EQ (holder.deviceManager.getCurrentAudioDevice()->getTypeName(), "JACK");
 
-    buildStrips (engine);
+    buildMixer (engine);
     engine.Transport (true);
     ASSERT_TRUE (engine.strips.getFirst()->isRunning());
 
@@ -188,21 +205,19 @@ TEST_F (JackEndToEndTest, QuittingWhilePlayingEndsInOrder)
 
 TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
 {
-    GTEST_SKIP() << "waits for the engine's block processing (subgroups into their output pairs)";
-
     saveOneStemLibrary (6.0);
     auto window = startOnJack();
     auto& engine = engineOf (*window);
     ASSERT_EQ (engine.numDeviceOutputs.load(), 128);
     ASSERT_EQ (engine.getSampleRate(), 48000.0);
 
-    buildStrips (engine);
+    buildMixer (engine);
     engine.Transport (true);
     testkit::pumpFor (500); // the strip's buffers fill, the subgroup is one block behind
 
     const juce::StringArray ports { "JUCEJack:out_1", "JUCEJack:out_5", "JUCEJack:out_6", "JUCEJack:out_7" };
     testkit::JackPortRecorder recorder;
-    ASSERT_TRUE (recorder.start (scratch().getChildFile ("recorded.wav"), ports, 1));
+    ASSERT_TRUE (recorder.start (scratch().getChildFile ("recorded.wav"), ports, 3));
     testkit::pumpUntil ([&] { return ! recorder.isRecording(); }, 10000);
     ASSERT_TRUE (recorder.waitUntilDone (1000));
     EXPECT_TRUE (engine.playing.load()) << "still inside the song";
@@ -211,7 +226,7 @@ TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
     const auto recorded = recorder.read (&rate);
     ASSERT_EQ (recorded.getNumChannels(), 4);
     ASSERT_EQ (rate, 48000.0);
-    ASSERT_GE (recorded.getNumSamples(), 48000);
+    ASSERT_GE (recorded.getNumSamples(), 3 * 48000);
 
     // The level the chain sets: the track's fader and centred pan, then the
     // subgroup's fader, both at their 0.757 rest position.
@@ -225,7 +240,8 @@ TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
     const double expected[] = { sineRms * panLeft * faderGain (0.757f) * faderGain (0.757f),
                                 sineRms * panRight * faderGain (0.757f) * faderGain (0.757f) };
 
-    const int start = 4800, length = 38400; // 0.8 s after the first 0.1 s
+    // 2.8 s after the first 0.1 s: the strip's buffers change places twice.
+    const int start = 4800, length = recorded.getNumSamples() - 2 * start;
     for (int pair = 0; pair < 2; ++pair)
     {
         SCOPED_TRACE (ports[pair + 1].toStdString());
@@ -240,13 +256,11 @@ TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
 
 TEST_F (JackEndToEndTest, TheAudioThreadNeverWaitsForTheMessageThread)
 {
-    GTEST_SKIP() << "waits for the engine's block processing (the song's end)";
-
     saveOneStemLibrary (1.0);
     auto window = startOnJack();
     auto& holder = *window->getPluginHolder();
     auto& engine = engineOf (*window);
-    buildStrips (engine);
+    buildMixer (engine);
 
     BlockCounter counter;
     holder.deviceManager.addAudioCallback (&counter);
