@@ -1,5 +1,7 @@
 #include "PluginUIShell.h"
 
+#include "Vrn_StandaloneFilterWindow.h"
+
 namespace PluginUIShell
 {
 namespace
@@ -10,7 +12,8 @@ std::optional<bool>& standaloneOverride()
     return value;
 }
 
-/** Stands in for the shell's audio/MIDI settings panel. */
+/** Stands in for the shell's audio/MIDI settings panel where there is no
+    main window with a plug-in holder (a user interface built on its own). */
 class SettingsPlaceholder final : public juce::Component
 {
 public:
@@ -47,6 +50,9 @@ juce::String environment()
 
 std::unique_ptr<juce::Component> createAudioMidiSettingsComponent()
 {
+    if (auto* holder = VrnStandalone::StandalonePluginHolder::getInstance())
+        return holder->createSettingsComponent();
+
     return std::make_unique<SettingsPlaceholder>();
 }
 
@@ -54,6 +60,9 @@ juce::DocumentWindow* findMainWindow()
 {
     if (! runsStandalone())
         return nullptr;
+
+    if (auto* window = VrnStandalone::StandaloneFilterWindow::findOnDesktop())
+        return window;
 
     auto& desktop = juce::Desktop::getInstance();
 

@@ -9,9 +9,11 @@
     settings page), the settings component of that page, and the main window
     whose title PluginUI::setMainWindowTitle sets.
 
-    The shell's own settings component is not part of the program yet: until
-    it is, the settings page shows an empty placeholder with a look-and-feel
-    of its own (the build sets colours on it). Message thread only.
+    The settings page shows the shell's audio/MIDI settings panel on the
+    device manager of the main window's plug-in holder; a user interface
+    built without that window gets an empty placeholder. Either has a
+    look-and-feel of its own (the build sets colours on it). Message thread
+    only.
 */
 namespace PluginUIShell
 {
@@ -26,11 +28,12 @@ void overrideStandaloneForTesting (std::optional<bool> standalone);
     "Standalone Linux " in the standalone application, "Linux " otherwise. */
 juce::String environment();
 
-/** Creates the audio/MIDI settings component of a settings page. Its
-    getLookAndFeel() is a LookAndFeel_V4 that belongs to it. */
+/** Creates the audio/MIDI settings component of a settings page: the
+    holder's settings panel, or the placeholder. Its getLookAndFeel() is a
+    LookAndFeel_V4 that belongs to it. */
 std::unique_ptr<juce::Component> createAudioMidiSettingsComponent();
 
-/** The standalone main window on the desktop (the first top-level document
-    window), or null in any other host. */
+/** The standalone main window on the desktop (the shell's main window, else
+    the first top-level document window), or null in any other host. */
 juce::DocumentWindow* findMainWindow();
 } // namespace PluginUIShell

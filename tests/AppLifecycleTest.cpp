@@ -1,37 +1,169 @@
-// Starts the real application and asks it to quit the way the system does.
+// Starts the real application and asks it to quit the way the system does;
+// starts it twice over one data folder.
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/TestKit.h"
 
-class AppLifecycle : public testkit::TempHomeTest,
-                     public ::testing::WithParamInterface<int> {};
+extern char** environ;
 
-TEST_P (AppLifecycle, QuitsCleanlyOnSignal)
+namespace
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+/** The application as a child process with the current environment (the
+    test's HOME), its output discarded. */
+class RunningApp
+{
+public:
+    RunningApp()
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+        char path[] = TOVRANA_APP_PATH;
+        char* argv[] = { path, nullptr };
+        if (posix_spawn (&pid, path, &actions, nullptr, argv, environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~RunningApp()
+    {
+        if (isRunning())
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return pid > 0; }
+
+    bool isRunning()
+    {
+        if (pid <= 0 || exited)
+            return false;
+
+        int status = 0;
+        if (waitpid (pid, &status, WNOHANG) == pid)
+        {
+            exited = true;
+            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            return false;
+        }
+        return true;
+    }
+
+    /** Waits for the process to end; returns its exit code, or -1 on a time-out. */
+    int waitForExit (int timeoutMs)
+    {
+        return testkit::pumpUntil ([this] { return ! isRunning(); }, timeoutMs) ? exitCode : -1;
+    }
+
+    bool signal (int sig) const { return pid > 0 && kill (pid, sig) == 0; }
+
+private:
+    pid_t pid = -1;
+    bool exited = false;
+    int exitCode = -1;
+};
+
+bool displayAvailable()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+} // namespace
+
+class AppLifecycle : public testkit::TempHomeTest
+{
+protected:
+    juce::File dataFolder() const { return home.getChildFile (".config/Varnook Sonics/Tovrana2"); }
+    juce::File settingsFile() const { return dataFolder().getChildFile ("Tovrana2.settings"); }
+    juce::File optionsFile() const { return dataFolder().getChildFile ("Tovrana2.globals"); }
+
+    /** Waits until the processor has written its options and the window has had time to show. */
+    bool waitUntilUp (RunningApp& app)
+    {
+        if (! testkit::pumpUntil ([&] { return optionsFile().existsAsFile() || ! app.isRunning(); }, 15000))
+            return false;
+        juce::Thread::sleep (1500);
+        return app.isRunning();
+    }
+};
+
+class AppLifecycleSignals : public AppLifecycle,
+                            public ::testing::WithParamInterface<int> {};
+
+TEST_P (AppLifecycleSignals, QuitsOnTheSignalWithTheSameSavingAsTheCloseButton)
+{
+    if (! displayAvailable())
         GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
 
-    juce::ChildProcess app;
-    ASSERT_TRUE (app.start (juce::StringArray { TOVRANA_APP_PATH }, 0));
+    RunningApp app;
+    ASSERT_TRUE (app.started());
+    ASSERT_TRUE (waitUntilUp (app)) << "the application ended by itself";
+    EXPECT_FALSE (settingsFile().exists()) << "the shell's settings are written when it quits";
 
-    // Give it time to open its window and enter the event loop.
-    juce::Thread::sleep (1500);
-    ASSERT_TRUE (app.isRunning()) << "the application ended by itself";
+    ASSERT_TRUE (app.signal (GetParam()));
+    EXPECT_EQ (app.waitForExit (15000), 0);
 
-    // ChildProcess has no pid accessor: the application is this process's child.
-    juce::ChildProcess pgrep;
-    ASSERT_TRUE (pgrep.start (juce::StringArray { "pgrep", "-P", juce::String ((int) getpid()), "-x", "Tovrana2" }));
-    const auto pid = pgrep.readAllProcessOutput().trim().getIntValue();
-    ASSERT_GT (pid, 0);
-    ASSERT_EQ (kill (pid, GetParam()), 0);
-
-    ASSERT_TRUE (app.waitForProcessToFinish (10000)) << "did not quit";
-    EXPECT_EQ (app.getExitCode(), 0u);
+    // The window's and the holder's keys, saved by the shut-down.
+    ASSERT_TRUE (settingsFile().existsAsFile());
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile settings (settingsFile(), options);
+    const auto bounds = juce::StringArray::fromTokens (settings.getValue ("WindowBounds"), " ", {});
+    ASSERT_GE (bounds.size(), 4) << settings.getValue ("WindowBounds");
+    EXPECT_EQ (bounds[2].getIntValue(), 1024 + 2) << "the editor's width inside the window's frame";
+    EXPECT_EQ (settings.getValue ("filterState"), "0.");
+    EXPECT_EQ (settings.getValue ("shouldMuteInput"), "1");
+    EXPECT_TRUE (settings.containsKey ("audioSetup"));
 }
 
-INSTANTIATE_TEST_SUITE_P (Signals, AppLifecycle, ::testing::Values (SIGTERM, SIGINT),
+INSTANTIATE_TEST_SUITE_P (Signals, AppLifecycleSignals, ::testing::Values (SIGTERM, SIGINT),
                           [] (const auto& info) { return info.param == SIGTERM ? std::string ("SIGTERM") : std::string ("SIGINT"); });
+
+TEST_F (AppLifecycle, ASecondStartOverTheSameDataFolderLeavesAndMakesNoProcessor)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
+
+    RunningApp first;
+    ASSERT_TRUE (first.started());
+    ASSERT_TRUE (waitUntilUp (first));
+    const auto optionsWritten = optionsFile().getLastModificationTime();
+
+    {
+        RunningApp second;
+        ASSERT_TRUE (second.started());
+        EXPECT_EQ (second.waitForExit (15000), 0) << "the second start leaves by itself";
+    }
+
+    EXPECT_TRUE (first.isRunning()) << "the request to come forward does not end the first";
+    EXPECT_EQ (optionsFile().getLastModificationTime(), optionsWritten) << "no second processor wrote the options";
+    EXPECT_FALSE (settingsFile().exists()) << "no second window stored its bounds";
+
+    // Another data folder is another library: a start there runs.
+    const auto firstHome = home.getFullPathName();
+    const auto otherHome = scratch().getChildFile ("other-home");
+    ASSERT_TRUE (otherHome.createDirectory());
+    setenv ("HOME", otherHome.getFullPathName().toRawUTF8(), 1);
+    RunningApp elsewhere;
+    setenv ("HOME", firstHome.toRawUTF8(), 1);
+    ASSERT_TRUE (elsewhere.started());
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return otherHome.getChildFile (".config/Varnook Sonics/Tovrana2/Tovrana2.globals").existsAsFile(); }, 15000));
+    juce::Thread::sleep (500);
+    EXPECT_TRUE (elsewhere.isRunning());
+
+    ASSERT_TRUE (elsewhere.signal (SIGTERM));
+    ASSERT_TRUE (first.signal (SIGTERM));
+    EXPECT_EQ (elsewhere.waitForExit (15000), 0);
+    EXPECT_EQ (first.waitForExit (15000), 0);
+    EXPECT_TRUE (settingsFile().existsAsFile());
+}

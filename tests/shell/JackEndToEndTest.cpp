@@ -1,0 +1,292 @@
+// The whole audio path on a real device: a JACK server with the dummy
+// backend, the main window with its holder and processor on it, a one-stem
+// song played through its channel strip and subgroup, and the program's JACK
+// output ports recorded by another JACK client.
+#include "shell/ShellTestSupport.h"
+
+#include "ChannelStrip.h"
+#include "PluginProcessor.h"
+#include "SubGroup.h"
+
+#include <atomic>
+#include <thread>
+
+using VrnStandalone::StandaloneFilterWindow;
+
+namespace
+{
+constexpr double toneFrequency = 1000.0;
+constexpr float toneAmplitude = 0.5f;
+constexpr int subgroupIndex = 2;
+constexpr int firstOutputChannel = 4; // the subgroup's pair: device channels 5 and 6
+
+/** Counts the device's blocks next to the holder, on the audio thread. */
+struct BlockCounter final : public juce::AudioIODeviceCallback
+{
+    std::atomic<int> blocks { 0 };
+
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        blocks.fetch_add (1);
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+};
+
+/** 128 outputs like the program's processor, with a sine on one channel. */
+class ToneProcessor final : public shelltest::TestProcessorBase
+{
+public:
+    explicit ToneProcessor (int channel)
+        : TestProcessorBase (BusesProperties().withOutput ("Out", juce::AudioChannelSet::discreteChannels (128))),
+          toneChannel (channel)
+    {
+    }
+
+    const juce::String getName() const override { return "Tone"; }
+    void prepareToPlay (double rate, int) override { step = juce::MathConstants<double>::twoPi * toneFrequency / rate; }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        buffer.clear();
+        if (toneChannel >= buffer.getNumChannels())
+            return;
+
+        auto* out = buffer.getWritePointer (toneChannel);
+        for (int i = 0; i < buffer.getNumSamples(); ++i, phase += step)
+            out[i] = toneAmplitude * (float) std::sin (phase);
+        phase = std::fmod (phase, juce::MathConstants<double>::twoPi);
+    }
+
+    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+
+private:
+    int toneChannel;
+    double phase = 0.0, step = 0.0;
+};
+} // namespace
+
+class JackEndToEndTest : public shelltest::ShellJackTest
+{
+protected:
+    /** A library with one set list and one song, selected: one stereo track
+        (a 1 kHz sine of amplitude 0.5 lasting the given time) feeding
+        subgroup 3, whose output pair is device channels 5 and 6. */
+    void saveOneStemLibrary (double seconds)
+    {
+        const auto stem = testkit::writeSineFile (scratch().getChildFile ("stem.wav"), testkit::AudioFileKind::wav,
+                                                  { 48000.0, 2, seconds, toneFrequency, toneAmplitude, 24 });
+
+        PluginProjectAudioProcessor processor;
+        processor.addNewSetList ("Gig");
+
+        TV2DataSets::SongStructure song;
+        song.ID = 1;
+        song.UUID = juce::Uuid().toString();
+        song.Name = "One stem";
+
+        TV2DataSets::TrackStructure track;
+        track.ID = 1;
+        track.UUID = juce::Uuid().toString();
+        track.Name = "Tone";
+        track.fileURL = juce::URL (stem);
+        track.OutputSubGroup = { subgroupIndex };
+        song.tracks.add (std::move (track));
+
+        for (int i = 0; i < 8; ++i)
+            song.subGroups[(size_t) i].ID = i;
+        song.subGroups[subgroupIndex].Channel1 = firstOutputChannel;
+        song.subGroups[subgroupIndex].Channel2 = firstOutputChannel + 1;
+
+        processor.setLists.getLast().songs.add (std::move (song));
+        processor.selectSongByID (1);
+        ASSERT_TRUE (processor.fileManager->SaveAll());
+    }
+
+    /** The main window as the application makes it, on the JACK device
+        chosen in the settings. */
+    std::unique_ptr<StandaloneFilterWindow> startOnJack()
+    {
+        settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                                         "audioInputDeviceName=\"\"/>");
+        auto window = std::make_unique<StandaloneFilterWindow> ("Tovrana2", juce::Colours::black, &settings, false);
+        window->setVisible (true);
+        return window;
+    }
+
+    static PluginProjectAudioProcessor& engineOf (StandaloneFilterWindow& window)
+    {
+        return dynamic_cast<PluginProjectAudioProcessor&> (*window.getPluginHolder()->processor);
+    }
+
+    /** What the editor does for the current song when it builds its pages:
+        the subgroups bound to the song's records, a strip per track, the
+        song's length, and the play position at the song's start. */
+    static void buildMixer (PluginProjectAudioProcessor& engine)
+    {
+        auto* song = engine.getCurrentSong();
+        ASSERT_NE (song, nullptr) << "the library's last selection was restored";
+
+        for (int g = 0; g < PluginProjectAudioProcessor::numSubGroups; ++g)
+            engine.groups[g]->UpdateGroupData (&song->subGroups[(size_t) g], true);
+
+        juce::uint64 length = 0;
+        for (auto& track : song->tracks)
+        {
+            auto* strip = engine.addChannelStrip (track);
+            ASSERT_NE (strip, nullptr);
+            ASSERT_TRUE (strip->fileLoaded);
+            strip->Update (-1);
+            length = juce::jmax (length, track.lengthSamples);
+            song->maxLength = juce::jmax (song->maxLength, track.lengthSeconds);
+        }
+        engine.songLengthSamples = length;
+        engine.setPlayPosition (0.0);
+    }
+
+    juce::PropertySet settings;
+};
+
+TEST_F (JackEndToEndTest, TheHolderPlaysEachProcessorChannelOnItsOwnPort)
+{
+    settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
+    StandaloneFilterWindow window ("Tovrana2", juce::Colours::black, &settings, false, {}, nullptr, {}, false,
+                                   [] { return std::make_unique<ToneProcessor> (firstOutputChannel); });
+    ASSERT_NE (window.getPluginHolder()->deviceManager.getCurrentAudioDevice(), nullptr);
+
+    const juce::StringArray ports { "JUCEJack:out_4", "JUCEJack:out_5", "JUCEJack:out_6" };
+    testkit::JackPortRecorder recorder;
+    ASSERT_TRUE (recorder.start (scratch().getChildFile ("recorded.wav"), ports, 1));
+    testkit::pumpUntil ([&] { return ! recorder.isRecording(); }, 10000);
+    ASSERT_TRUE (recorder.waitUntilDone (1000));
+
+    double rate = 0.0;
+    const auto recorded = recorder.read (&rate);
+    ASSERT_EQ (recorded.getNumChannels(), 3);
+    ASSERT_GE (recorded.getNumSamples(), 12000);
+
+    const int start = 2400, length = 9600;
+    EXPECT_NEAR (recorded.getRMSLevel (1, start, length), toneAmplitude / std::sqrt (2.0f), 0.01f);
+    EXPECT_NEAR (testkit::zeroCrossingFrequency (recorded, 1, start, length, rate), toneFrequency, 5.0);
+    EXPECT_LT (recorded.getMagnitude (0, start, length), 1.0e-6f);
+    EXPECT_LT (recorded.getMagnitude (2, start, length), 1.0e-6f);
+}
+
+TEST_F (JackEndToEndTest, QuittingWhilePlayingEndsInOrder)
+{
+    saveOneStemLibrary (4.0);
+    auto window = startOnJack();
+    auto& holder = *window->getPluginHolder();
+    auto& engine = engineOf (*window);
+    ASSERT_NE (holder.deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_EQ (holder.deviceManager.getCurrentAudioDevice()->getTypeName(), "JACK");
+
+    buildMixer (engine);
+    engine.Transport (true);
+    ASSERT_TRUE (engine.strips.getFirst()->isRunning());
+
+    BlockCounter counter;
+    holder.deviceManager.addAudioCallback (&counter);
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return counter.blocks.load() > 20; }, 5000)) << "the device runs";
+
+    // The application's shut-down, while the device keeps calling: the window
+    // goes (bounds, player detached, state, editor, holder with processor).
+    holder.deviceManager.removeAudioCallback (&counter);
+    const auto started = juce::Time::getMillisecondCounter();
+    window = nullptr;
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u) << "no wait on the audio thread";
+
+    EXPECT_TRUE (settings.getValue ("WindowBounds").isNotEmpty());
+    EXPECT_TRUE (settings.getValue ("audioSetup").startsWith ("<DEVICESETUP deviceType=\"JACK\""));
+    EXPECT_EQ (settings.getValue ("filterState"), "0.");
+}
+
+TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
+{
+    saveOneStemLibrary (6.0);
+    auto window = startOnJack();
+    auto& engine = engineOf (*window);
+    ASSERT_EQ (engine.numDeviceOutputs.load(), 128);
+    ASSERT_EQ (engine.getSampleRate(), 48000.0);
+
+    buildMixer (engine);
+    engine.Transport (true);
+    testkit::pumpFor (500); // the strip's buffers fill, the subgroup is one block behind
+
+    const juce::StringArray ports { "JUCEJack:out_1", "JUCEJack:out_5", "JUCEJack:out_6", "JUCEJack:out_7" };
+    testkit::JackPortRecorder recorder;
+    ASSERT_TRUE (recorder.start (scratch().getChildFile ("recorded.wav"), ports, 3));
+    testkit::pumpUntil ([&] { return ! recorder.isRecording(); }, 10000);
+    ASSERT_TRUE (recorder.waitUntilDone (1000));
+    EXPECT_TRUE (engine.playing.load()) << "still inside the song";
+
+    double rate = 0.0;
+    const auto recorded = recorder.read (&rate);
+    ASSERT_EQ (recorded.getNumChannels(), 4);
+    ASSERT_EQ (rate, 48000.0);
+    ASSERT_GE (recorded.getNumSamples(), 3 * 48000);
+
+    // The level the chain sets: the track's fader and centred pan, then the
+    // subgroup's fader, both at their 0.757 rest position.
+    const auto faderGain = [] (float position)
+    {
+        const auto dB = 78.0 * std::pow ((double) position, 2.0 / 7.0) - 72.0;
+        return std::pow (10.0, dB / 20.0);
+    };
+    const auto [panLeft, panRight] = engine.strips.getFirst()->getPanGains();
+    const auto sineRms = toneAmplitude / std::sqrt (2.0);
+    const double expected[] = { sineRms * panLeft * faderGain (0.757f) * faderGain (0.757f),
+                                sineRms * panRight * faderGain (0.757f) * faderGain (0.757f) };
+
+    // 2.8 s after the first 0.1 s: the strip's buffers change places twice.
+    const int start = 4800, length = recorded.getNumSamples() - 2 * start;
+    for (int pair = 0; pair < 2; ++pair)
+    {
+        SCOPED_TRACE (ports[pair + 1].toStdString());
+        const auto rms = recorded.getRMSLevel (pair + 1, start, length);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels ((double) rms), juce::Decibels::gainToDecibels (expected[pair]), 0.5);
+        EXPECT_NEAR (testkit::zeroCrossingFrequency (recorded, pair + 1, start, length, rate), toneFrequency, 5.0);
+    }
+
+    EXPECT_LT (recorded.getMagnitude (0, start, length), 1.0e-4f) << "subgroup 1's pair carries nothing";
+    EXPECT_LT (recorded.getMagnitude (3, start, length), 1.0e-4f) << "nor the channel after the pair";
+}
+
+TEST_F (JackEndToEndTest, TheAudioThreadNeverWaitsForTheMessageThread)
+{
+    saveOneStemLibrary (1.0);
+    auto window = startOnJack();
+    auto& holder = *window->getPluginHolder();
+    auto& engine = engineOf (*window);
+    buildMixer (engine);
+
+    BlockCounter counter;
+    holder.deviceManager.addAudioCallback (&counter);
+    engine.Transport (true);
+
+    // The song ends while the message thread is busy: the blocks keep coming.
+    const auto before = counter.blocks.load();
+    juce::Thread::sleep (2000);
+    const auto during = counter.blocks.load() - before;
+    EXPECT_GT (during, 300) << "about 375 blocks of 256 samples in 2 s at 48 kHz";
+
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return ! engine.playing.load(); }, 2000)) << "the song's end stopped it";
+
+    // Device changes while playing, each a stop and a start of the device.
+    for (int i = 0; i < 3; ++i)
+    {
+        engine.Transport (true);
+        testkit::pumpFor (100);
+        const auto started = juce::Time::getMillisecondCounter();
+        holder.deviceManager.closeAudioDevice();
+        holder.deviceManager.restartLastAudioDevice();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+        ASSERT_NE (holder.deviceManager.getCurrentAudioDevice(), nullptr);
+    }
+
+    const auto afterChanges = counter.blocks.load();
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return counter.blocks.load() > afterChanges + 20; }, 3000));
+    holder.deviceManager.removeAudioCallback (&counter);
+}

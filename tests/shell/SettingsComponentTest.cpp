@@ -1,0 +1,108 @@
+// The audio/MIDI settings panel: its device selector on the holder's device
+// manager, the channel counts it reports, the muting switch, and its place on
+// the settings page of the user interface.
+#include "shell/ShellTestSupport.h"
+
+#include "PluginUI.h"
+#include "PluginUIShell.h"
+
+using VrnStandalone::StandaloneFilterWindow;
+using VrnStandalone::StandalonePluginHolder;
+
+class SettingsComponentJackTest : public shelltest::ShellJackTest {};
+
+TEST_F (SettingsComponentJackTest, ReportsTheDeviceChannelCountsAfterEveryDeviceChange)
+{
+    StandalonePluginHolder holder (nullptr, false);
+    auto& dm = holder.deviceManager;
+    ASSERT_EQ (chooseJack (dm), "");
+
+    auto panel = holder.createSettingsComponent();
+    EXPECT_EQ (panel->numInputChannels, 0);
+    EXPECT_EQ (panel->numOutputChannels, 128);
+
+    std::vector<std::pair<int, int>> reports;
+    panel->onChannelCountsChanged = [&] (int ins, int outs) { reports.emplace_back (ins, outs); };
+    testkit::pumpFor (50);
+    EXPECT_TRUE (reports.empty()) << "not called for the counts it starts with";
+
+    dm.closeAudioDevice();
+    testkit::pumpFor (100);
+    EXPECT_TRUE (reports.empty()) << "no device, no report";
+    EXPECT_EQ (panel->numOutputChannels, 128) << "the counts stay as they were";
+
+    dm.restartLastAudioDevice();
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return ! reports.empty(); }, 2000));
+    testkit::pumpFor (100);
+    EXPECT_EQ (reports, (std::vector<std::pair<int, int>> { { 0, 128 } })) << "one report per change message";
+
+    // Without a feedback risk the selector takes the whole panel (its height
+    // then follows its own rows) and the switch stays hidden.
+    panel->setSize (500, 550);
+    EXPECT_EQ (panel->getSelector().getBounds().withHeight (0), juce::Rectangle<int> (0, 0, 500, 0));
+    EXPECT_FALSE (panel->getMuteToggle().isShowing());
+    EXPECT_TRUE (panel->isOpaque());
+    EXPECT_EQ (panel->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), juce::Colours::black);
+    EXPECT_EQ (panel->getLookAndFeel().findColour (juce::ScrollBar::thumbColourId), juce::Colours::grey);
+}
+
+TEST_F (SettingsComponentJackTest, TheSettingsPageHoldsThePanelOfTheMainWindowsHolder)
+{
+    PluginUIShell::overrideStandaloneForTesting (true);
+    juce::PropertySet settings;
+    StandaloneFilterWindow window ("Tovrana2", juce::Colours::black, &settings, false);
+    auto& holder = *window.getPluginHolder();
+    ASSERT_EQ (chooseJack (holder.deviceManager), "");
+
+    auto ui = std::make_unique<PluginUI>();
+    ui->ParseXmlUI (R"(<Product Width="1024" Height="768"><MainWindow>
+        <Panel ID="panel_device" Name="DEVICE" Color="" ContentColor="0xFF303030" SpecialFunction="AudioMidiSettings"/>
+        </MainWindow></Product>)");
+
+    auto* panel = dynamic_cast<StandalonePluginHolder::SettingsComponent*> (ui->getSettingsComponent());
+    ASSERT_NE (panel, nullptr) << "the shell's panel, not the placeholder";
+    EXPECT_EQ (panel->getPosition(), juce::Point<int>());
+    EXPECT_EQ (panel->getHeight(), 690);
+    EXPECT_EQ (panel->numOutputChannels, 128);
+
+    auto& look = panel->getLookAndFeel();
+    EXPECT_EQ (look.findColour (juce::ResizableWindow::backgroundColourId), juce::Colours::transparentBlack)
+        << "an empty page colour reads as fully transparent";
+    EXPECT_EQ (look.findColour (juce::ComboBox::backgroundColourId).getARGB(), 0xFF303030u);
+    EXPECT_EQ (look.findColour (juce::ListBox::backgroundColourId).getARGB(), 0xFF303030u);
+
+    // The page's panel works on the holder's device manager.
+    int reports = 0;
+    panel->onChannelCountsChanged = [&] (int, int) { ++reports; };
+    holder.deviceManager.closeAudioDevice();
+    holder.deviceManager.restartLastAudioDevice();
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return reports > 0; }, 2000));
+
+    ui = nullptr;
+    PluginUIShell::overrideStandaloneForTesting (std::nullopt);
+}
+
+class SettingsComponentTest : public testkit::TempHomeTest {};
+
+TEST_F (SettingsComponentTest, TheMutingSwitchShowsForAProcessorWithInputAndFollowsTheHolder)
+{
+    StandalonePluginHolder holder (nullptr, false, {}, nullptr, {}, false, shelltest::passThrough());
+    ASSERT_TRUE (holder.feedbackRisk);
+
+    auto panel = holder.createSettingsComponent();
+    panel->setSize (500, 550);
+
+    auto& toggle = panel->getMuteToggle();
+    const auto h = panel->getSelector().getItemHeight();
+    EXPECT_TRUE (toggle.isVisible());
+    EXPECT_EQ (toggle.getBounds(), juce::Rectangle<int> (175, h / 2, 300, h));
+    EXPECT_EQ (panel->getSelector().getBounds().withHeight (0), juce::Rectangle<int> (0, h + h / 2, 500, 0));
+    EXPECT_TRUE (toggle.getToggleState());
+
+    toggle.triggerClick();
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return ! holder.inputMuted.load(); }, 2000));
+    EXPECT_FALSE ((bool) holder.muteInputValue.getValue());
+
+    holder.muteInputValue = true;
+    EXPECT_TRUE (toggle.getToggleState()) << "a change elsewhere shows on the switch";
+}

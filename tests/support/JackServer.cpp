@@ -1,0 +1,254 @@
+#include "support/JackServer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testkit
+{
+namespace
+{
+bool onPath (const char* tool)
+{
+    juce::ChildProcess which;
+    return which.start (juce::StringArray { "which", tool }) && which.readAllProcessOutput().trim().isNotEmpty();
+}
+
+/** Starts a program (found on PATH) with its output going to a log file. */
+pid_t spawnWithLog (const juce::StringArray& arguments, const juce::File& log)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    const auto logPath = log.getFullPathName();
+    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    std::vector<std::string> storage;
+    for (const auto& a : arguments)
+        storage.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+    for (auto& s : storage)
+        argv.push_back (s.data());
+    argv.push_back (nullptr);
+
+    pid_t pid = -1;
+    const auto result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return result == 0 ? pid : -1;
+}
+
+bool hasExited (pid_t pid)
+{
+    int status = 0;
+    return waitpid (pid, &status, WNOHANG) == pid;
+}
+
+std::atomic<int> serverCounter { 0 };
+} // namespace
+
+//==============================================================================
+bool JackDummyServer::toolsInstalled()
+{
+    return onPath ("jackd") && onPath ("jack_lsp") && onPath ("jack_rec");
+}
+
+JackDummyServer::JackDummyServer (Options options)
+{
+    name = "tovrana-test-" + juce::String ((int) getpid()) + "-" + juce::String (++serverCounter);
+
+    if (! toolsInstalled())
+    {
+        problem = "jackd, jack_lsp or jack_rec is not installed (Debian package jackd2)";
+        return;
+    }
+
+    if (const char* previous = std::getenv ("JACK_DEFAULT_SERVER"))
+    {
+        hadPreviousServer = true;
+        previousServer = previous;
+    }
+    setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+    setenv ("JACK_NO_START_SERVER", "1", 1);
+
+    logFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".log");
+    const juce::StringArray command { "jackd", "--no-realtime", "-n", name, "-d", "dummy",
+                                      "-r", juce::String (options.sampleRate), "-p", juce::String (options.periodFrames),
+                                      "-P", juce::String (options.playbackPorts), "-C", juce::String (options.capturePorts) };
+
+    // The machine runs at most a few JACK servers at once (tests run in
+    // parallel, also other checkouts' tests): a server that ends at once is
+    // started again for a while.
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
+
+    while (! running && juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        if (! start (command))
+            juce::Thread::sleep (500);
+    }
+}
+
+bool JackDummyServer::start (const juce::StringArray& command)
+{
+    pid = spawnWithLog (command, logFile);
+    if (pid <= 0)
+    {
+        problem = "jackd could not be started";
+        return false;
+    }
+
+    const auto firstPort = "system:playback_1";
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (hasExited (pid))
+        {
+            pid = -1;
+            problem = "jackd ended at once: " + logFile.loadFileAsString().trim();
+            return false;
+        }
+
+        if (listPorts().contains (firstPort))
+        {
+            running = true;
+            problem.clear();
+            return true;
+        }
+
+        juce::Thread::sleep (50);
+    }
+
+    problem = "jackd did not answer within 10 s: " + logFile.loadFileAsString().trim();
+    stop();
+    return false;
+}
+
+JackDummyServer::~JackDummyServer()
+{
+    stop();
+
+    if (hadPreviousServer)
+        setenv ("JACK_DEFAULT_SERVER", previousServer.toRawUTF8(), 1);
+    else
+        unsetenv ("JACK_DEFAULT_SERVER");
+
+    if (logFile != juce::File())
+        logFile.deleteFile();
+}
+
+void JackDummyServer::stop()
+{
+    if (pid <= 0)
+        return;
+
+    // SIGTERM lets the server remove its sockets and shared memory.
+    kill (pid, SIGTERM);
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (! hasExited (pid))
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+            break;
+        }
+        juce::Thread::sleep (20);
+    }
+
+    pid = -1;
+    running = false;
+}
+
+juce::StringArray JackDummyServer::listPorts() const
+{
+    juce::ChildProcess lsp;
+    if (! lsp.start (juce::StringArray { "jack_lsp", "-s", name }))
+        return {};
+
+    juce::StringArray lines;
+    lines.addLines (lsp.readAllProcessOutput());
+    lines.trim();
+    lines.removeEmptyStrings();
+
+    // The client library's own complaints are not port names.
+    juce::StringArray ports;
+    for (const auto& line : lines)
+        if (line.containsChar (':') && ! line.containsChar (' '))
+            ports.add (line);
+    return ports;
+}
+
+//==============================================================================
+JackPortRecorder::~JackPortRecorder()
+{
+    if (process.isRunning())
+        process.kill();
+}
+
+bool JackPortRecorder::start (const juce::File& wavFile, const juce::StringArray& ports, int seconds)
+{
+    file = wavFile;
+    file.deleteFile();
+
+    juce::StringArray arguments { "jack_rec", "-f", file.getFullPathName(), "-d", juce::String (seconds), "-b", "32" };
+    arguments.addArray (ports);
+    return process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+}
+
+bool JackPortRecorder::waitUntilDone (int timeoutMs)
+{
+    return process.waitForProcessToFinish (timeoutMs) && process.getExitCode() == 0 && file.existsAsFile();
+}
+
+juce::AudioBuffer<float> JackPortRecorder::read (double* sampleRate) const
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+
+    if (sampleRate != nullptr)
+        *sampleRate = reader->sampleRate;
+
+    return buffer;
+}
+
+//==============================================================================
+double zeroCrossingFrequency (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
+                              double sampleRate)
+{
+    const auto* data = buffer.getReadPointer (channel, start);
+    int first = -1, last = -1, crossings = 0;
+
+    for (int i = 1; i < length; ++i)
+    {
+        if (data[i - 1] < 0.0f && data[i] >= 0.0f)
+        {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+
+    if (crossings < 2)
+        return 0.0;
+
+    return (crossings - 1) * sampleRate / (last - first);
+}
+} // namespace testkit
