@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 using namespace TV2DataSets;
 
@@ -28,15 +27,6 @@ int atoiValue (const juce::String& text)
 void* intResult (int value) noexcept
 {
     return reinterpret_cast<void*> (static_cast<std::intptr_t> (value));
-}
-
-// A position in seconds travels through the message queue as the bits of
-// its double, written as a decimal number, so it arrives unchanged.
-juce::int64 secondsToBits (double seconds) noexcept
-{
-    juce::int64 bits = 0;
-    std::memcpy (&bits, &seconds, sizeof (bits));
-    return bits;
 }
 } // namespace
 
@@ -358,8 +348,7 @@ void PluginProjectAudioProcessor::runTransport (int n)
         const bool ended = position >= songEnd;
         if (ended)
         {
-            playing.store (false);
-            messageQueue.post (transportStopRequest);
+            requestTransport (false);
             messageQueue.post (continuousPlayback().load (std::memory_order_relaxed) ? "StartNextSong" : "StopTransport");
         }
 
@@ -386,7 +375,7 @@ void PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int in
         if (marker.jumpToWhat == 0 && marker.jumpToSeconds >= 0.0)
         {
             schedule.holdForJump (index, ++markerJumpsPosted);
-            messageQueue.post (markerJumpRequest, secondsToBits (marker.jumpToSeconds));
+            requestMarkerJump (marker.jumpToSeconds);
         }
         else if (marker.jumpToWhat == 1)
         {

@@ -330,6 +330,10 @@ private:
     void mixStrip (TVChannelStrip& strip, int numSamples);
     void runTransport (int numSamples);
     void fireMarker (TVMarkerSchedule& schedule, int index);
+
+    /** Audio thread: asks the message thread to carry out a marker's jump to
+        seconds (setPlayPosition), counted in markerJumpsCarriedOut. */
+    void requestMarkerJump (double seconds) noexcept;
     void processGroups (bool multithreaded);
 
     /** A strip built for the settings of the last audio preparation. */

@@ -17,6 +17,25 @@ namespace
 constexpr auto transportStartRequest = "\x01" "Transport=1";
 constexpr auto playPositionRequest = "\x01" "PlayPosition=";
 
+// A position travels through the message queue as the bits of its double,
+// written as a decimal number, so it arrives exactly.
+void postSeconds (ActionMessageQueue& queue, const char* prefix, double seconds) noexcept
+{
+    juce::int64 bits = 0;
+    static_assert (sizeof (bits) == sizeof (seconds));
+    std::memcpy (&bits, &seconds, sizeof (bits));
+    queue.post (prefix, bits);
+}
+
+double secondsAfter (const juce::String& message, const char* prefix)
+{
+    const auto number = message.substring ((int) std::strlen (prefix));
+    const auto bits = static_cast<juce::int64> (std::strtoll (number.toRawUTF8(), nullptr, 10));
+    double seconds = 0.0;
+    std::memcpy (&seconds, &bits, sizeof (seconds));
+    return seconds;
+}
+
 // Beyond this position a reader of a compressed file takes long to find its place.
 constexpr double slowSeekThresholdSeconds = 5.0;
 
@@ -226,11 +245,12 @@ void PluginProjectAudioProcessor::requestTransport (bool start) noexcept
 
 void PluginProjectAudioProcessor::requestPlayPosition (double seconds) noexcept
 {
-    // The number travels as its bits, so the position arrives exactly.
-    juce::int64 bits = 0;
-    static_assert (sizeof (bits) == sizeof (seconds));
-    std::memcpy (&bits, &seconds, sizeof (bits));
-    messageQueue.post (playPositionRequest, bits);
+    postSeconds (messageQueue, playPositionRequest, seconds);
+}
+
+void PluginProjectAudioProcessor::requestMarkerJump (double seconds) noexcept
+{
+    postSeconds (messageQueue, markerJumpRequest, seconds);
 }
 
 bool PluginProjectAudioProcessor::handleEngineRequest (const juce::String& message)
@@ -253,21 +273,13 @@ bool PluginProjectAudioProcessor::handleEngineRequest (const juce::String& messa
 
     if (message.startsWith (playPositionRequest))
     {
-        const auto number = message.substring ((int) std::strlen (playPositionRequest));
-        const auto bits = static_cast<juce::int64> (std::strtoll (number.toRawUTF8(), nullptr, 10));
-        double seconds = 0.0;
-        std::memcpy (&seconds, &bits, sizeof (seconds));
-        setPlayPosition (seconds);
+        setPlayPosition (secondsAfter (message, playPositionRequest));
         return true;
     }
 
     if (message.startsWith (markerJumpRequest))
     {
-        const auto number = message.substring ((int) std::strlen (markerJumpRequest));
-        const auto bits = static_cast<juce::int64> (std::strtoll (number.toRawUTF8(), nullptr, 10));
-        double seconds = 0.0;
-        std::memcpy (&seconds, &bits, sizeof (seconds));
-        setPlayPosition (seconds);
+        setPlayPosition (secondsAfter (message, markerJumpRequest));
         markerJumpsCarriedOut.fetch_add (1, std::memory_order_release);
         return true;
     }

@@ -119,7 +119,9 @@ public:
 };
 
 //==============================================================================
-TV2ThreadPool::TV2ThreadPool (const juce::String& threadName, int numThreads) : name (threadName)
+TV2ThreadPool::TV2ThreadPool (const juce::String& threadName, int numThreads)
+    : name (threadName),
+      maxWorkersPerBatch (juce::jlimit (1, juce::jmax (1, numThreads), juce::SystemStats::getNumCpus() - 1))
 {
     const auto systemName = systemThreadName (threadName);
     for (int i = 0; i < juce::jmax (1, numThreads); ++i)
@@ -214,6 +216,7 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     batchContext.store (context, std::memory_order_relaxed);
     batchSize.store (numJobs, std::memory_order_relaxed);
     batchDone.store (0, std::memory_order_relaxed);
+    batchWorkers.store (0, std::memory_order_relaxed);
 
     const auto generation = ++lastGeneration;
     batchState.store (batchWord (generation, 0), std::memory_order_seq_cst);
@@ -256,11 +259,22 @@ void TV2ThreadPool::runBatchJobs (std::uint32_t generation, bool wakeOthers,
 {
     auto word = batchState.load (std::memory_order_acquire);
 
-    // A worker that joins passes the call on while two jobs or more are left
-    // (before it holds a job, so that nobody waits for its wake-up call).
-    if (wakeOthers && generationOf (word) == generation
-        && nextJobOf (word) + 1 < (std::uint32_t) batchSize.load (std::memory_order_acquire))
-        wakeOneSleeper();
+    if (wakeOthers)
+    {
+        if (generationOf (word) != generation)
+            return;
+
+        // Workers beyond the free cores would only take turns with the others
+        // (and hold up the batch when the system parks one of them mid-job).
+        const auto joined = batchWorkers.fetch_add (1, std::memory_order_relaxed) + 1;
+        if (joined > maxWorkersPerBatch)
+            return;
+
+        // A worker that joins passes the call on while two jobs or more are
+        // left (before it holds a job, so that nobody waits for its call).
+        if (joined < maxWorkersPerBatch && nextJobOf (word) + 1 < (std::uint32_t) batchSize.load (std::memory_order_acquire))
+            wakeOneSleeper();
+    }
 
     for (;;)
     {

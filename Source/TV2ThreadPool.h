@@ -30,8 +30,10 @@
       thread (a lock guards the queue). A job that returns jobNeedsRunningAgain
       is queued again.
 
-    A worker that has just finished spins for a short while before it
-    sleeps, so the batches of one audio block find it awake.
+    At most one worker fewer than the machine has cores joins a batch, so
+    that the caller keeps a core of its own. A worker that has just finished
+    spins for a short while before it sleeps, so the batches of one audio
+    block find it awake.
 
     Destruction asks every running queued job to stop, waits for it without
     a time limit (the framework's pool kills a job that is slow to stop),
@@ -119,6 +121,8 @@ private:
     std::atomic<BatchFunction> batchFunction { nullptr };
     std::atomic<void*> batchContext { nullptr };
     std::atomic<int> batchDone { 0 };
+    std::atomic<int> batchWorkers { 0 }; // workers that joined the batch
+    const int maxWorkersPerBatch;         // leaves a core to the caller
     std::uint32_t lastGeneration = 0; // the dispatching thread's
     std::atomic<bool> dispatching { false };
 

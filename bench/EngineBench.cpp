@@ -1,15 +1,13 @@
 #include "Bench.h"
+#include "BenchAudio.h"
+#include "BusyStrip.h"
 
 #include "ChannelStrip.h"
 #include "PluginProcessor.h"
 #include "SubGroup.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace
@@ -19,58 +17,6 @@ constexpr int blockSize = 256;
 constexpr int songSeconds = 60;
 constexpr int maxStems = 128;
 constexpr int deviceChannels = 16;
-
-/** Writes stem i: 60 s of stereo 16-bit noise and a tone, loud and quiet
-    in turns, so that the gates, compressors and limiters all have work. */
-void writeStem (const juce::File& file, int index)
-{
-    constexpr int chunk = 48000;
-    juce::AudioBuffer<float> buffer (2, chunk);
-    std::uint32_t noise = 0x9e3779b9u * (std::uint32_t) (index + 1);
-    const auto frequency = 55.0 * (1 + index % 24);
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), rate, 2, 16, {}, 0));
-    if (writer == nullptr)
-        return;
-
-    for (int second = 0; second < songSeconds; ++second)
-    {
-        const auto level = (second + index) % 4 == 0 ? 0.02f : ((second + index) % 4 == 1 ? 0.9f : 0.3f);
-        for (int i = 0; i < chunk; ++i)
-        {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const auto n = (float) (noise >> 8) / (float) (1u << 24) * 2.0f - 1.0f;
-            const auto t = (double) (second * chunk + i) / rate;
-            const auto tone = (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t);
-            buffer.setSample (0, i, level * (0.5f * n + 0.5f * tone));
-            buffer.setSample (1, i, level * (0.5f * tone - 0.5f * n));
-        }
-        writer->writeFromAudioSampleBuffer (buffer, 0, chunk);
-    }
-}
-
-std::vector<juce::File> writeStems (const juce::File& folder)
-{
-    std::vector<juce::File> files;
-    for (int i = 0; i < maxStems; ++i)
-        files.push_back (folder.getChildFile ("stem" + juce::String (i) + ".wav"));
-
-    std::vector<std::thread> writers;
-    const auto numWriters = (int) juce::jmax (1u, std::thread::hardware_concurrency());
-    for (int w = 0; w < numWriters; ++w)
-        writers.emplace_back ([&files, w, numWriters]
-        {
-            for (int i = w; i < maxStems; i += numWriters)
-                writeStem (files[(size_t) i], i);
-        });
-    for (auto& t : writers)
-        t.join();
-    return files;
-}
 
 struct Run
 {
@@ -104,14 +50,6 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
         processor.groups[g]->UpdateGroupData (&record, true);
     }
 
-    auto dynamics = VRD1_DSP::DefaultParameters;
-    dynamics.gateThreshold = -50.0f;
-    dynamics.threshold = -18.0f;
-    dynamics.ratio = 4.0f;
-    dynamics.makeupGain = 3.0f;
-    dynamics.limiterThreshold = -3.0f;
-    dynamics.dynamicsOn = true;
-
     for (int i = 0; i < numStems; ++i)
     {
         TV2DataSets::TrackStructure t;
@@ -126,9 +64,7 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
         auto& track = song.tracks.add (std::move (t));
 
         auto* strip = processor.addChannelStrip (track);
-        strip->dynamics.setSnapshot (dynamics);
-        for (int b = 0; b < strip->chain.equalizer.getNumBands(); ++b)
-            strip->chain.equalizer.setBandGain (b, b % 2 == 0 ? 4.0f : -3.0f);
+        bench::makeChainBusy (strip->chain, i);
         strip->Update (-1);
     }
 
@@ -190,7 +126,7 @@ struct ScopedHome
 };
 } // namespace
 
-// A generated song of N stereo 48 kHz 16-bit WAV stems, 60 s long, played
+// A generated song of N stereo 48 kHz 16-bit WAV stems of noise, 60 s long, played
 // through processBlock in 256-sample blocks as fast as it goes, with every
 // strip's dynamics and equaliser on; single-threaded, then with the two
 // worker pools. Real-time factor: time taken per second of song (below 1
@@ -203,7 +139,7 @@ TOVRANA_BENCHMARK (engine)
     folder.createDirectory();
 
     std::vector<juce::File> stems;
-    const auto writeSeconds = bench::timeSeconds ([&] { stems = writeStems (folder); });
+    const auto writeSeconds = bench::timeSeconds ([&] { stems = bench::writeNoiseStems (folder, maxStems, rate, songSeconds, 13); });
     bench::report ("engine_stem_writing_s", writeSeconds, "s");
 
     juce::int64 bytes = 0;

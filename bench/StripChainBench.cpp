@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "BusyStrip.h"
 
 #include "dsp/TVStripChain.h"
 
@@ -17,18 +18,7 @@ constexpr int numStrips = 128, blockSize = 512, seconds = 4;
 std::unique_ptr<TVStripChain> makeBusyStrip (int index)
 {
     auto strip = std::make_unique<TVStripChain> (rate);
-
-    auto settings = VRD1_DSP::DefaultParameters;
-    settings.gateThreshold = -60.0f;
-    settings.threshold = -20.0f;
-    settings.ratio = 4.0f;
-    settings.makeupGain = 6.0f;
-    settings.limiterThreshold = -3.0f;
-    settings.dynamicsOn = true;
-    strip->dynamics.setSnapshot (settings);
-
-    for (int b = 0; b < strip->equalizer.getNumBands(); ++b)
-        strip->equalizer.setBandGain (b, (b % 2 == 0 ? 6.0f : -6.0f) + 0.1f * (float) index);
+    bench::makeChainBusy (*strip, index);
 
     strip->setEqualizerOn (true);
     strip->setVolume (0.757f);
