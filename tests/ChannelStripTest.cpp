@@ -28,10 +28,10 @@ class ChannelStrip : public testkit::TempHomeTest
 protected:
     juce::File stereoFile (double seconds = 2.0)
     {
-        testkit::SineSpec spec;
-        spec.seconds = seconds;
-        spec.frequency = 330.0;
-        return testkit::writeSineFile (scratch().getChildFile ("stereo.wav"), testkit::AudioFileKind::wav, spec);
+        testkit::SineSpec tone;
+        tone.seconds = seconds;
+        tone.frequency = 330.0;
+        return testkit::writeSineFile (scratch().getChildFile ("stereo.wav"), testkit::AudioFileKind::wav, tone);
     }
 };
 
@@ -64,12 +64,12 @@ TEST_F (ChannelStrip, WritesTheFileFactsIntoTheTrack)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        testkit::SineSpec spec;
-        spec.sampleRate = c.rate;
-        spec.numChannels = c.channels;
-        spec.bitsPerSample = c.bits;
-        spec.seconds = c.seconds;
-        auto track = makeTrack (juce::URL (testkit::writeSineFile (scratch().getChildFile (c.name), c.kind, spec)));
+        testkit::SineSpec tone;
+        tone.sampleRate = c.rate;
+        tone.numChannels = c.channels;
+        tone.bitsPerSample = c.bits;
+        tone.seconds = c.seconds;
+        auto track = makeTrack (juce::URL (testkit::writeSineFile (scratch().getChildFile (c.name), c.kind, tone)));
 
         TVChannelStrip strip (&track, deviceRate, 256);
         EXPECT_TRUE (strip.fileLoaded);
@@ -328,9 +328,9 @@ TEST_F (ChannelStrip, StopAndStartFadesInAgain)
 TEST_F (ChannelStrip, DestroyedWhileRefillingEndsCleanly)
 {
     // At a device rate of 192 kHz each refill decodes 192000 frames of FLAC.
-    testkit::SineSpec spec;
-    spec.seconds = 10.0;
-    const auto file = testkit::writeSineFile (scratch().getChildFile ("long.flac"), testkit::AudioFileKind::flac, spec);
+    testkit::SineSpec tone;
+    tone.seconds = 10.0;
+    const auto file = testkit::writeSineFile (scratch().getChildFile ("long.flac"), testkit::AudioFileKind::flac, tone);
     auto track = makeTrack (juce::URL (file));
 
     int destroyedWithRefillPending = 0;

@@ -117,12 +117,12 @@ struct Engine
 juce::File sineStem (const juce::File& folder, const juce::String& name, double frequency, float amplitude,
                      double seconds = 2.0)
 {
-    testkit::SineSpec spec;
-    spec.frequency = frequency;
-    spec.amplitude = amplitude;
-    spec.seconds = seconds;
-    spec.bitsPerSample = 24;
-    return testkit::writeSineFile (folder.getChildFile (name), testkit::AudioFileKind::wav, spec);
+    testkit::SineSpec tone;
+    tone.frequency = frequency;
+    tone.amplitude = amplitude;
+    tone.seconds = seconds;
+    tone.bitsPerSample = 24;
+    return testkit::writeSineFile (folder.getChildFile (name), testkit::AudioFileKind::wav, tone);
 }
 
 MarkerEventStruct& addMarker (SongStructure& song, double seconds)

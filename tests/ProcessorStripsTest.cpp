@@ -22,8 +22,8 @@ TEST_F (ProcessorStrips, StripsAreBuiltForTheEngineAndFollowTheTransport)
     p.selectSongByID (1);
     ASSERT_EQ (p.getCurrentSong(), &stored);
 
-    testkit::SineSpec spec; // 48 kHz, one second
-    const auto file = testkit::writeSineFile (scratch().getChildFile ("a.wav"), testkit::AudioFileKind::wav, spec);
+    testkit::SineSpec tone; // 48 kHz, one second
+    const auto file = testkit::writeSineFile (scratch().getChildFile ("a.wav"), testkit::AudioFileKind::wav, tone);
     TrackStructure playing, missing;
     playing.fileURL = juce::URL (file);
     playing.Position = 0;

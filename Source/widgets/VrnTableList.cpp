@@ -185,9 +185,9 @@ void VrnTableList::ShowEditField (int row, int columnId, const juce::String& tex
 //==============================================================================
 const VrnTableList::colExtraSpecsStruct* VrnTableList::findSpec (int columnId) const
 {
-    for (auto& spec : columnSpecs)
-        if (spec.columnId == columnId)
-            return &spec;
+    for (auto& column : columnSpecs)
+        if (column.columnId == columnId)
+            return &column;
 
     return nullptr;
 }
@@ -206,8 +206,8 @@ bool VrnTableList::hasCellComponent (int columnId) const
     if (columnId == 1)
         return false;
 
-    auto* spec = findSpec (columnId);
-    return spec == nullptr || ! spec->readOnly;
+    auto* column = findSpec (columnId);
+    return column == nullptr || ! column->readOnly;
 }
 
 juce::Colour VrnTableList::getBackground() const
@@ -300,8 +300,8 @@ juce::Component* VrnTableList::refreshComponentForCell (int rowNumber, int colum
     label->columnId = columnId;
     label->setText (getCellText ? getCellText (columnId, rowNumber) : juce::String(), juce::dontSendNotification);
 
-    const auto* spec = findSpec (columnId);
-    label->setTooltip (spec != nullptr ? spec->tooltip : juce::String());
+    const auto* column = findSpec (columnId);
+    label->setTooltip (column != nullptr ? column->tooltip : juce::String());
     label->setInterceptsMouseClicks (! readOnly, ! readOnly);
     return label;
 }

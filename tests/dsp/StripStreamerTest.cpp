@@ -138,13 +138,13 @@ TEST_F (StripStreamer, FileAtTheDeviceRatePlaysSampleExact)
 // buffer boundaries as well.
 TEST_F (StripStreamer, FileAtAnotherRateIsInterpolatedToTheDeviceRate)
 {
-    testkit::SineSpec spec;
-    spec.sampleRate = 44100.0;
-    spec.numChannels = 1;
-    spec.seconds = 3.0;
-    spec.frequency = 1000.0;
-    spec.amplitude = 0.5f;
-    const auto file = testkit::writeSineFile (scratch().getChildFile ("s44.wav"), testkit::AudioFileKind::wav, spec);
+    testkit::SineSpec tone;
+    tone.sampleRate = 44100.0;
+    tone.numChannels = 1;
+    tone.seconds = 3.0;
+    tone.frequency = 1000.0;
+    tone.amplitude = 0.5f;
+    const auto file = testkit::writeSineFile (scratch().getChildFile ("s44.wav"), testkit::AudioFileKind::wav, tone);
 
     TVStripStreamer streamer (urlOf (file), deviceRate, "t");
     ASSERT_TRUE (streamer.isLoaded());
@@ -211,14 +211,14 @@ TEST_F (StripStreamer, EveryBasicFormatStreams)
         { testkit::AudioFileKind::ogg, "d.ogg", 0.03f },
     };
 
-    testkit::SineSpec spec;
-    spec.seconds = 1.5;
-    spec.frequency = 440.0;
+    testkit::SineSpec tone;
+    tone.seconds = 1.5;
+    tone.frequency = 440.0;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = testkit::writeSineFile (scratch().getChildFile (c.name), c.kind, spec);
+        const auto file = testkit::writeSineFile (scratch().getChildFile (c.name), c.kind, tone);
 
         TVStripStreamer streamer (urlOf (file), deviceRate, "t");
         ASSERT_TRUE (streamer.isLoaded());
@@ -231,7 +231,7 @@ TEST_F (StripStreamer, EveryBasicFormatStreams)
         const auto out = render (streamer, 4800);
         float worst = 0.0f;
         for (int i = 0; i < 4800; ++i)
-            worst = std::max (worst, std::abs (out.left[(size_t) i] - testkit::sineSample (spec, 0, i)));
+            worst = std::max (worst, std::abs (out.left[(size_t) i] - testkit::sineSample (tone, 0, i)));
         EXPECT_LT (worst, c.tolerance);
     }
 }
@@ -275,10 +275,10 @@ TEST_F (StripStreamer, PositioningPlaysFromThere)
     }
 
     // The fraction is dropped on a 44.1 kHz file too.
-    testkit::SineSpec spec;
-    spec.sampleRate = 44100.0;
-    spec.seconds = 3.0;
-    const auto file44 = testkit::writeSineFile (scratch().getChildFile ("pos44.flac"), testkit::AudioFileKind::flac, spec);
+    testkit::SineSpec tone;
+    tone.sampleRate = 44100.0;
+    tone.seconds = 3.0;
+    const auto file44 = testkit::writeSineFile (scratch().getChildFile ("pos44.flac"), testkit::AudioFileKind::flac, tone);
     TVStripStreamer streamer44 (urlOf (file44), deviceRate, "t44");
     streamer44.setSamplePositionInSeconds (2.5);
     EXPECT_EQ (streamer44.getFilePosition(), 110250);

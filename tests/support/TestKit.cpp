@@ -58,10 +58,10 @@ void pumpFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-float sineSample (const SineSpec& spec, int /*channel*/, juce::int64 index)
+float sineSample (const SineSpec& tone, int /*channel*/, juce::int64 index)
 {
-    return spec.amplitude
-         * (float) std::sin (juce::MathConstants<double>::twoPi * spec.frequency * (double) index / spec.sampleRate);
+    return tone.amplitude
+         * (float) std::sin (juce::MathConstants<double>::twoPi * tone.frequency * (double) index / tone.sampleRate);
 }
 
 namespace
@@ -101,19 +101,19 @@ namespace
     }
 } // namespace
 
-juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const SineSpec& spec)
+juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const SineSpec& tone)
 {
-    const auto numSamples = (int) std::llround (spec.seconds * spec.sampleRate);
-    juce::AudioBuffer<float> buffer (spec.numChannels, numSamples);
+    const auto numSamples = (int) std::llround (tone.seconds * tone.sampleRate);
+    juce::AudioBuffer<float> buffer (tone.numChannels, numSamples);
 
-    for (int c = 0; c < spec.numChannels; ++c)
+    for (int c = 0; c < tone.numChannels; ++c)
         for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (c, i, sineSample (spec, c, i));
+            buffer.setSample (c, i, sineSample (tone, c, i));
 
     auto format = formatFor (kind);
-    const auto bits = kind == AudioFileKind::ogg ? 16 : spec.bitsPerSample;
+    const auto bits = kind == AudioFileKind::ogg ? 16 : tone.bitsPerSample;
     const auto quality = kind == AudioFileKind::ogg ? 8 : 0;
-    return writeBuffer (file, *format, buffer, spec.sampleRate, bits, quality);
+    return writeBuffer (file, *format, buffer, tone.sampleRate, bits, quality);
 }
 
 juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,

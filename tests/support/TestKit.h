@@ -51,11 +51,11 @@ struct SineSpec
 };
 
 /** The samples a SineSpec describes (channel c, sample i), for comparisons. */
-float sineSample (const SineSpec& spec, int channel, juce::int64 index);
+float sineSample (const SineSpec& tone, int channel, juce::int64 index);
 
 /** Writes a sine (the same on every channel) through the framework's writer
     for the kind. Returns the file, or fails the current test. */
-juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const SineSpec& spec = {});
+juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const SineSpec& tone = {});
 
 /** Writes the given buffer as a WAV file. */
 juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,

@@ -29,10 +29,10 @@ TEST_F (TestKitFixtures, GeneratedAudioFilesReadBackAsTheirSine)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        SineSpec spec;
-        spec.sampleRate = 44100.0;
-        spec.seconds = 0.5;
-        const auto file = writeSineFile (scratch().getChildFile (c.name), c.kind, spec);
+        SineSpec tone;
+        tone.sampleRate = 44100.0;
+        tone.seconds = 0.5;
+        const auto file = writeSineFile (scratch().getChildFile (c.name), c.kind, tone);
 
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         ASSERT_NE (reader, nullptr);
@@ -44,7 +44,7 @@ TEST_F (TestKitFixtures, GeneratedAudioFilesReadBackAsTheirSine)
         reader->read (&buffer, 0, 4096, 0, true, true);
         float worst = 0.0f;
         for (int i = 0; i < 4096; ++i)
-            worst = std::max (worst, std::abs (buffer.getSample (1, i) - sineSample (spec, 1, i)));
+            worst = std::max (worst, std::abs (buffer.getSample (1, i) - sineSample (tone, 1, i)));
         EXPECT_LT (worst, c.tolerance);
     }
 }
