@@ -2,9 +2,9 @@
 #include "BenchAudio.h"
 #include "BusyStrip.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
+#include "editor/ChannelStrip.h"
+#include "engine/PluginProcessor.h"
+#include "editor/SubGroup.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "support/TestKit.h"
 
-#include "ChannelStrip.h"
-#include "PluginUIResources.h"
-#include "PluginUIWidgetRegistry.h"
+#include "editor/ChannelStrip.h"
+#include "ui/PluginUIResources.h"
+#include "ui/PluginUIWidgetRegistry.h"
 #include "library/SafeFiles.h"
 #include "widgets/VrnCustomComboBox.h"
 

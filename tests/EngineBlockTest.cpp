@@ -3,10 +3,10 @@
 // multithreaded.
 #include "support/TestKit.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
-#include "TVMarkerSchedule.h"
+#include "editor/ChannelStrip.h"
+#include "engine/PluginProcessor.h"
+#include "editor/SubGroup.h"
+#include "engine/TVMarkerSchedule.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,8 +2,8 @@
 // function, and the way its messages reach the editor.
 #include "support/TestKit.h"
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "engine/PluginProcessor.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"
 

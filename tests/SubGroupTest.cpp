@@ -3,7 +3,7 @@
 #include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
 
-#include "SubGroup.h"
+#include "editor/SubGroup.h"
 #include "dsp/TVSubGroupBus.h"
 
 #include <cmath>

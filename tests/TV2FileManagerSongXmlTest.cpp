@@ -1,6 +1,6 @@
 #include "support/LibraryFixtures.h"
 
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
 #include "library/BlockText.h"
 #include "library/SafeFiles.h"
 

@@ -4,9 +4,9 @@
 // output ports recorded by another JACK client.
 #include "shell/ShellTestSupport.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
+#include "editor/ChannelStrip.h"
+#include "engine/PluginProcessor.h"
+#include "editor/SubGroup.h"
 
 #include <atomic>
 #include <thread>

@@ -1,8 +1,8 @@
 #include "PluginProcessor.h"
 
-#include "ChannelStrip.h"
-#include "PluginEditor.h"
-#include "SubGroup.h"
+#include "editor/ChannelStrip.h"
+#include "editor/PluginEditor.h"
+#include "editor/SubGroup.h"
 #include "TVMarkerSchedule.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"

@@ -1,6 +1,6 @@
 #include "TV2BackgroundSeek.h"
 
-#include "ChannelStrip.h"
+#include "editor/ChannelStrip.h"
 
 #include <future>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "PluginEditor.h"
 
-#include "PluginProcessor.h"
+#include "engine/PluginProcessor.h"
 
 PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p)

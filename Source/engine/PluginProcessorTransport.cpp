@@ -4,7 +4,7 @@
 
 #include "PluginProcessor.h"
 
-#include "ChannelStrip.h"
+#include "editor/ChannelStrip.h"
 #include "media/TV2VideoPlayer.h"
 
 #include <cmath>

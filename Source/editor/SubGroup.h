@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ComponentWithXMLContent.h"
+#include "ui/ComponentWithXMLContent.h"
 #include "dsp/TVSubGroupBus.h"
 #include "library/TV2DataSets.h"
 

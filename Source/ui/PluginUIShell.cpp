@@ -1,6 +1,6 @@
 #include "PluginUIShell.h"
 
-#include "Vrn_StandaloneFilterWindow.h"
+#include "shell/Vrn_StandaloneFilterWindow.h"
 
 namespace PluginUIShell
 {

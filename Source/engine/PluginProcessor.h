@@ -4,7 +4,7 @@
 
 #include "ActionMessageQueue.h"
 #include "TV2BackgroundSeek.h"
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
 #include "TV2MidiMapManager.h"
 #include "TV2ThreadPool.h"
 #include "TimeoutManager.h"
