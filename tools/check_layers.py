@@ -57,7 +57,6 @@ KNOWN_CROSSINGS = {
     ("engine/PluginProcessor.cpp", "editor/SubGroup.h"),
     ("engine/PluginProcessorTransport.cpp", "editor/ChannelStrip.h"),
     ("engine/TV2BackgroundSeek.cpp", "editor/ChannelStrip.h"),
-    ("ui/PluginUIShell.cpp", "shell/Vrn_StandaloneFilterWindow.h"),
 }
 
 
