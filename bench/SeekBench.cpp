@@ -1,7 +1,7 @@
 #include "Bench.h"
 #include "BenchAudio.h"
 
-#include "editor/ChannelStrip.h"
+#include "engine/ChannelStripCore.h"
 #include "engine/PluginProcessor.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // the audio thread, and the strips' lifetime under a seek.
 #include "support/TestKit.h"
 
-#include "editor/ChannelStrip.h"
+#include "engine/ChannelStripCore.h"
 #include "engine/PluginProcessor.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // strips, the tracks' links to them, and the transport running them.
 #include "support/TestKit.h"
 
-#include "editor/ChannelStrip.h"
+#include "engine/ChannelStripCore.h"
 #include "engine/PluginProcessor.h"
 
 using namespace TV2DataSets;

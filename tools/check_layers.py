@@ -49,17 +49,6 @@ GUI_MODULES = re.compile(r"^(juce_gui_|juce_audio_processors|juce_audio_utils|ju
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp")
 
-# Upward includes that remain while the code settles into its layers; each
-# goes when its seam exists.
-KNOWN_CROSSINGS = {
-    ("engine/PluginProcessor.cpp", "editor/ChannelStrip.h"),
-    ("engine/PluginProcessor.cpp", "editor/PluginEditor.h"),
-    ("engine/PluginProcessor.cpp", "editor/SubGroup.h"),
-    ("engine/PluginProcessorTransport.cpp", "editor/ChannelStrip.h"),
-    ("engine/TV2BackgroundSeek.cpp", "editor/ChannelStrip.h"),
-}
-
-
 def layer_of(relative_path):
     """The layer folder of a path relative to the source folder, or None
     for a file at the top."""
@@ -123,7 +112,7 @@ def check(source_dir):
                 if theirs is None:
                     continue
                 their_rank, their_group, their_name = theirs
-                if their_group != group and their_rank >= rank and (relative, target) not in KNOWN_CROSSINGS:
+                if their_group != group and their_rank >= rank:
                     faults.append("%s:%d: includes %s, but %s may not use %s (layers include only downward)"
                                   % (relative, line, target, name, their_name))
     return faults

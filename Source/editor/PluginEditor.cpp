@@ -15,6 +15,12 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     setWantsKeyboardFocus (true);
 }
 
+void PluginProjectAudioProcessorEditor::makeTheMainEditor()
+{
+    PluginProjectAudioProcessor::setEditorFactory ([] (PluginProjectAudioProcessor& processor) -> juce::AudioProcessorEditor*
+                                                   { return new PluginProjectAudioProcessorEditor (processor); });
+}
+
 PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
 {
     audioProcessor.removeActionListener (this);

@@ -1,55 +1,36 @@
 #pragma once
 
+#include "engine/SubGroupCore.h"
 #include "ui/ComponentWithXMLContent.h"
-#include "dsp/TVSubGroupBus.h"
-#include "library/TV2DataSets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** One of the engine's eight subgroup buses: the audio of the bus
-    (TVSubGroupBus: input block, fader, mute, meter, output pair) and its
-    strip on the main page ("SubGroup.xml": number, name, fader, meter,
-    pitch-shift defeat, colour, mute, output selection).
+/** The strip of one of the engine's eight subgroups on the main page
+    ("SubGroup.xml": number, name, fader, meter, pitch-shift defeat, colour,
+    mute, output selection), bound to the subgroup in the engine
+    (TVSubGroupCore).
 
-    The processor creates all eight at start-up and owns them; the mixer
-    page places the strips and binds each to the current song's record of
-    the same index (UpdateGroupData). The strip edits the bound record and
-    asks the editor for the rename, colour and output dialogs through its
-    action messages.
+    The mixer page builds the eight strips over the processor's subgroups
+    and binds them to the current song's records (UpdateGroupData). The
+    strip edits the bound record and the bus, and asks the editor for the
+    rename, colour and output dialogs through its action messages.
 
-    Threads: construction, UpdateGroupData(), the control handler, mouse and
-    paint, setPitchSemitone() on the message thread. The audio thread (or
-    one thread of the group pool, as this job) runs ProcessChunk(); it reads
-    the record's values only through the bus's atomics, never the record.
+    Threads: message thread only.
 */
 class TVSubGroup : public juce::Component,
-                   public juce::ActionBroadcaster,
-                   public juce::ThreadPoolJob
+                   public juce::ActionBroadcaster
 {
 public:
-    /** Builds the strip and the bus for subgroup index (0 to 7), bound to its
-        built-in record "Group <index + 1>". */
-    explicit TVSubGroup (int index);
+    /** Builds the strip of core, showing the record it is bound to; the core
+        outlives the strip. */
+    explicit TVSubGroup (TVSubGroupCore& core);
     ~TVSubGroup() override;
 
-    /** Binds the strip to data (its built-in record, reset to the defaults,
-        when null) and shows the record: name and outputs only with
+    /** Binds the subgroup to data (its built-in record, reset to the
+        defaults, when null) and shows the record: name and outputs only with
         refreshLabels, then fader, mute and pitch-shift defeat without
         reports; the bus takes the record's values and fades in again. */
     void UpdateGroupData (TV2DataSets::SubGroupStructure* data, bool refreshLabels);
-
-    /** Audio preparation: the rate and block size of the device. */
-    void prepare (float sampleRate, int blockSize, bool phaseVocoderPitch);
-
-    /** Turns the input block mixed by the engine into the output block that
-        the engine adds to the device in its next block. */
-    void ProcessChunk() noexcept { bus.processChunk(); }
-
-    /** ProcessChunk() as a job of the group pool. */
-    virtual JobStatus runJob() override;
-
-    /** The pitch shift in semitones (0 for none). */
-    void setPitchSemitone (float semitones);
 
     /** The strip's control handler (the strip UI's value callback). */
     void controlChanged (const juce::String& uiCode, const juce::String& componentID, double value);
@@ -62,9 +43,7 @@ public:
     void paint (juce::Graphics& g) override;
 
     //==============================================================================
-    /** The bound record; never null (the built-in record when none is bound). */
-    TV2DataSets::SubGroupStructure* groupData = nullptr;
-    TV2DataSets::SubGroupStructure ownGroupData;
+    TVSubGroupCore& core;
 
     std::unique_ptr<ComponentWithXMLContent> stripContent;
 
@@ -78,20 +57,10 @@ public:
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
     juce::Rectangle<int> bubbleTarget;
 
-    /** The audio of the bus. */
-    TVSubGroupBus bus;
-
-    // The bus's parts under the strip's names.
-    juce::AudioBuffer<float>& inputBuffer;
-    juce::AudioBuffer<float>& outputBuffer;
-    int& writeIndex;
-    FaderGain& fader;
-    const std::atomic<float>& currentLevel;
-
     const int index;
 
 private:
-    void resetOwnGroupData();
+    void showGroupData (bool refreshLabels);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVSubGroup)
 };

@@ -9,7 +9,7 @@
 #include <array>
 
 class TVSongComponent;
-class TVChannelStrip;
+class TVChannelStripCore;
 
 /** The plain records of the song library: set lists, songs, tracks, subgroups
     and markers, with the colour palettes shared by the whole program.
@@ -76,7 +76,7 @@ struct TrackStructure
     juce::Array<int> OutputSubGroup { 0 };
     DynamicsBlock DynamicsData;
     juce::String EqualizerData;
-    TVChannelStrip* strip = nullptr; // run-time, not owned; never copied
+    TVChannelStripCore* strip = nullptr; // run-time, not owned; never copied
 };
 
 //==============================================================================

@@ -320,7 +320,7 @@ TEST (LibraryRecords, CopiesAreIndependentAndCarryNoUiLinks)
     song.UUID = juce::Uuid().toString();
     song.songComponent = reinterpret_cast<TVSongComponent*> (&song);
     auto& track = song.tracks.add (TrackStructure());
-    track.strip = reinterpret_cast<TVChannelStrip*> (&track);
+    track.strip = reinterpret_cast<TVChannelStripCore*> (&track);
     track.OutputSubGroup = { 1, 2 };
     auto& marker = song.markers.add (MarkerEventStruct());
     marker.midiEvents.add ({ 1, 2, 3, 4, 5 });
