@@ -49,6 +49,7 @@ GUI_MODULES = re.compile(r"^(juce_gui_|juce_audio_processors|juce_audio_utils|ju
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.M)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp")
 
+
 def layer_of(relative_path):
     """The layer folder of a path relative to the source folder, or None
     for a file at the top."""
