@@ -3,10 +3,10 @@
 // multithreaded.
 #include "support/TestKit.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
-#include "TVMarkerSchedule.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
+#include "editor/SubGroup.h"
+#include "engine/TVMarkerSchedule.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,14 +50,14 @@ struct Engine
         for (int g = 0; g < 8; ++g)
         {
             song->subGroups[(size_t) g].ID = g;
-            processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g], true);
+            processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
         }
         processor->addActionListener (&log);
     }
 
     ~Engine() { processor->removeActionListener (&log); }
 
-    TVChannelStrip& addTrack (const juce::File& file, juce::Array<int> subGroups)
+    TVChannelStripCore& addTrack (const juce::File& file, juce::Array<int> subGroups)
     {
         TrackStructure t;
         t.ID = song->tracks.size() + 1;
@@ -77,7 +77,7 @@ struct Engine
         record.Channel1 = channel1;
         record.Channel2 = channel2;
         record.Volume = volume;
-        processor->groups[g]->UpdateGroupData (&record, true);
+        processor->groups[g]->UpdateGroupData (&record);
     }
 
     void start (double lengthSeconds)
@@ -194,7 +194,8 @@ TEST_F (EngineBlock, SubgroupMute)
     const auto playing = e.render();
     EXPECT_GT (playing.getMagnitude (0, 0, blockSize), 0.4f);
 
-    e.processor->groups[0]->controlChanged ({}, "btn_Mute", 1.0);
+    TVSubGroup strip (*e.processor->groups[0]);
+    strip.controlChanged ({}, "btn_Mute", 1.0);
     EXPECT_TRUE (e.song->subGroups[0].toggleMute);
 
     // The device hears each muted block one block later.
@@ -209,7 +210,7 @@ TEST_F (EngineBlock, SubgroupMute)
     EXPECT_LT (silent.getMagnitude (1, 0, blockSize), 1.0e-4f);
     EXPECT_GT (silent.getMagnitude (2, 0, blockSize), 0.4f) << "the other subgroup plays on";
 
-    e.processor->groups[0]->controlChanged ({}, "btn_Mute", 0.0);
+    strip.controlChanged ({}, "btn_Mute", 0.0);
     juce::AudioBuffer<float> back;
     for (int b = 0; b < 20; ++b)
         back = e.render();
