@@ -1,0 +1,5 @@
+#include "editor/EffectsPage.h"
+
+EffectsPage::~EffectsPage() = default;
+
+void EffectsPage::FillAllPresetLists() {}
