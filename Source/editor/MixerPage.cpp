@@ -1,5 +1,7 @@
 #include "editor/MixerPage.h"
 
+#include "editor/PluginEditor.h"
+
 #include "editor/ChannelStrip.h"
 #include "editor/SubGroup.h"
 #include "engine/TV2EngineControl.h"
@@ -26,9 +28,10 @@ void MixerPage::attach (EditorWidgets& widgets)
     clickSubGroups = widgets.find<VrnCustomComboBox> ("cmb_Mixer_Click_SubGroup");
 
     // The eight subgroup strips, one over each of the engine's subgroups;
-    // CreateSubGroups places them.
+    // CreateSubGroups places them. Their requests (rename, colour, outputs)
+    // come to the editor as messages.
     for (int i = 0; i < engine().getNumSubGroups(); ++i)
-        subGroupStrips.add (std::make_unique<TVSubGroup> (engine().getSubGroupCore (i)));
+        subGroupStrips.add (std::make_unique<TVSubGroup> (engine().getSubGroupCore (i)))->addActionListener (&editor);
 }
 
 void MixerPage::pageShown (int, const juce::String& tabName)

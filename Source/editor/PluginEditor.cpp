@@ -68,7 +68,11 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     setWantsKeyboardFocus (true);
     sendActionMessage ("grabKeyboardFocus");
 
-    engine().setNoticeCallback ([this] { showPendingNotices(); });
+    engine().setNoticeCallback ([safe = juce::Component::SafePointer<PluginProjectAudioProcessorEditor> (this)]
+                                {
+                                    if (safe != nullptr)
+                                        safe->showPendingNotices();
+                                });
     showPendingNotices();
 }
 
@@ -87,7 +91,6 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     JUCE_ASSERT_MESSAGE_THREAD
 
     refreshAttachment = {};
-    engine().setNoticeCallback ({});
 
     audioProcessor.removeActionListener (this);
     if (audioProcessor.midiMapManager != nullptr)
@@ -148,6 +151,12 @@ void PluginProjectAudioProcessorEditor::MakeUI()
     mainUI->ParseXmlUI (PluginUIResources::findDocumentText ("MainUI.xml"));
     mainUI->getTabs().setTabBarDepth (0); // the program alone switches pages
     mainUI->addMouseListener (this, true);
+
+    // Without a tab bar the pages need no outline either: each page, and each
+    // included bar, then fills its design area exactly.
+    mainUI->getTabs().setOutline (0);
+    for (int i = 0; i < mainUI->getNumIncludes(); ++i)
+        mainUI->getIncludeAt (i)->getTabs().setOutline (0);
 
     widgets = std::make_unique<EditorWidgets> (*mainUI);
     navigation = std::make_unique<PageNavigator> (*mainUI);
