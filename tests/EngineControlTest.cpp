@@ -58,31 +58,33 @@ TEST_F (EngineControlTest, TrackValuesReachTheRecordAndTheStripsChain)
     TV2EngineControl& engine = *processor;
     auto& chain = core->chain;
 
+    const auto& t = *trackRecord;
+
+    // Each value, and what then holds of the record and of the strip's chain.
     const struct
     {
         Value which;
         double value;
-        std::function<bool()> recordHolds, chainHolds;
+        std::function<bool()> holds;
     } cases[] = {
-        { Value::volume, 0.25, [&] { return trackRecord->volume == 0.25f; }, [&] { return chain.fader.volume.load() == 0.25f; } },
-        { Value::volume, 7.0, [&] { return trackRecord->volume == 1.0f; }, [&] { return chain.fader.volume.load() == 1.0f; } },
-        { Value::pan, 0.0, [&] { return trackRecord->pan == 0.0f; }, [&] { return chain.panRight.load() == 0.0f; } },
-        { Value::sendA, 0.5, [&] { return trackRecord->sendA == 0.5f; }, [&] { return chain.sendA.load() == 0.5f; } },
-        { Value::sendB, 0.75, [&] { return trackRecord->sendB == 0.75f; }, [&] { return chain.sendB.load() == 0.75f; } },
-        { Value::phase, 1.0, [&] { return trackRecord->phase < 0.0f; }, [&] { return chain.phase.load() < 0.0f; } },
-        { Value::phase, 0.0, [&] { return trackRecord->phase > 0.0f; }, [&] { return chain.phase.load() > 0.0f; } },
-        { Value::mute, 1.0, [&] { return trackRecord->toggleMute; }, [&] { return chain.fader.muteFactor.load() == 0.0f; } },
-        { Value::solo, 1.0, [&] { return trackRecord->toggleSolo; }, [] { return true; } },
-        { Value::dynamics, 1.0, [&] { return trackRecord->toggleDyn; }, [&] { return chain.dynamics.dynamicsActive.load(); } },
-        { Value::equaliser, 1.0, [&] { return trackRecord->toggleEq; }, [&] { return ! chain.equalizer.bypass.load(); } },
+        { Value::volume, 0.25, [&] { return t.volume == 0.25f && chain.fader.volume.load() == 0.25f; } },
+        { Value::volume, 7.0, [&] { return t.volume == 1.0f && chain.fader.volume.load() == 1.0f; } },
+        { Value::pan, 0.0, [&] { return t.pan == 0.0f && chain.panRight.load() == 0.0f; } },
+        { Value::sendA, 0.5, [&] { return t.sendA == 0.5f && chain.sendA.load() == 0.5f; } },
+        { Value::sendB, 0.75, [&] { return t.sendB == 0.75f && chain.sendB.load() == 0.75f; } },
+        { Value::phase, 1.0, [&] { return t.phase < 0.0f && chain.phase.load() < 0.0f; } },
+        { Value::phase, 0.0, [&] { return t.phase > 0.0f && chain.phase.load() > 0.0f; } },
+        { Value::mute, 1.0, [&] { return t.toggleMute && chain.fader.muteFactor.load() == 0.0f; } },
+        { Value::solo, 1.0, [&] { return t.toggleSolo; } },
+        { Value::dynamics, 1.0, [&] { return t.toggleDyn && chain.dynamics.dynamicsActive.load(); } },
+        { Value::equaliser, 1.0, [&] { return t.toggleEq && ! chain.equalizer.bypass.load(); } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE ((int) c.which);
         ASSERT_TRUE (engine.setTrackValue (5, c.which, c.value));
-        EXPECT_TRUE (c.recordHolds());
-        EXPECT_TRUE (c.chainHolds());
+        EXPECT_TRUE (c.holds());
     }
 
     EXPECT_FALSE (engine.setTrackValue (6, Value::volume, 0.5)) << "no such track";
@@ -141,7 +143,8 @@ TEST_F (EngineControlTest, SaveRequestsWriteTheLibraryFile)
 TEST_F (EngineControlTest, NoticesOfFilesSetAsideAreGivenOnce)
 {
     ASSERT_TRUE (dataFolder().createDirectory());
-    dataFolder().getChildFile ("Tovrana2.globals").replaceWithText ("<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><PROPERTIES/>");
+    dataFolder().getChildFile ("Tovrana2.globals")
+        .replaceWithText ("<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><PROPERTIES/>");
     dataFolder().getChildFile ("Tovrana2.midimap").replaceWithText ("garbage");
 
     processor = std::make_unique<PluginProjectAudioProcessor>();

@@ -67,7 +67,8 @@ private:
     T* record (const juce::String& id, juce::Component* component, Need need)
     {
         auto* typed = dynamic_cast<T*> (component);
-        lookups.push_back ({ id, typeName (typeid (T)), component != nullptr, typed != nullptr, need == Need::required });
+        lookups.push_back (
+            { id, typeName (typeid (T)), component != nullptr, typed != nullptr, need == Need::required });
         return typed;
     }
 

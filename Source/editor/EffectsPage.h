@@ -2,9 +2,10 @@
 
 #include "editor/EditorFeature.h"
 
-/** The effect page: the delay (FX 1) and the reverb (FX 2), tap tempo, and the five sub-preset lists.
-    FillAllPresetLists() is called while the user interface is built and after a preset is saved or deleted.
-    Owned by the editor; message thread only. */
+/** The effect page: the delay (FX 1) and the reverb (FX 2), tap tempo, and
+    the five sub-preset lists (FillAllPresetLists runs while the user
+    interface is built and after a preset is saved or deleted). Owned by the
+    editor; message thread only. */
 class EffectsPage : public EditorFeature
 {
 public:

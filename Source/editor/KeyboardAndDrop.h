@@ -2,9 +2,10 @@
 
 #include "editor/EditorFeature.h"
 
-/** Keyboard shortcuts, files dropped onto the window, and stepping through tracks.
-    The editor passes every key that no child used (keyPressed) and every file drag (isInterestedInFileDrag, filesDropped).
-    Owned by the editor; message thread only. */
+/** Keyboard shortcuts, files dropped onto the window, and stepping through
+    tracks. The editor passes on every key that no child used (keyPressed)
+    and every file drag (isInterestedInFileDrag, filesDropped). Owned by the
+    editor; message thread only. */
 class KeyboardAndDrop : public EditorFeature
 {
 public:

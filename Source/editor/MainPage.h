@@ -2,9 +2,10 @@
 
 #include "editor/EditorFeature.h"
 
-/** The main page: the song list, the page buttons of the main page (lock, video, MIDI file, help), pitch and speed, the position labels and the transport.
-    Its rows of the widget-event chain (main page buttons, song list, pitch and speed, position labels, transport, quick guide, demo download) are added in registerRoutes().
-    Owned by the editor; message thread only. */
+/** The main page: the song list, the lock, video, MIDI-file and help
+    buttons, pitch and speed, the position labels, the transport, the quick
+    guide and the demo download. Its rows of the widget-event chain go in
+    registerRoutes(). Owned by the editor; message thread only. */
 class MainPage : public EditorFeature
 {
 public:

@@ -2,9 +2,10 @@
 
 #include "editor/EditorFeature.h"
 
-/** The MIDI-map page: the table of MIDI-map entries, learning, resetting, export and import.
-    CreateMidiMap() binds and refreshes the table; it runs while the user interface is built and on "RefreshMidiMap".
-    Owned by the editor; message thread only. */
+/** The MIDI-map page: the table of MIDI-map entries, learning, resetting,
+    export and import (CreateMidiMap binds and refreshes the table while the
+    user interface is built and on "RefreshMidiMap"), and the MIDI-output
+    panel of the device page. Owned by the editor; message thread only. */
 class MidiMapPage : public EditorFeature
 {
 public:

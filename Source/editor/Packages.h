@@ -2,8 +2,9 @@
 
 #include "editor/EditorFeature.h"
 
-/** Songs and set lists exchanged as packages, set-list folders imported, and the demo set list downloaded.
-    Owned by the editor; message thread only. */
+/** Songs and set lists exchanged as packages, unpacked set-list folders
+    imported, and the demo set list downloaded. Owned by the editor; message
+    thread only. */
 class Packages : public EditorFeature
 {
 public:

@@ -78,8 +78,9 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
 
 void PluginProjectAudioProcessorEditor::makeTheMainEditor()
 {
-    PluginProjectAudioProcessor::setEditorFactory ([] (PluginProjectAudioProcessor& processor) -> juce::AudioProcessorEditor*
-                                                   { return new PluginProjectAudioProcessorEditor (processor); });
+    PluginProjectAudioProcessor::setEditorFactory (
+        [] (PluginProjectAudioProcessor& processor) -> juce::AudioProcessorEditor*
+        { return new PluginProjectAudioProcessorEditor (processor); });
 }
 
 /*  Destruction: the refresh stops first, then the links go, then
@@ -310,7 +311,8 @@ void PluginProjectAudioProcessorEditor::registerCoreRoutes()
         editorPages.mixer->CreateMixer();
     });
 
-    messageRoutes.add (EditorMessage::SwitchPanel, [this] (const juce::String& pageID) { navigation->showPage (pageID); });
+    messageRoutes.add (EditorMessage::SwitchPanel,
+                       [this] (const juce::String& pageID) { navigation->showPage (pageID); });
 }
 
 void PluginProjectAudioProcessorEditor::dispatchUiEvent (const juce::String& uiCode, const juce::String& id,
@@ -328,7 +330,8 @@ void PluginProjectAudioProcessorEditor::actionListenerCallback (const juce::Stri
 
 void PluginProjectAudioProcessorEditor::refreshDisplays()
 {
-    frameRefresh.runNow();
+    if (mainUI != nullptr)
+        frameRefresh.runNow();
 }
 
 //==============================================================================

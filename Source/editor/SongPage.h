@@ -2,9 +2,9 @@
 
 #include "editor/EditorFeature.h"
 
-/** Song commands (select, new, duplicate, copy, paste, edit, save, revert) and the song properties page.
-    doSongAction() and selectPrevOrNextSong() are called by the other pages.
-    Owned by the editor; message thread only. */
+/** Song commands (select, new, duplicate, copy, paste, edit, save, revert,
+    save as) and the song properties page. Owned by the editor; message
+    thread only. */
 class SongPage : public EditorFeature
 {
 public:

@@ -2,8 +2,8 @@
 
 #include "editor/EditorFeature.h"
 
-/** The stage lock: an overlay that covers a page against stray touches until the user unlocks it.
-    Owned by the editor; message thread only. */
+/** The stage lock: an overlay that covers a page against stray touches
+    until the user unlocks it. Owned by the editor; message thread only. */
 class StageLock : public EditorFeature
 {
 public:

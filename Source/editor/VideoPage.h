@@ -2,8 +2,8 @@
 
 #include "editor/EditorFeature.h"
 
-/** The video page: the song's video in its box or full size, and on an external display.
-    Owned by the editor; message thread only. */
+/** The video page: the song's video in its box or at full size, and on an
+    external display. Owned by the editor; message thread only. */
 class VideoPage : public EditorFeature
 {
 public:

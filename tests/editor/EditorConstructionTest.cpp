@@ -63,7 +63,8 @@ TEST_F (EditorTest, MakeUIPutsTheSharedPartsOnTheMainPage)
     ASSERT_NE (timeline, nullptr);
     EXPECT_EQ (timeline->getParentComponent(), mainPage);
     EXPECT_EQ (timeline->getBounds(), juce::Rectangle<int> (50, 0, 924, 100));
-    EXPECT_GT (mainPage->getIndexOfChildComponent (timeline), mainPage->getIndexOfChildComponent (editor->timeLineControls))
+    EXPECT_GT (mainPage->getIndexOfChildComponent (timeline),
+               mainPage->getIndexOfChildComponent (editor->timeLineControls))
         << "the timeline lies above its controls";
 
     // The dialog lies over every page, hidden, scaled 1.25.

@@ -34,7 +34,8 @@ TEST_F (EditorTest, EveryPageRendersIntoAPicture)
         // Something is drawn: the page's own area differs from the bottom menu.
         EXPECT_NE (image.getPixelAt (512, 650).getARGB(), image.getPixelAt (8, 712).getARGB());
 
-        const auto file = folder.getChildFile (juce::String (index).paddedLeft ('0', 2) + "_" + page->getName() + ".png");
+        const auto name = juce::String (index).paddedLeft ('0', 2) + "_" + page->getName() + ".png";
+        const auto file = folder.getChildFile (name);
         file.deleteFile();
         juce::FileOutputStream out (file);
         ASSERT_TRUE (out.openedOk()) << file.getFullPathName();

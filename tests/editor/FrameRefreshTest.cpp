@@ -232,5 +232,6 @@ TEST (KaraokeCursor, TheLineAndItsLitCharactersFollowThePosition)
 
     // Counting is by characters, not bytes.
     KaraokeCursor other;
-    EXPECT_EQ (other.step (lyrics ({ { 0.0, "\xc3\xa9t\xc3\xa9" } }), lyrics ({ { 0.0, "\xc3\xa9" } }), 0.1, {}).highlightEnd, 1);
+    const auto line = lyrics ({ { 0.0, "\xc3\xa9t\xc3\xa9" } });
+    EXPECT_EQ (other.step (line, lyrics ({ { 0.0, "\xc3\xa9" } }), 0.1, {}).highlightEnd, 1);
 }
