@@ -5,6 +5,7 @@
 // MIDI settings page exists), and small helpers to reach into the editor.
 
 #include "support/TestKit.h"
+#include "ui/PluginUITestSupport.h"
 
 #include "editor/AllPages.h"
 #include "editor/PluginEditor.h"
@@ -16,22 +17,8 @@
 
 namespace editortest
 {
-/** A mouse event at a point of a component (the main mouse source). */
-inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> position)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
-                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f,
-                             0.0f, &c, &c, now, position, now, 1, false);
-}
-
-/** A press and release in the middle of a component, as a user's click. */
-inline void click (juce::Component& c)
-{
-    const auto centre = c.getLocalBounds().getCentre().toFloat();
-    c.mouseDown (mouseEventAt (c, centre));
-    c.mouseUp (mouseEventAt (c, centre));
-}
+using uitest::click;
+using uitest::mouseEventAt;
 
 class EditorTest : public testkit::TempHomeTest
 {
