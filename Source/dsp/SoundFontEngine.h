@@ -12,7 +12,9 @@
     regions that the format's generator model gives after combining preset and
     instrument zones (global zones, preset offsets added to instrument values,
     key and velocity ranges intersected), in engine units, and all sample
-    points as floats. Engines made from the same font share it (tsf_copy), so
+    points. The points stay 16-bit as in the file (rendering scales them by
+    1 / 32767): a load then touches half the memory, which on a machine with
+    costly page faults decides how long it takes. Engines made from the same font share it (tsf_copy), so
     a new engine for a new device rate does not read the file again.
 
     An engine (`tsf`) adds to the font the state of 16 MIDI channels and a
@@ -99,7 +101,8 @@ struct tsf_font
 {
     std::vector<tsf_preset> presets;  // sorted by bank, program, file order
     std::vector<tsf_region> regions;  // the presets' regions, back to back
-    std::unique_ptr<float[]> samples; // sampleCount points, then silent guard points
+    std::unique_ptr<std::int16_t[]> storage; // holds the points
+    const std::int16_t* samples = nullptr;   // sampleCount points, then silent guard points
     unsigned sampleCount = 0;
 };
 
@@ -176,7 +179,7 @@ struct tsf_channels
 struct tsf
 {
     const tsf_preset* presetList = nullptr;
-    const float* sampleData = nullptr;
+    const std::int16_t* sampleData = nullptr; // the file's 16-bit points; rendering scales them by 1 / 32767
     std::vector<tsf_voice> voiceList;
     tsf_channels channelList;
     int presetCount = 0;

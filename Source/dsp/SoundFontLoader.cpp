@@ -463,7 +463,19 @@ bool makeRegion (const Zone& presetGlobal, const Zone& presetLocal, const Zone& 
 }
 
 //==============================================================================
-std::shared_ptr<tsf_font> parse (const std::uint8_t* data, std::size_t size)
+bool isLittleEndian() noexcept
+{
+    const std::uint16_t one = 1;
+    std::uint8_t first;
+    std::memcpy (&first, &one, 1);
+    return first == 1;
+}
+
+/** Parses the file's bytes. When storage holds them (data points at its
+    start, with guardPoints words to spare after them), the font keeps it
+    and reads its sample points where they lie, so a load takes no second
+    copy of them. */
+std::shared_ptr<tsf_font> parse (const std::uint8_t* data, std::size_t size, std::unique_ptr<std::int16_t[]>* storage)
 {
     if (size > maxFileBytes)
         fail ("file too large");
@@ -591,25 +603,41 @@ std::shared_ptr<tsf_font> parse (const std::uint8_t* data, std::size_t size)
                       { return a.bank != b.bank ? a.bank < b.bank : a.program < b.program; });
 
     // 16-bit points as floats, followed by silent guard points.
-    // (Not zero-filled first: each point is written once.)
-    font->samples.reset (new float[(std::size_t) font->sampleCount + guardPoints]);
-    auto* points = font->samples.get();
-    for (unsigned i = 0; i < font->sampleCount; ++i)
-        points[i] = (float) readI16 (smpl.data + 2 * (std::size_t) i) / 32767.0f;
-    std::fill (points + font->sampleCount, points + font->sampleCount + guardPoints, 0.0f);
+    // The points last: their silent guard points overwrite what follows them.
+    const auto count = (std::size_t) font->sampleCount;
+    const auto offset = (std::size_t) (smpl.data - data);
+    std::int16_t* points = nullptr;
+    if (storage != nullptr && *storage != nullptr && offset % 2 == 0 && isLittleEndian())
+    {
+        font->storage = std::move (*storage);
+        points = font->storage.get() + offset / 2;
+    }
+    else
+    {
+        // (Not zero-filled first: each point is written once.)
+        font->storage.reset (new std::int16_t[count + guardPoints]);
+        points = font->storage.get();
+        for (std::size_t i = 0; i < count; ++i)
+            points[i] = readI16 (smpl.data + 2 * i);
+    }
+    std::fill (points + count, points + count + guardPoints, std::int16_t (0));
+    font->samples = points;
 
     return font;
 }
 } // namespace
 
 //==============================================================================
-std::shared_ptr<const tsf_font> tsf_load_font (const void* data, std::size_t size, std::string* error)
+namespace
+{
+std::shared_ptr<const tsf_font> load (const void* data, std::size_t size, std::unique_ptr<std::int16_t[]>* storage,
+                                      std::string* error)
 {
     try
     {
         if (data == nullptr)
             fail ("no data");
-        return parse (static_cast<const std::uint8_t*> (data), size);
+        return parse (static_cast<const std::uint8_t*> (data), size, storage);
     }
     catch (const LoadError& e)
     {
@@ -622,6 +650,12 @@ std::shared_ptr<const tsf_font> tsf_load_font (const void* data, std::size_t siz
             *error = "out of memory";
     }
     return nullptr;
+}
+} // namespace
+
+std::shared_ptr<const tsf_font> tsf_load_font (const void* data, std::size_t size, std::string* error)
+{
+    return load (data, size, nullptr, error);
 }
 
 tsf* tsf_load_memory (const void* data, std::size_t size, std::string* error)
@@ -645,7 +679,9 @@ tsf* tsf_load_filename (const char* path, std::string* error)
     if (file == nullptr)
         return failWith ("cannot open the file");
 
-    std::unique_ptr<std::uint8_t[]> bytes;
+    // Read into word storage with room for the guard points, which the font
+    // then keeps for its sample points.
+    std::unique_ptr<std::int16_t[]> bytes;
     std::size_t size = 0;
     bool readAll = false;
     if (std::fseek (file, 0, SEEK_END) == 0)
@@ -656,7 +692,7 @@ tsf* tsf_load_filename (const char* path, std::string* error)
             try
             {
                 size = (std::size_t) length;
-                bytes.reset (new std::uint8_t[std::max<std::size_t> (size, 1)]);
+                bytes.reset (new std::int16_t[size / 2 + 1 + guardPoints]);
                 readAll = std::fread (bytes.get(), 1, size, file) == size;
             }
             catch (const std::bad_alloc&)
@@ -674,7 +710,9 @@ tsf* tsf_load_filename (const char* path, std::string* error)
     if (! readAll)
         return failWith ("cannot read the file");
 
-    return tsf_load_memory (bytes.get(), size, error);
+    const auto* data = bytes.get();
+    auto font = load (data, size, &bytes, error);
+    return font != nullptr ? tsf_create (std::move (font)) : nullptr;
 }
 
 tsf* tsf_create (std::shared_ptr<const tsf_font> font)
@@ -684,7 +722,7 @@ tsf* tsf_create (std::shared_ptr<const tsf_font> font)
     auto* f = new tsf();
     f->presetList = font->presets.data();
     f->presetCount = (int) font->presets.size();
-    f->sampleData = font->samples.get();
+    f->sampleData = font->samples;
     f->shareCount = std::move (font);
     for (int c = 0; c < tsf_channels::maxChannels; ++c)
         tsf_channel_init (f, c);

@@ -434,7 +434,8 @@ void tsf_voice_render (tsf* f, tsf_voice* v, float* output, int numSamples)
         auto gainDb = v->gainDb;
         if (region.modLfoToVolume != 0)
             gainDb += v->modLfo.value * (float) region.modLfoToVolume * 0.1f;
-        const auto gain = dbToGain (gainDb) * v->ampEnv.value;
+        // The points are 16-bit: 1 / 32767 makes them -1..1.
+        const auto gain = dbToGain (gainDb) * v->ampEnv.value * (1.0f / 32767.0f);
         const auto leftGain = gain * v->leftGain, rightGain = gain * v->rightGain;
 
         envelopeAdvance (v->ampEnv, n, rate);
@@ -466,7 +467,8 @@ void tsf_voice_render (tsf* f, tsf_voice* v, float* output, int numSamples)
             }
             const auto next = (looping && index >= loopTo) ? loopFrom : index + 1;
             const auto fraction = (float) (position - index);
-            auto value = input[index] + (input[next] - input[index]) * fraction;
+            const auto a = (float) input[index];
+            auto value = a + ((float) input[next] - a) * fraction;
 
             if (filter.active)
             {
