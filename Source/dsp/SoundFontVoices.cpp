@@ -12,6 +12,7 @@ namespace
 constexpr int controlBlockSize = 64;
 constexpr float quickReleaseSeconds = 0.01f;
 constexpr float silentEnvelope = 0.0001f;
+constexpr double maxPitchRatio = 65536.0; // source points per output sample
 
 // Envelope decays fall 80 dB over their time: e^-9.226 = 10^-4.
 constexpr double decayLogRatio = -9.226;
@@ -430,6 +431,10 @@ void tsf_voice_render (tsf* f, tsf_voice* v, float* output, int numSamples)
         if (pitchModulated)
             ratio = std::pow (2.0, (v->pitchCents + v->modLfo.value * region.modLfoToPitch + v->vibLfo.value * region.vibLfoToPitch
                                     + v->modEnv.value * region.modEnvToPitch) / 1200.0) * v->rateFactor;
+        // Scale tuning and transposition can ask for steps beyond any use
+        // (even infinite ones): 16 octaves up is the most a voice plays.
+        if (! (ratio <= maxPitchRatio))
+            ratio = maxPitchRatio;
 
         auto gainDb = v->gainDb;
         if (region.modLfoToVolume != 0)
@@ -459,12 +464,14 @@ void tsf_voice_render (tsf* f, tsf_voice* v, float* output, int numSamples)
         auto z1 = filter.z1, z2 = filter.z2;
         for (int i = 0; i < n; ++i)
         {
-            const auto index = (unsigned) position;
-            if (! looping && index >= end)
+            // (Compared before the conversion: a region can ask for a step
+            // so large that the position leaves the range of the index.)
+            if (! looping && position >= (double) end)
             {
                 reachedEnd = true;
                 break;
             }
+            const auto index = (unsigned) position;
             const auto next = (looping && index >= loopTo) ? loopFrom : index + 1;
             const auto fraction = (float) (position - index);
             const auto a = (float) input[index];
