@@ -440,8 +440,8 @@ void tsf_voice_render (tsf* f, tsf_voice* v, float* output, int numSamples)
         if (region.modLfoToVolume != 0)
             gainDb += v->modLfo.value * (float) region.modLfoToVolume * 0.1f;
         // The points are 16-bit: 1 / 32767 makes them -1..1.
-        const auto gain = dbToGain (gainDb) * v->ampEnv.value * (1.0f / 32767.0f);
-        const auto leftGain = gain * v->leftGain, rightGain = gain * v->rightGain;
+        const auto levelGain = dbToGain (gainDb) * (1.0f / 32767.0f);
+        const auto envelopeAtStart = v->ampEnv.value;
 
         envelopeAdvance (v->ampEnv, n, rate);
         envelopeAdvance (v->modEnv, n, rate);
@@ -449,6 +449,14 @@ void tsf_voice_render (tsf* f, tsf_voice* v, float* output, int numSamples)
         lfoAdvance (v->vibLfo, n);
         if (v->ampEnv.stage == TSF_STAGE_RELEASE && v->ampEnv.value < silentEnvelope)
             enterStage (v->ampEnv, TSF_STAGE_DONE, rate);
+
+        // The amplitude envelope moves in a straight line across the block,
+        // from its value at the start to its value at the end: no steps at
+        // the block rate, and a note starts where its attack starts.
+        const auto gainStart = levelGain * envelopeAtStart;
+        const auto gainStep = (levelGain * v->ampEnv.value - gainStart) / (float) n;
+        auto leftGain = gainStart * v->leftGain, rightGain = gainStart * v->rightGain;
+        const auto leftStep = gainStep * v->leftGain, rightStep = gainStep * v->rightGain;
 
         auto* left = output;
         auto* right = output;
@@ -487,13 +495,15 @@ void tsf_voice_render (tsf* f, tsf_voice* v, float* output, int numSamples)
 
             if (layout == TSF_MONO)
             {
-                left[i] += value * gain;
+                left[i] += value * (gainStart + gainStep * (float) i);
             }
             else
             {
                 left[i * stride] += value * leftGain;
                 right[i * stride] += value * rightGain;
             }
+            leftGain += leftStep;
+            rightGain += rightStep;
 
             position += ratio;
             if (looping && position >= loopTo + 1.0)
