@@ -63,6 +63,16 @@ void updateChannelVolume (tsf* f, int channel)
     setChannelGainDb (f, channel, gain <= 0.00001 ? -100.0f : (float) (20.0 * std::log10 (gain)));
 }
 
+/** Stores a channel's bend range or tuning when it changes, and retunes its voices. */
+void setAndRetune (tsf* f, int channel, float tsf_channel::*setting, float semitones)
+{
+    auto* c = tsf_channel_init (f, channel);
+    if (c == nullptr || c->*setting == semitones || ! std::isfinite (semitones))
+        return;
+    c->*setting = semitones;
+    retuneChannel (f, channel);
+}
+
 /** Lifting the pedal: the notes it held are released. */
 void releaseHeldVoices (tsf* f, int channel)
 {
@@ -182,22 +192,16 @@ void tsf_channel_midi_control (tsf* f, int channel, int controller, int value)
             c->bankNumber = (std::uint16_t) (((c->bankNumber & 0x8000) != 0 ? (c->bankNumber & 0x7F) * 128 : 0) | value);
             break;
 
-        case 7:
-            c->volumeValue = withHighBits (c->volumeValue, value);
-            updateChannelVolume (f, channel);
-            break;
+        case 7: // volume MSB, LSB; expression MSB, LSB
         case 39:
-            c->volumeValue = withLowBits (c->volumeValue, value);
-            updateChannelVolume (f, channel);
-            break;
         case 11:
-            c->expressionValue = withHighBits (c->expressionValue, value);
-            updateChannelVolume (f, channel);
-            break;
         case 43:
-            c->expressionValue = withLowBits (c->expressionValue, value);
+        {
+            auto& word = (controller == 7 || controller == 39) ? c->volumeValue : c->expressionValue;
+            word = controller < 32 ? withHighBits (word, value) : withLowBits (word, value);
             updateChannelVolume (f, channel);
             break;
+        }
 
         case 10:
         case 42:
@@ -323,18 +327,10 @@ void tsf_channel_set_pitchwheel (tsf* f, int channel, int wheel)
 
 void tsf_channel_set_pitchrange (tsf* f, int channel, float semitones)
 {
-    auto* c = tsf_channel_init (f, channel);
-    if (c == nullptr || c->bendRange == semitones || ! std::isfinite (semitones))
-        return;
-    c->bendRange = semitones;
-    retuneChannel (f, channel);
+    setAndRetune (f, channel, &tsf_channel::bendRange, semitones);
 }
 
 void tsf_channel_set_tuning (tsf* f, int channel, float semitones)
 {
-    auto* c = tsf_channel_init (f, channel);
-    if (c == nullptr || c->tuningSemitones == semitones || ! std::isfinite (semitones))
-        return;
-    c->tuningSemitones = semitones;
-    retuneChannel (f, channel);
+    setAndRetune (f, channel, &tsf_channel::tuningSemitones, semitones);
 }
