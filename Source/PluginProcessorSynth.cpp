@@ -2,7 +2,7 @@
 // its preparation, and its render and mix in each block.
 #include "PluginProcessor.h"
 
-#include "EmbeddedSoundFont.h"
+#include "library/EmbeddedSoundFont.h"
 #include "SubGroup.h"
 #include "library/SafeFiles.h"
 

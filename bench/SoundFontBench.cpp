@@ -1,6 +1,6 @@
 #include "Bench.h"
 
-#include "EmbeddedSoundFont.h"
+#include "library/EmbeddedSoundFont.h"
 #include "dsp/CVrnSimpleChorus.h"
 #include "dsp/CVrnSoundFont.h"
 

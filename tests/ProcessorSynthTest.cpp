@@ -5,7 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/TestKit.h"
 
-#include "EmbeddedSoundFont.h"
+#include "library/EmbeddedSoundFont.h"
 #include "PluginProcessor.h"
 #include "SubGroup.h"
 

@@ -5,7 +5,7 @@
 #include "support/Sf2Builder.h"
 #include "support/TestKit.h"
 
-#include "EmbeddedSoundFont.h"
+#include "library/EmbeddedSoundFont.h"
 #include "dsp/CVrnSimpleChorus.h"
 #include "dsp/CVrnSoundFont.h"
 #include "dsp/SoundFontTestKit.h"

@@ -3,7 +3,7 @@
 // model that turns preset and instrument zones into regions.
 #include "support/Sf2Builder.h"
 
-#include "EmbeddedSoundFont.h"
+#include "library/EmbeddedSoundFont.h"
 #include "dsp/SoundFontEngine.h"
 
 #include <gtest/gtest.h>

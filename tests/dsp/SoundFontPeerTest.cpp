@@ -4,7 +4,7 @@
 // within 5 cents. It runs only when asked (TOVRANA_PEER_CHECK=1) and
 // FluidSynth is installed (Debian package fluidsynth); the set-up does not
 // install it, so CI skips it.
-#include "EmbeddedSoundFont.h"
+#include "library/EmbeddedSoundFont.h"
 #include "dsp/CVrnSoundFont.h"
 
 #include <gtest/gtest.h>

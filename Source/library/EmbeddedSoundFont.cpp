@@ -1,4 +1,4 @@
-#include "EmbeddedSoundFont.h"
+#include "library/EmbeddedSoundFont.h"
 
 // Defined by the generated EmbeddedSoundFontData.cpp around the file's bytes.
 extern "C" const unsigned char tovrana_embedded_soundfont_begin[];
