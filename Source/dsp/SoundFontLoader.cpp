@@ -108,7 +108,7 @@ struct Tables
     Table phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
 };
 
-struct TableSpec
+struct TableLayout
 {
     const char* id;
     Table Tables::*table;
@@ -116,7 +116,7 @@ struct TableSpec
     std::size_t minimumCount;
 };
 
-constexpr std::array<TableSpec, 9> tableSpecs { {
+constexpr std::array<TableLayout, 9> tableLayouts { {
     { "phdr", &Tables::phdr, 38, 2 }, { "pbag", &Tables::pbag, 4, 1 },  { "pmod", &Tables::pmod, 10, 1 },
     { "pgen", &Tables::pgen, 4, 1 },  { "inst", &Tables::inst, 22, 2 }, { "ibag", &Tables::ibag, 4, 1 },
     { "imod", &Tables::imod, 10, 1 }, { "igen", &Tables::igen, 4, 1 },  { "shdr", &Tables::shdr, 46, 2 },
@@ -488,7 +488,7 @@ std::shared_ptr<tsf_font> parse (const std::uint8_t* data, std::size_t size, std
     // The form's chunks: LIST INFO (skipped), LIST sdta with smpl, LIST pdta
     // with the nine tables; anything else is skipped.
     Tables tables;
-    std::array<bool, tableSpecs.size()> found {};
+    std::array<bool, tableLayouts.size()> found {};
     Chunk smpl;
     bool hasSamples = false;
 
@@ -507,17 +507,17 @@ std::shared_ptr<tsf_font> parse (const std::uint8_t* data, std::size_t size, std
             ChunkList list (chunk.data + 4, chunk.data + chunk.size, "pdta");
             for (Chunk sub; list.next (sub);)
             {
-                for (std::size_t k = 0; k < tableSpecs.size(); ++k)
+                for (std::size_t k = 0; k < tableLayouts.size(); ++k)
                 {
-                    const auto& spec = tableSpecs[k];
-                    if (! sub.is (spec.id) || found[k])
+                    const auto& layout = tableLayouts[k];
+                    if (! sub.is (layout.id) || found[k])
                         continue;
-                    if (sub.size % spec.recordSize != 0)
-                        fail (std::string ("'") + spec.id + "' is not a whole number of records");
-                    auto& table = tables.*(spec.table);
-                    table = { sub.data, sub.size / spec.recordSize, spec.recordSize };
-                    if (table.count < spec.minimumCount)
-                        fail (std::string ("'") + spec.id + "' has too few records");
+                    if (sub.size % layout.recordSize != 0)
+                        fail (std::string ("'") + layout.id + "' is not a whole number of records");
+                    auto& table = tables.*(layout.table);
+                    table = { sub.data, sub.size / layout.recordSize, layout.recordSize };
+                    if (table.count < layout.minimumCount)
+                        fail (std::string ("'") + layout.id + "' has too few records");
                     found[k] = true;
                 }
             }
@@ -526,9 +526,9 @@ std::shared_ptr<tsf_font> parse (const std::uint8_t* data, std::size_t size, std
 
     if (! hasSamples)
         fail ("missing chunk 'smpl'");
-    for (std::size_t k = 0; k < tableSpecs.size(); ++k)
+    for (std::size_t k = 0; k < tableLayouts.size(); ++k)
         if (! found[k])
-            fail (std::string ("missing chunk '") + tableSpecs[k].id + "'");
+            fail (std::string ("missing chunk '") + tableLayouts[k].id + "'");
 
     // Every index into the next table.
     checkIndexes (tables.phdr, 24, tables.pbag, "phdr");
