@@ -231,7 +231,10 @@ TEST (DelayLineShifter, SweepFollowsTheRateAndTheShift)
 }
 
 // A sine comes out transposed within a few cents, up and down, across many
-// laps of the delay line.
+// laps of the delay line. The taps' jumps make the output a comb of lines
+// f + m x sweep frequency around the shifted pitch; 440 Hz is a multiple of
+// rate / sweep length (20 Hz), so one line falls on 440 x 2^(s/12) exactly
+// and the pitch can be read to the cent.
 TEST (DelayLineShifter, TransposesASineWithinAFewCents)
 {
     for (const auto semitones : { 7.0f, -5.0f, 12.0f })
