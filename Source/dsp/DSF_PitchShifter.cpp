@@ -166,25 +166,26 @@ void DSF_PitchShifter::processFrame (float ratio) noexcept
         }
     }
 
-    // Synthesis: each bin's phase advances by its new frequency.
+    // Synthesis: each bin's phase advances by its new frequency. A bin that
+    // received nothing has no frequency, so its phase would advance by
+    // exactly nothing: it is left as it is.
     for (long k = 0; k <= half; ++k)
     {
-        double d = ((double) synthesisFrequency[(size_t) k] - (double) k * binFrequency) * perBin;
-        d = d * twoPiOverSteps + (double) k * expectedAdvance;
-        const auto phase = wrapPhase ((double) sumPhase[(size_t) k] + d);
-        sumPhase[(size_t) k] = (float) phase;
-
         const auto magnitude = synthesisMagnitude[(size_t) k];
-        if (magnitude != 0.0f)
-        {
-            bins[2 * k] = magnitude * std::cos ((float) phase);
-            bins[2 * k + 1] = magnitude * std::sin ((float) phase);
-        }
-        else
+        if (magnitude == 0.0f)
         {
             bins[2 * k] = 0.0f;
             bins[2 * k + 1] = 0.0f;
+            continue;
         }
+
+        double d = ((double) synthesisFrequency[(size_t) k] - (double) k * binFrequency) * perBin;
+        d = d * twoPiOverSteps + (double) k * expectedAdvance;
+        const auto phase = (float) wrapPhase ((double) sumPhase[(size_t) k] + d);
+        sumPhase[(size_t) k] = phase;
+
+        bins[2 * k] = magnitude * std::cos (phase);
+        bins[2 * k + 1] = magnitude * std::sin (phase);
     }
 
     auto* frame = fftWorkspace.data() + n + 2;
@@ -227,8 +228,19 @@ void DSF_PitchShifter::kroFft (float* buffer, long frameSize, long sign) noexcep
     }
 
     // Radix-2 butterflies; within a pass the twiddle factor of the j-th
-    // butterfly of each group is e^(sign i pi j / halfSpan).
-    for (long halfSpan = 1; halfSpan < n; halfSpan <<= 1)
+    // butterfly of each group is e^(sign i pi j / halfSpan). The first pass
+    // has only the factor 1.
+    for (long i = 0; i + 1 < n; i += 2)
+    {
+        auto* a = buffer + 2 * i;
+        const auto br = a[2], bi = a[3];
+        a[2] = a[0] - br;
+        a[3] = a[1] - bi;
+        a[0] += br;
+        a[1] += bi;
+    }
+
+    for (long halfSpan = 2; halfSpan < n; halfSpan <<= 1)
     {
         const auto span = halfSpan * 2;
         const auto stride = (long) (maxFrameSize / span);

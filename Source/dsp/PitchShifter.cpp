@@ -28,8 +28,10 @@ void PitchShifter::DelayLine::write (float sample) noexcept
 
 float PitchShifter::DelayLine::read() const noexcept
 {
-    const auto a = samples[(size_t) ((writePosition + integralDelay) % maxDelay)];
-    const auto b = samples[(size_t) ((writePosition + integralDelay + 1) % maxDelay)];
+    static_assert ((maxDelay & (maxDelay - 1)) == 0, "positions wrap by masking");
+    constexpr std::int64_t wrap = maxDelay - 1;
+    const auto a = samples[(size_t) ((writePosition + integralDelay) & wrap)];
+    const auto b = samples[(size_t) ((writePosition + integralDelay + 1) & wrap)];
     return a + (b - a) * fraction;
 }
 
