@@ -1,5 +1,7 @@
 #include "DSF_PitchShifter.h"
 
+#include "dsp/FastTrig.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -129,14 +131,20 @@ void DSF_PitchShifter::processFrame (float ratio) noexcept
         bins[k] = inFifo[(size_t) k] * window[k];
     realForward (bins, bins, n);
 
-    // Analysis: each bin's magnitude and true frequency from its phase advance.
+    // Analysis: each bin's magnitude and phase, then its true frequency from
+    // the phase's advance since the last frame (that arithmetic in double).
+    auto* phases = analysisFrequency.data();
     for (long k = 0; k <= half; ++k)
     {
         const auto re = bins[2 * k];
         const auto im = bins[2 * k + 1];
-        const auto magnitude = 2.0f * std::sqrt (re * re + im * im);
-        const double phase = std::atan2 (im, re);
+        analysisMagnitude[(size_t) k] = 2.0f * std::sqrt (re * re + im * im);
+        phases[k] = FastTrig::atan2 (im, re);
+    }
 
+    for (long k = 0; k <= half; ++k)
+    {
+        const double phase = phases[k];
         double d = phase - (double) lastPhase[(size_t) k];
         lastPhase[(size_t) k] = (float) phase;
         d -= (double) k * expectedAdvance;
@@ -150,7 +158,6 @@ void DSF_PitchShifter::processFrame (float ratio) noexcept
         d *= stepsOverTwoPi;
 
         analysisFrequency[(size_t) k] = (float) ((double) k * binFrequency + d * binFrequency);
-        analysisMagnitude[(size_t) k] = magnitude;
     }
 
     // Remapping: bin k goes to bin k x ratio; the last source wins the frequency.
@@ -166,26 +173,22 @@ void DSF_PitchShifter::processFrame (float ratio) noexcept
         }
     }
 
-    // Synthesis: each bin's phase advances by its new frequency. A bin that
-    // received nothing has no frequency, so its phase would advance by
-    // exactly nothing: it is left as it is.
+    // Synthesis: each bin's phase advances by its new frequency (a bin that
+    // received nothing has none and keeps its phase), kept within (-pi, pi].
     for (long k = 0; k <= half; ++k)
     {
-        const auto magnitude = synthesisMagnitude[(size_t) k];
-        if (magnitude == 0.0f)
-        {
-            bins[2 * k] = 0.0f;
-            bins[2 * k + 1] = 0.0f;
-            continue;
-        }
-
         double d = ((double) synthesisFrequency[(size_t) k] - (double) k * binFrequency) * perBin;
         d = d * twoPiOverSteps + (double) k * expectedAdvance;
-        const auto phase = (float) wrapPhase ((double) sumPhase[(size_t) k] + d);
-        sumPhase[(size_t) k] = phase;
+        sumPhase[(size_t) k] = (float) wrapPhase ((double) sumPhase[(size_t) k] + d);
+    }
 
-        bins[2 * k] = magnitude * std::cos (phase);
-        bins[2 * k + 1] = magnitude * std::sin (phase);
+    for (long k = 0; k <= half; ++k)
+    {
+        float sine, cosine;
+        FastTrig::sinCos (sumPhase[(size_t) k], sine, cosine);
+        const auto magnitude = synthesisMagnitude[(size_t) k];
+        bins[2 * k] = magnitude * cosine;
+        bins[2 * k + 1] = magnitude * sine;
     }
 
     auto* frame = fftWorkspace.data() + n + 2;

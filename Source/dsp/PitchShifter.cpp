@@ -1,5 +1,7 @@
 #include "PitchShifter.h"
 
+#include "dsp/FastTrig.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -116,7 +118,8 @@ float PitchShifter::Process (float& input) noexcept
 
     for (size_t n = 0; n < 2; ++n)
     {
-        gains[n] = std::sin (fades[n] * pi);
+        float cosine;
+        FastTrig::sinCos (fades[n] * pi, gains[n], cosine);
         tapDelays[n] = fades[n] * (float) (delayLength - 1);
     }
 

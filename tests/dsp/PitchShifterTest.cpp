@@ -4,6 +4,7 @@
 #include "ToneProbe.h"
 
 #include "dsp/DSF_PitchShifter.h"
+#include "dsp/FastTrig.h"
 #include "dsp/PitchShifter.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,32 @@ std::vector<std::complex<double>> naiveDft (const std::vector<std::complex<doubl
 } // namespace
 
 //==============================================================================
+// The shifters' own atan2, sine and cosine agree with the library's in every
+// quadrant, on the axes and at the ends of their ranges.
+TEST (FastTrig, AgreesWithTheLibraryEverywhere)
+{
+    float worstAngle = 0.0f, worstSinCos = 0.0f;
+    for (int i = -4000; i <= 4000; ++i)
+    {
+        const auto angle = (float) i / 4000.0f * 6.28f; // (-2 pi, 2 pi)
+        for (const auto radius : { 1.0e-3f, 1.0f, 1.0e4f })
+        {
+            const auto x = radius * std::cos (angle), y = radius * std::sin (angle);
+            worstAngle = std::max (worstAngle, std::abs (FastTrig::atan2 (y, x) - std::atan2 (y, x)));
+        }
+
+        float sine, cosine;
+        FastTrig::sinCos (angle, sine, cosine);
+        worstSinCos = std::max ({ worstSinCos, std::abs (sine - std::sin (angle)), std::abs (cosine - std::cos (angle)) });
+    }
+    EXPECT_LT (worstAngle, 1e-6f);
+    EXPECT_LT (worstSinCos, 1e-6f);
+
+    EXPECT_EQ (FastTrig::atan2 (0.0f, 0.0f), 0.0f);
+    EXPECT_NEAR (FastTrig::atan2 (0.0f, -1.0f), juce::MathConstants<float>::pi, 1e-6f);
+    EXPECT_NEAR (FastTrig::atan2 (-1.0f, 0.0f), -juce::MathConstants<float>::halfPi, 1e-6f);
+}
+
 // The FFT gives what the definition gives, forward and inverse (unnormalised),
 // for every size the shifter may use.
 TEST (PhaseVocoderFft, MatchesANaiveTransformBothWays)
