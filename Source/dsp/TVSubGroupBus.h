@@ -23,7 +23,7 @@
 
     Pitch: with a shift other than 0 semitones and no pitch-shift defeat, an
     audible bus (level above 0.001) is transposed by the phase-vocoder
-    shifters before the fader (whole blocks, 1536 samples late) or by the
+    shifters before the fader (whole blocks, 2048 samples late) or by the
     delay-line shifters after it (sample by sample), as the pitch-shift
     quality option chose at preparation.
 

@@ -4,6 +4,8 @@
 // Hann-windowed single-frequency transform) and the frequency of the
 // strongest tone within a range.
 
+#include "support/GoldenSection.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -56,24 +58,7 @@ inline double peakFrequency (const std::vector<float>& samples, double rate, dou
         if (spectrum[k] > spectrum[bestBin])
             bestBin = k;
 
-    auto a = ((double) bestBin - 1.0) * binHz, b = ((double) bestBin + 1.0) * binHz;
-    const auto ratio = (std::sqrt (5.0) - 1.0) / 2.0;
-    auto c = b - ratio * (b - a), d = a + ratio * (b - a);
-    auto fc = value (c), fd = value (d);
-    while (b - a > 1e-4)
-    {
-        if (fc > fd)
-        {
-            b = d, d = c, fd = fc;
-            c = b - ratio * (b - a), fc = value (c);
-        }
-        else
-        {
-            a = c, c = d, fc = fd;
-            d = a + ratio * (b - a), fd = value (d);
-        }
-    }
-    return (a + b) / 2.0;
+    return testkit::argMax (value, ((double) bestBin - 1.0) * binHz, ((double) bestBin + 1.0) * binHz, 1e-4);
 }
 
 inline double cents (double hz, double reference)
