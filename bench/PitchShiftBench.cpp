@@ -30,6 +30,7 @@ struct Figures
     double cpuPercent = 0.0;
     double blockMaxMs = 0.0;
     double blockP999Ms = 0.0;
+    double blockP99Ms = 0.0;
 };
 
 /** Eight subgroup buses shifted by 3 semitones in one mode, each fed a loud
@@ -43,6 +44,7 @@ Figures shiftEightGroups (bool phaseVocoder)
     for (int g = 0; g < numGroups; ++g)
     {
         groups.push_back (std::make_unique<TVSubGroupBus>());
+        groups.back()->vocoderGrid = g; // as the subgroups set it
         groups.back()->prepare (rate, blockSize, phaseVocoder);
         groups.back()->setPitchSemitones (3.0f);
     }
@@ -95,6 +97,7 @@ Figures shiftEightGroups (bool phaseVocoder)
     f.cpuPercent = 100.0 * taken / ((double) numBlocks * blockSize / rate);
     f.blockMaxMs = blockMs.back();
     f.blockP999Ms = blockMs[(size_t) (0.999 * (double) (blockMs.size() - 1))];
+    f.blockP99Ms = blockMs[(size_t) (0.99 * (double) (blockMs.size() - 1))];
     return f;
 }
 } // namespace
@@ -106,6 +109,7 @@ TOVRANA_BENCHMARK (pitch_shift)
 {
     const auto pv = shiftEightGroups (true);
     bench::report ("pitch_pv_cpu_percent_8", pv.cpuPercent, "%");
+    bench::report ("pitch_pv_block_p99_ms_8", pv.blockP99Ms, "ms");
     bench::report ("pitch_pv_block_p999_ms_8", pv.blockP999Ms, "ms");
     bench::report ("pitch_pv_block_max_ms_8", pv.blockMaxMs, "ms");
 

@@ -2,6 +2,8 @@
 
 #include "dsp/FastTrig.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -61,8 +63,9 @@ struct FftTables
 };
 } // namespace
 
-DSF_PitchShifter::DSF_PitchShifter (float rate, int samplesPerBlock)
-    : sampleRate (rate), blockLength (samplesPerBlock)
+DSF_PitchShifter::DSF_PitchShifter (float rate, int samplesPerBlock, int offset)
+    : sampleRate (rate), blockLength (samplesPerBlock),
+      frameOffset (juce::jlimit (0, defaultFrameSize / defaultOversampling - 1, offset))
 {
 }
 
@@ -93,8 +96,10 @@ void DSF_PitchShifter::kroPitchShift (float ratio, const float* input, float* ou
         clearState();
         initialised = 1;
     }
+    // The FIFO starts with the frame's first hop's worth of the wait spent:
+    // a frame is taken frameOffset samples sooner, and every hop after.
     if (rover == 0)
-        rover = latency;
+        rover = latency + frameOffset;
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -29,7 +29,10 @@ public:
         its frame, which adds frameSize / oversampling. */
     static constexpr int latencySamples = defaultFrameSize;
 
-    DSF_PitchShifter (float sampleRate, int blockLength);
+    /** frameOffset (0 to frameSize / oversampling - 1) moves the frames
+        that many samples earlier within each hop, leaving the latency as it
+        is: shifters whose frames fall in different blocks spread the work. */
+    DSF_PitchShifter (float sampleRate, int blockLength, int frameOffset = 0);
 
     /** Shifts blockLength samples of input by ratio (2 is an octave up) into
         output; input and output may be the same buffer. */
@@ -57,6 +60,7 @@ public:
     //==============================================================================
     float sampleRate;
     int blockLength;
+    int frameOffset;
     std::int64_t frameSize = defaultFrameSize;
     std::int64_t oversampling = defaultOversampling;
 

@@ -27,8 +27,11 @@ void TVSubGroupBus::prepare (float rate, int samplesPerBlock, bool phaseVocoderP
 
     for (auto& shifter : delayShifters)
         shifter->Init (rate);
+    constexpr int hop = DSF_PitchShifter::defaultFrameSize / DSF_PitchShifter::defaultOversampling;
+    const auto grids = blockSize > 0 ? juce::jmax (1, hop / blockSize) : 1;
+    const auto frameOffset = (vocoderGrid % grids) * blockSize;
     for (auto& shifter : fftShifters)
-        shifter = std::make_unique<DSF_PitchShifter> (rate, blockSize);
+        shifter = std::make_unique<DSF_PitchShifter> (rate, blockSize, frameOffset);
 
     fftPitchMode = phaseVocoderPitch;
 }

@@ -109,6 +109,12 @@ public:
     /** The phase-vocoder pitch shifters are used rather than the delay-line ones. */
     bool fftPitchMode = false;
 
+    /** Which of the vocoder's frame grids this bus takes (the subgroup's
+        index): with blocks shorter than the vocoder's hop, buses of
+        neighbouring grids process their frames in different blocks, at the
+        same latency. Taken at preparation. */
+    int vocoderGrid = 0;
+
     /** Left and right shifters of each kind. */
     std::array<std::unique_ptr<daisysp::PitchShifter>, 2> delayShifters;
     std::array<std::unique_ptr<DSF_PitchShifter>, 2> fftShifters;

@@ -24,9 +24,9 @@ constexpr int latency = DSF_PitchShifter::latencySamples;
 constexpr double binHz = rate / 2048.0;
 
 /** Runs a signal (whole blocks) through a new phase vocoder, in place. */
-std::vector<float> shiftWithPhaseVocoder (std::vector<float> signal, float semitones)
+std::vector<float> shiftWithPhaseVocoder (std::vector<float> signal, float semitones, int frameOffset = 0)
 {
-    auto shifter = std::make_unique<DSF_PitchShifter> ((float) rate, blockSize);
+    auto shifter = std::make_unique<DSF_PitchShifter> ((float) rate, blockSize, frameOffset);
     const auto ratio = std::pow (2.0f, semitones / 12.0f);
     for (size_t start = 0; start + blockSize <= signal.size(); start += blockSize)
         shifter->kroPitchShift (ratio, signal.data() + start, signal.data() + start);
@@ -141,24 +141,30 @@ TEST (PhaseVocoderFft, RealFrameTransformsMatchTheComplexOnes)
 
 //==============================================================================
 // Unshifted, the phase vocoder returns its input a frame (2048 samples) late
-// and at the same level (not 1.5 times louder), and nothing before that.
+// and at the same level (not 1.5 times louder), and nothing before that;
+// moving its frames within the hop (to spread the work of several
+// shifters over blocks) leaves that as it is.
 TEST (PhaseVocoder, RatioOneReturnsTheInputAFrameLateAtUnityGain)
 {
     const auto input = toneprobe::sine (1000.0, rate, 192 * blockSize);
-    const auto output = shiftWithPhaseVocoder (input, 0.0f);
+    for (const auto frameOffset : { 0, 256, 511 })
+    {
+        SCOPED_TRACE (frameOffset);
+        const auto output = shiftWithPhaseVocoder (input, 0.0f, frameOffset);
 
-    // Nothing before the latency: silence until the first frame, then only
-    // the faint smear of frames that hold the input's first samples.
-    for (int i = 0; i < blockSize * 2; ++i)
-        ASSERT_EQ (output[(size_t) i], 0.0f) << "sample " << i;
-    EXPECT_LT (toneprobe::rms (output.data(), latency), 0.01);
+        // Nothing before the latency: silence until the first frame, then
+        // only the faint smear of frames that hold the input's first samples.
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (output[(size_t) i], 0.0f) << "sample " << i;
+        EXPECT_LT (toneprobe::rms (output.data(), latency), 0.01);
 
-    // From the first whole frame on, the output is the delayed input.
-    float worst = 0.0f;
-    static_assert (latency == 2048);
-    for (size_t i = 2 * latency; i < output.size(); ++i)
-        worst = std::max (worst, std::abs (output[i] - input[i - latency]));
-    EXPECT_LT (worst, 1e-3f);
+        // From the first whole frame on, the output is the delayed input.
+        float worst = 0.0f;
+        static_assert (latency == 2048);
+        for (size_t i = 2 * latency; i < output.size(); ++i)
+            worst = std::max (worst, std::abs (output[i] - input[i - latency]));
+        EXPECT_LT (worst, 1e-3f);
+    }
 }
 
 // An octave up moves a sine at f to 2f and leaves nothing at f; the level
