@@ -160,7 +160,10 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
 
     const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
     for (auto* group : groups)
+    {
+        group->bus.vocoderGrid = group->index; // neighbours take their frames in different blocks
         group->prepare (rate, samples, phaseVocoderPitch);
+    }
 
     preparedRate = rate;
     preparedBlockSize = samples;

@@ -14,7 +14,6 @@ TVSubGroup::TVSubGroup (int groupIndex)
 {
     ownGroupData.ID = groupIndex;
     resetOwnGroupData();
-    bus.vocoderGrid = groupIndex;
     groupData = &ownGroupData;
 
     stripContent = std::make_unique<ComponentWithXMLContent> ("SubGroup.xml");
