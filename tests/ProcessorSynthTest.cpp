@@ -6,8 +6,8 @@
 #include "support/TestKit.h"
 
 #include "library/EmbeddedSoundFont.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
+#include "engine/PluginProcessor.h"
+#include "engine/SubGroupCore.h"
 
 #include <cstring>
 
