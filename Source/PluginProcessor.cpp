@@ -148,6 +148,12 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     sendSums.setSize (2, samples);
     selectedTrackTap.setSize (1, samples);
 
+    // The effects start again, with their construction settings and empty
+    // lines; the song's settings are applied again when the pages are rebuilt.
+    delayFx = std::make_unique<TV2DelayFx> (rate);
+    reverbFx = std::make_unique<CVrnReverb> (rate);
+    effectBuffers.setSize (numEffectBuffers, samples);
+
     const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
     for (auto* group : groups)
         group->prepare (rate, samples, phaseVocoderPitch);
@@ -218,6 +224,7 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
         renderAndMixStrips (numSamples, multithreaded);
 
     runTransport (numSamples);
+    renderEffects (numSamples);
 
     // Output of the previous block, then this block's processing.
     const auto outputs = numDeviceOutputs.load (std::memory_order_relaxed);
