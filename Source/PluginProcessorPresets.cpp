@@ -109,29 +109,27 @@ void PluginProjectAudioProcessor::RecallSubpreset (int kind, const juce::String&
     if (song == nullptr)
         return;
 
-    if (kind == Keys::delay)
+    // The delay and reverb blocks: the effect takes the song's block at once,
+    // and the effect page shows it on the message.
+    auto recallBlock = [&] (auto& block, auto apply, bool (PluginProjectAudioProcessor::*restore)(), const char* message)
     {
         if (reset)
-            song->FX1Data = {};
+            block = std::decay_t<decltype (block)>();
         else if (const auto map = load(); ! map.empty())
-            Keys::applyToDelay (map, song->FX1Data);
+            apply (map, block);
         else
             return;
 
-        restoreDelayFromSong();
-        sendMessageToEditor ("RestoreAllDelayParameters");
-        return;
-    }
+        (this->*restore)();
+        sendMessageToEditor (message);
+    };
 
-    if (reset)
-        song->FX2Data = {};
-    else if (const auto map = load(); ! map.empty())
-        Keys::applyToReverb (map, song->FX2Data);
+    if (kind == Keys::delay)
+        recallBlock (song->FX1Data, Keys::applyToDelay, &PluginProjectAudioProcessor::restoreDelayFromSong,
+                     "RestoreAllDelayParameters");
     else
-        return;
-
-    restoreReverbFromSong();
-    sendMessageToEditor ("RestoreAllReverbParameters");
+        recallBlock (song->FX2Data, Keys::applyToReverb, &PluginProjectAudioProcessor::restoreReverbFromSong,
+                     "RestoreAllReverbParameters");
 }
 
 void PluginProjectAudioProcessor::setDynToDefault (TVChannelStrip* strip)

@@ -19,6 +19,18 @@ juce::String switchText (bool on)
     return on ? "1" : "0";
 }
 
+/** Copies the decoded text of key over the start of a delay or reverb
+    block, then checks the block. */
+template <typename Block>
+bool applyBlockText (const ParameterMap& map, const char* key, Block& block, void (*check) (Block&))
+{
+    const auto found = map.find (key);
+    if (found == map.end() || ! block.applyText (found->second))
+        return false;
+    check (block);
+    return true;
+}
+
 /** The text of a key, or nullptr when the key is missing or its text empty. */
 const juce::String* textOf (const ParameterMap& map, const juce::String& key)
 {
@@ -159,11 +171,7 @@ ParameterMap fromDelay (const DelayBlock& delay)
 
 bool applyToDelay (const ParameterMap& map, DelayBlock& delay)
 {
-    const auto found = map.find ("FX1Data");
-    if (found == map.end() || ! delay.applyText (found->second))
-        return false;
-    RecordLimits::checkDelay (delay);
-    return true;
+    return applyBlockText (map, "FX1Data", delay, RecordLimits::checkDelay);
 }
 
 ParameterMap fromReverb (const ReverbBlock& reverb)
@@ -173,10 +181,6 @@ ParameterMap fromReverb (const ReverbBlock& reverb)
 
 bool applyToReverb (const ParameterMap& map, ReverbBlock& reverb)
 {
-    const auto found = map.find ("FX2Data");
-    if (found == map.end() || ! reverb.applyText (found->second))
-        return false;
-    RecordLimits::checkReverb (reverb);
-    return true;
+    return applyBlockText (map, "FX2Data", reverb, RecordLimits::checkReverb);
 }
 } // namespace SubPresetKeys
