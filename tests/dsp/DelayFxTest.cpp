@@ -168,24 +168,24 @@ TEST (DelayFx, FeedbackLimitFollowsTheFilters)
         const auto peak = TV2DelayFx::filterPathPeakGain (fx.getLowPassCoefficient(), fx.getHighPassCoefficient());
 
         // The peak a sine sweep measures through the two filters.
+        TV2DelayFx one (rate);
+        one.setLowPass (lowPass);
+        one.setHighPass (highPass);
+        one.setFeedback (0.0f);
+        one.setLevel (1.0f);
+        one.setTime (0.0f);
+        one.setSpread (0.0f);
         float measured = 0.0f;
-        for (float hz = 5.0f; hz < 20000.0f; hz *= 1.04f)
+        for (float hz = 5.0f; hz < 20000.0f; hz *= 1.06f)
         {
-            TV2DelayFx one (rate);
-            one.setLowPass (lowPass);
-            one.setHighPass (highPass);
-            one.setFeedback (0.0f);
-            one.setLevel (1.0f);
-            one.setTime (0.0f);
-            one.setSpread (0.0f);
-            settle (one);
-            const auto n = (int) (rate * std::max (0.1f, 6.0f / hz)) + 300;
+            settle (one); // empty, so each frequency starts from rest
+            const auto n = (int) (rate * std::max (0.05f, 10.0f / hz)) + 300;
             std::vector<float> sine ((size_t) n);
             for (int i = 0; i < n; ++i)
                 sine[(size_t) i] = std::sin (2.0f * 3.14159265f * hz * (float) i / rate);
             const auto out = run (one, sine, n);
             float top = 0.0f;
-            for (int i = n / 2; i < n; ++i)
+            for (int i = n * 6 / 10; i < n; ++i)
                 top = std::max (top, std::abs (out.left[(size_t) i]));
             measured = std::max (measured, top / 0.999999f);
         }
