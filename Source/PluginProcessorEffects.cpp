@@ -119,11 +119,11 @@ bool PluginProjectAudioProcessor::setReverbControl (EffectControls::Reverb contr
     {
         const auto on = value > 0.0f;
         song->FX2Data.on = on;
-        reverbOn.store (on);
-        // The audio thread no longer runs the reverb; it empties it before
-        // running it again.
+        // Off: the audio thread no longer runs the reverb, and empties it
+        // before it runs it again.
         if (! on)
             reverb.Reset();
+        reverbOn.store (on, std::memory_order_release);
         return true;
     }
 
@@ -175,7 +175,7 @@ bool PluginProjectAudioProcessor::restoreReverbFromSong()
 
     const auto& block = song->FX2Data;
     auto& reverb = *reverbFx;
-    reverbOn.store (block.on);
+    reverbOn.store (block.on, std::memory_order_release);
     fx1ToFx2.store (song->FX1toFX2);
     reverb.setLevel (block.level);
     reverb.setDecay (block.decay);
@@ -228,7 +228,9 @@ void PluginProjectAudioProcessor::renderEffects (int n)
     if (delayFx->isEnabled())
         addReturn (delayLeftOut, delayRightOut);
 
-    if (! reverbOn.load (relaxed))
+    // Acquired: an emptying asked for when the reverb was switched off is
+    // seen before the reverb runs again.
+    if (! reverbOn.load (std::memory_order_acquire))
         return;
 
     auto* input = effectBuffers.getWritePointer (reverbInput);

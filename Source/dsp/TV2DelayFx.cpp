@@ -200,10 +200,13 @@ void TV2DelayFx::serviceRequests() noexcept
     lastLeft = lastRight = 0.0f;
 }
 
+// The switch is read before the requests: a delay switched off and on again
+// is then seen emptied before it plays.
 void TV2DelayFx::process (float x, float& left, float& right) noexcept
 {
+    const auto on = enabled.load (std::memory_order_acquire);
     serviceRequests();
-    if (! enabled.load (std::memory_order_acquire))
+    if (! on)
     {
         left = right = 0.0f;
         return;
@@ -213,8 +216,9 @@ void TV2DelayFx::process (float x, float& left, float& right) noexcept
 
 void TV2DelayFx::processBlock (const float* input, float* left, float* right, int numSamples) noexcept
 {
+    const auto on = enabled.load (std::memory_order_acquire);
     serviceRequests();
-    if (! enabled.load (std::memory_order_acquire))
+    if (! on)
     {
         std::fill (left, left + std::max (0, numSamples), 0.0f);
         std::fill (right, right + std::max (0, numSamples), 0.0f);
