@@ -4,10 +4,10 @@
 #include "support/EngineFixture.h"
 #include "support/TestKit.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
-#include "TVMarkerSchedule.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
+#include "editor/SubGroup.h"
+#include "engine/TVMarkerSchedule.h"
 
 #include <cmath>
 #include <cstring>
@@ -98,7 +98,8 @@ TEST_F (EngineBlock, SubgroupMute)
     const auto playing = e.render();
     EXPECT_GT (playing.getMagnitude (0, 0, blockSize), 0.4f);
 
-    e.processor->groups[0]->controlChanged ({}, "btn_Mute", 1.0);
+    TVSubGroup strip (*e.processor->groups[0]);
+    strip.controlChanged ({}, "btn_Mute", 1.0);
     EXPECT_TRUE (e.song->subGroups[0].toggleMute);
 
     // The device hears each muted block one block later.
@@ -113,7 +114,7 @@ TEST_F (EngineBlock, SubgroupMute)
     EXPECT_LT (silent.getMagnitude (1, 0, blockSize), 1.0e-4f);
     EXPECT_GT (silent.getMagnitude (2, 0, blockSize), 0.4f) << "the other subgroup plays on";
 
-    e.processor->groups[0]->controlChanged ({}, "btn_Mute", 0.0);
+    strip.controlChanged ({}, "btn_Mute", 0.0);
     juce::AudioBuffer<float> back;
     for (int b = 0; b < 20; ++b)
         back = e.render();

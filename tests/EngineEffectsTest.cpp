@@ -4,7 +4,7 @@
 #include "support/EngineFixture.h"
 #include "support/TestKit.h"
 
-#include "SubGroup.h"
+#include "engine/SubGroupCore.h"
 
 using namespace TV2DataSets;
 using testkit::Engine;

@@ -4,7 +4,7 @@
 #include "support/EngineFixture.h"
 #include "support/TestKit.h"
 
-#include "SubGroup.h"
+#include "engine/SubGroupCore.h"
 #include "library/BlockText.h"
 #include "library/RecordLimits.h"
 #include "library/SubPresetKeys.h"
@@ -28,7 +28,7 @@ struct PresetEngine : Engine
         processor->selectedTrackId = track->ID;
     }
 
-    TVChannelStrip* strip = nullptr;
+    TVChannelStripCore* strip = nullptr;
     TrackStructure* track = nullptr;
 };
 
@@ -85,7 +85,7 @@ void vary (PresetEngine& e, int kind, int seed)
                 g.Channel2 = 2 * i + seed + 1;
                 g.PitchShiftDefeat = (i + seed) % 3 == 0;
                 g.GroupColor = juce::Colour (0xff102030u + (juce::uint32) (seed * 0x10101 + i));
-                e.processor->groups[i]->UpdateGroupData (&g, true);
+                e.processor->groups[i]->UpdateGroupData (&g);
             }
             break;
         case SubPresetKeys::channelDynamics:

@@ -3,7 +3,8 @@
 #include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
 
-#include "SubGroup.h"
+#include "editor/SubGroup.h"
+#include "engine/SubGroupCore.h"
 #include "dsp/TVSubGroupBus.h"
 
 #include <cmath>
@@ -141,15 +142,16 @@ class SubGroup : public testkit::TempHomeTest
 // with its name, outputs, fader, mute and defeat; the bus follows.
 TEST_F (SubGroup, UpdateGroupDataShowsTheRecord)
 {
-    TVSubGroup group (2);
+    TVSubGroupCore core (2);
+    TVSubGroup group (core);
     auto& ui = *group.stripContent->xmlUI;
-    EXPECT_EQ (group.getJobName(), "TV2Group2");
+    EXPECT_EQ (core.getJobName(), "TV2Group2");
     EXPECT_EQ (group.getWidth(), 126);
     EXPECT_EQ (group.getHeight(), 380);
     EXPECT_EQ (group.levelWidget, ui.getChildComponentByID ("vu"));
     EXPECT_EQ (ui.getLabel ("lbl_GroupNumber")->getText(), "3");
 
-    EXPECT_EQ (group.groupData, &group.ownGroupData);
+    EXPECT_EQ (core.groupData, &core.ownGroupData);
     EXPECT_EQ (ui.getLabel ("lbl_Group")->getText(), "Group 3");
     EXPECT_EQ (ui.getLabel ("lbl_Outputs")->getText(), "1 + 2");
     EXPECT_NEAR (ui.GetValue ("sld_Vol"), 0.757, 1e-6);
@@ -163,16 +165,16 @@ TEST_F (SubGroup, UpdateGroupDataShowsTheRecord)
     record.PitchShiftDefeat = true;
     group.UpdateGroupData (&record, true);
 
-    EXPECT_EQ (group.groupData, &record);
+    EXPECT_EQ (core.groupData, &record);
     EXPECT_EQ (ui.getLabel ("lbl_Group")->getText(), "Drums");
     EXPECT_EQ (ui.getLabel ("lbl_Outputs")->getText(), "3");
     EXPECT_NEAR (ui.GetValue ("sld_Vol"), 0.5, 1e-6);
     EXPECT_EQ (ui.GetValue ("btn_Mute"), 1.0);
     EXPECT_EQ (ui.GetValue ("btn_PitchShiftDefeat"), 1.0);
-    EXPECT_EQ (group.fader.volume.load(), 0.5f);
-    EXPECT_EQ (group.fader.muteFactor.load(), 0.0f);
-    EXPECT_EQ (group.bus.channel1.load(), 2);
-    EXPECT_TRUE (group.bus.pitchShiftDefeat.load());
+    EXPECT_EQ (core.fader.volume.load(), 0.5f);
+    EXPECT_EQ (core.fader.muteFactor.load(), 0.0f);
+    EXPECT_EQ (core.bus.channel1.load(), 2);
+    EXPECT_TRUE (core.bus.pitchShiftDefeat.load());
 
     // Without refreshLabels the labels keep their text.
     record.Name = "Perc";
@@ -181,21 +183,52 @@ TEST_F (SubGroup, UpdateGroupDataShowsTheRecord)
     group.UpdateGroupData (&record, false);
     EXPECT_EQ (ui.getLabel ("lbl_Group")->getText(), "Drums");
     EXPECT_EQ (ui.GetValue ("btn_Mute"), 0.0);
-    EXPECT_EQ (group.bus.channel2.load(), 3);
+    EXPECT_EQ (core.bus.channel2.load(), 3);
 
-    group.ownGroupData.Name = "changed";
+    core.ownGroupData.Name = "changed";
     group.UpdateGroupData (nullptr, true);
-    EXPECT_EQ (group.groupData, &group.ownGroupData);
-    EXPECT_EQ (group.ownGroupData.Name, "Group 3");
-    EXPECT_EQ (group.ownGroupData.ID, 2);
+    EXPECT_EQ (core.groupData, &core.ownGroupData);
+    EXPECT_EQ (core.ownGroupData.Name, "Group 3");
+    EXPECT_EQ (core.ownGroupData.ID, 2);
     EXPECT_EQ (ui.getLabel ("lbl_Outputs")->getText(), "1 + 2");
+}
+
+// A strip built over a subgroup that the engine has bound already shows that
+// record and leaves the binding and the bus as they are; strips come and go
+// with the editor while the subgroups stay.
+TEST_F (SubGroup, AStripShowsTheRecordItsSubgroupIsBoundTo)
+{
+    TVSubGroupCore core (5);
+    TV2DataSets::SubGroupStructure record;
+    record.ID = 5;
+    record.Name = "Vocals";
+    record.Channel1 = 4;
+    record.Channel2 = 5;
+    record.Volume = 0.3f;
+    record.toggleMute = true;
+    core.UpdateGroupData (&record);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        TVSubGroup group (core);
+        auto& ui = *group.stripContent->xmlUI;
+        EXPECT_EQ (core.groupData, &record);
+        EXPECT_EQ (record.Name, "Vocals");
+        EXPECT_EQ (ui.getLabel ("lbl_Group")->getText(), "Vocals");
+        EXPECT_EQ (ui.getLabel ("lbl_Outputs")->getText(), "5 + 6");
+        EXPECT_NEAR (ui.GetValue ("sld_Vol"), 0.3, 1e-6);
+        EXPECT_EQ (ui.GetValue ("btn_Mute"), 1.0);
+        EXPECT_EQ (core.fader.volume.load(), 0.3f);
+        EXPECT_EQ (core.fader.muteFactor.load(), 0.0f);
+    }
 }
 
 // Every control event marks the song modified first; the fader and mute
 // write the record and the bus; three controls ask the editor for dialogs.
 TEST_F (SubGroup, ControlsWriteTheRecordAndSendTheirMessages)
 {
-    TVSubGroup group (4);
+    TVSubGroupCore core (4);
+    TVSubGroup group (core);
     TV2DataSets::SubGroupStructure record;
     record.ID = 4;
     group.UpdateGroupData (&record, true);
@@ -233,14 +266,14 @@ TEST_F (SubGroup, ControlsWriteTheRecordAndSendTheirMessages)
     }
 
     EXPECT_EQ (record.Volume, 0.25f);
-    EXPECT_EQ (group.fader.volume.load(), 0.25f);
+    EXPECT_EQ (core.fader.volume.load(), 0.25f);
     EXPECT_TRUE (record.toggleMute);
-    EXPECT_EQ (group.fader.muteFactor.load(), 0.0f);
+    EXPECT_EQ (core.fader.muteFactor.load(), 0.0f);
     EXPECT_TRUE (record.PitchShiftDefeat);
 
     group.controlChanged ({}, "btn_Mute", 0.0);
     EXPECT_FALSE (record.toggleMute);
-    EXPECT_EQ (group.fader.muteFactor.load(), 1.0f);
+    EXPECT_EQ (core.fader.muteFactor.load(), 1.0f);
 
     group.removeActionListener (&log);
 }
@@ -269,7 +302,8 @@ TEST_F (SubGroup, BubbleTexts)
 // marked modified and the bubble shows over the fader.
 TEST_F (SubGroup, PressingTheFaderShowsItsBubble)
 {
-    TVSubGroup group (0);
+    TVSubGroupCore core (0);
+    TVSubGroup group (core);
     TV2DataSets::SubGroupStructure record;
     group.UpdateGroupData (&record, true);
     MessageLog log;
@@ -296,7 +330,8 @@ TEST_F (SubGroup, PressingTheFaderShowsItsBubble)
 // output pair is not below the known output count.
 TEST_F (SubGroup, PaintShowsMissingOutputs)
 {
-    TVSubGroup group (1);
+    TVSubGroupCore core (1);
+    TVSubGroup group (core);
     TV2DataSets::SubGroupStructure record;
     record.GroupColor = juce::Colour (0xff3060a0);
     group.UpdateGroupData (&record, true);

@@ -1,6 +1,6 @@
 #include "SubPresetLists.h"
 
-#include "PluginUI.h"
+#include "ui/PluginUI.h"
 #include "library/SubPresetKeys.h"
 #include "widgets/VrnCustomComboBox.h"
 

@@ -128,12 +128,12 @@ void applyToGroups (const ParameterMap& map, std::array<SubGroupStructure, 8>& g
 }
 
 //==============================================================================
-ParameterMap fromDynamics (const VRD1_DSP::ParameterStruct& dynamics)
+ParameterMap fromDynamics (const DynamicsBlock& dynamics)
 {
     return { { "DynamicsData", dynamics.toText() } };
 }
 
-bool applyToDynamics (const ParameterMap& map, VRD1_DSP::ParameterStruct& dynamics)
+bool applyToDynamics (const ParameterMap& map, DynamicsBlock& dynamics)
 {
     const auto found = map.find ("DynamicsData");
     auto decoded = dynamics;

@@ -74,11 +74,11 @@ ParameterMap fromGroups (const std::array<TV2DataSets::SubGroupStructure, 8>& gr
     their values. Subgroup IDs are not stored and stay. */
 void applyToGroups (const ParameterMap& map, std::array<TV2DataSets::SubGroupStructure, 8>& groups);
 
-ParameterMap fromDynamics (const VRD1_DSP::ParameterStruct& dynamics);
+ParameterMap fromDynamics (const TV2DataSets::DynamicsBlock& dynamics);
 
 /** Replaces the block when "DynamicsData" decodes to exactly 44 bytes; false
     (nothing changed) otherwise. */
-bool applyToDynamics (const ParameterMap& map, VRD1_DSP::ParameterStruct& dynamics);
+bool applyToDynamics (const ParameterMap& map, TV2DataSets::DynamicsBlock& dynamics);
 
 struct EqBandSetting
 {

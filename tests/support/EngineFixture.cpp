@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "SubGroup.h"
+#include "engine/SubGroupCore.h"
 
 using namespace TV2DataSets;
 
@@ -20,7 +20,7 @@ Engine::Engine (int block)
     for (int g = 0; g < 8; ++g)
     {
         song->subGroups[(size_t) g].ID = g;
-        processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g], true);
+        processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
     }
     processor->addActionListener (&log);
 }
@@ -30,7 +30,7 @@ Engine::~Engine()
     processor->removeActionListener (&log);
 }
 
-TVChannelStrip& Engine::addTrack (const juce::File& file, juce::Array<int> subGroups)
+TVChannelStripCore& Engine::addTrack (const juce::File& file, juce::Array<int> subGroups)
 {
     TrackStructure t;
     t.ID = song->tracks.size() + 1;
@@ -50,7 +50,7 @@ void Engine::setGroup (int g, int channel1, int channel2, float volume)
     record.Channel1 = channel1;
     record.Channel2 = channel2;
     record.Volume = volume;
-    processor->groups[g]->UpdateGroupData (&record, true);
+    processor->groups[g]->UpdateGroupData (&record);
 }
 
 void Engine::start (double lengthSeconds)

@@ -6,8 +6,8 @@
 
 #include "support/TestKit.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
 
 #include <memory>
 
@@ -30,7 +30,7 @@ struct Engine
     ~Engine();
 
     /** A track of the song playing file into subGroups, with its strip. */
-    TVChannelStrip& addTrack (const juce::File& file, juce::Array<int> subGroups);
+    TVChannelStripCore& addTrack (const juce::File& file, juce::Array<int> subGroups);
 
     void setGroup (int g, int channel1, int channel2, float volume);
 

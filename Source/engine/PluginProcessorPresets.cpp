@@ -3,8 +3,8 @@
 // engine, and the two strip resets.
 #include "PluginProcessor.h"
 
-#include "ChannelStrip.h"
-#include "SubGroup.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/SubGroupCore.h"
 #include "library/SubPresetKeys.h"
 
 using namespace TV2DataSets;
@@ -55,9 +55,9 @@ void PluginProjectAudioProcessor::RecallSubpreset (int kind, const juce::String&
             {
                 auto& group = *groups[m];
                 auto& record = song->subGroups[(size_t) m];
-                group.UpdateGroupData (nullptr, true);
+                group.UpdateGroupData (nullptr);
                 record = group.ownGroupData;
-                group.UpdateGroupData (&record, true);
+                group.UpdateGroupData (&record);
                 group.bus.requestOutputClear();
             }
         }
@@ -67,7 +67,7 @@ void PluginProjectAudioProcessor::RecallSubpreset (int kind, const juce::String&
         }
 
         for (auto* group : groups)
-            group->UpdateGroupData (group->groupData, true);
+            group->UpdateGroupData (group->groupData);
         return;
     }
 
@@ -132,7 +132,7 @@ void PluginProjectAudioProcessor::RecallSubpreset (int kind, const juce::String&
                      "RestoreAllReverbParameters");
 }
 
-void PluginProjectAudioProcessor::setDynToDefault (TVChannelStrip* strip)
+void PluginProjectAudioProcessor::setDynToDefault (TVChannelStripCore* strip)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (strip == nullptr)
@@ -145,7 +145,7 @@ void PluginProjectAudioProcessor::setDynToDefault (TVChannelStrip* strip)
     sendMessageToEditor ("UpdateTrackEditPanel");
 }
 
-void PluginProjectAudioProcessor::setEqToFlat (TVChannelStrip* strip)
+void PluginProjectAudioProcessor::setEqToFlat (TVChannelStripCore* strip)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (strip == nullptr)

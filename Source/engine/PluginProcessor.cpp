@@ -1,8 +1,7 @@
 #include "PluginProcessor.h"
 
-#include "ChannelStrip.h"
-#include "PluginEditor.h"
-#include "SubGroup.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/SubGroupCore.h"
 #include "TVMarkerSchedule.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"
@@ -63,7 +62,7 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     // The eight subgroups, each on its own built-in record.
     markerSchedule = std::make_unique<TVMarkerSchedule>();
     for (int i = 0; i < numSubGroups; ++i)
-        groups.add (std::make_unique<TVSubGroup> (i));
+        groups.add (std::make_unique<TVSubGroupCore> (i));
 
     // Options as they are on disk now, applied to the engine.
     globalOptions->reload();
@@ -174,7 +173,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     sendMessageToEditor ("UpdateUI");
 }
 
-bool PluginProjectAudioProcessor::isBuiltForCurrentSettings (const TVChannelStrip& strip) const noexcept
+bool PluginProjectAudioProcessor::isBuiltForCurrentSettings (const TVChannelStripCore& strip) const noexcept
 {
     return strip.sampleRate == preparedRate && strip.samplesPerBlock == preparedBlockSize;
 }
@@ -279,7 +278,7 @@ void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
 
 /*  One strip into its subgroups, its sends into the sums, and the selected
     track into its meters. */
-void PluginProjectAudioProcessor::mixStrip (TVChannelStrip& strip, int n)
+void PluginProjectAudioProcessor::mixStrip (TVChannelStripCore& strip, int n)
 {
     if (! isBuiltForCurrentSettings (strip))
         return;
@@ -426,12 +425,31 @@ void PluginProjectAudioProcessor::processGroups (bool multithreaded)
     }
 }
 
+namespace
+{
+PluginProjectAudioProcessor::EditorFactory editorFactory = nullptr;
+} // namespace
+
+void PluginProjectAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory = factory;
+}
+
+PluginProjectAudioProcessor::EditorFactory PluginProjectAudioProcessor::getEditorFactory() noexcept
+{
+    return editorFactory;
+}
+
 juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto* editor = new PluginProjectAudioProcessorEditor (*this);
+    if (editorFactory == nullptr)
+        return nullptr;
+
+    auto* editor = editorFactory (*this);
     removeAllActionListeners();
-    addActionListener (editor);
+    if (auto* listener = dynamic_cast<juce::ActionListener*> (editor))
+        addActionListener (listener);
     return editor;
 }
 
@@ -631,14 +649,14 @@ void PluginProjectAudioProcessor::publishMarkerSchedule()
     // The old copy goes here, on the message thread.
 }
 
-TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
+TVChannelStripCore* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     waitForSeekWorker();
 
     // Opening the file and reading its first second happen before the audio
     // thread is kept out, which is only for the append.
-    auto strip = std::make_unique<TVChannelStrip> (&track, (float) getSampleRate(), getBlockSize());
+    auto strip = std::make_unique<TVChannelStripCore> (&track, (float) getSampleRate(), getBlockSize());
     strip->stripIndex = track.Position;
     track.strip = strip.get();
 
@@ -659,7 +677,7 @@ void PluginProjectAudioProcessor::deleteChannelStrips()
     JUCE_ASSERT_MESSAGE_THREAD
     waitForSeekWorker();
 
-    juce::OwnedArray<TVChannelStrip> leaving;
+    juce::OwnedArray<TVChannelStripCore> leaving;
     {
         const juce::ScopedLock sl (getCallbackLock());
         leaving.swapWith (strips);

@@ -5,7 +5,7 @@
 #include "ActionMessageQueue.h"
 #include "EffectControls.h"
 #include "TV2BackgroundSeek.h"
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
 #include "TV2MidiMapManager.h"
 #include "TV2ThreadPool.h"
 #include "TimeoutManager.h"
@@ -25,8 +25,8 @@
 
 class TV2VideoPlayer;
 class VrnNotificationSystem;
-class TVChannelStrip;
-class TVSubGroup;
+class TVChannelStripCore;
+class TVSubGroupCore;
 class TVMarkerSchedule;
 
 /** The one object at the centre of the program: the real-time audio engine
@@ -76,10 +76,19 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
 
-    /** A new editor, owned by the caller. It becomes the only listener of this
-        broadcaster, so messages always go to the newest editor. */
+    /** A new editor from the editor factory, owned by the caller; null while
+        no factory is set. It becomes the only listener of this broadcaster,
+        so messages always go to the newest editor. */
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return getEditorFactory() != nullptr; }
+
+    /** Makes the main editor of a processor. The editor lives above the
+        engine, so the application hands the engine its factory once at
+        start-up (PluginProjectAudioProcessorEditor::makeTheMainEditor).
+        Message thread. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (PluginProjectAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
+    static EditorFactory getEditorFactory() noexcept;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -160,13 +169,15 @@ public:
     /** The period of the slow seek's wait-dialog timer (tests shorten it). */
     int waitDialogTimerPeriodMs = 1000;
 
-    /** Builds a channel strip for the track (opening its file) for the
-        current sample rate and block size, appends it to the strips and
-        stores it in the track's strip. The mixer page calls it for each track
-        when it builds the page; the track must outlive the strip. */
-    TVChannelStrip* addChannelStrip (TV2DataSets::TrackStructure& track);
+    /** Builds the audio of a channel strip for the track (opening its file)
+        for the current sample rate and block size, appends it to the strips
+        and stores it in the track's strip. The mixer page calls it for each
+        track when it builds the page, and binds its TVChannelStrip controls
+        to the result; the track must outlive the strip. */
+    TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track);
 
-    /** Deletes every channel strip, clearing the tracks' links to them; the
+    /** Deletes every channel strip (the mixer page deletes the controls bound
+        to them first), clearing the tracks' links to them; the
         audio thread is kept out while the list changes, and each strip waits
         for its streaming thread as it goes. */
     void deleteChannelStrips();
@@ -222,11 +233,11 @@ public:
 
     /** The strip's track dynamics back to the defaults (keeping its dynamics
         switch), in the track and the strip; "UpdateTrackEditPanel" follows. */
-    void setDynToDefault (TVChannelStrip* strip);
+    void setDynToDefault (TVChannelStripCore* strip);
 
     /** The strip's equaliser flat: six bands at 0 dB (80, 300, 600, 1000,
         3200, 5400 Hz); the track's EqualizerData follows. */
-    void setEqToFlat (TVChannelStrip* strip);
+    void setEqToFlat (TVChannelStripCore* strip);
 
     /** The current settings of a kind as a preset's parameters; nothing
         without the kind's source (a current song; the selected track with a
@@ -361,15 +372,16 @@ public:
     int currentSongID = 0;
     std::atomic<TV2DataSets::SongStructure*> currentSong { nullptr };
 
-    /** The strips of the current song's tracks, built by the mixer page.
-        Changed only under the callback lock (see addChannelStrip). */
-    juce::OwnedArray<TVChannelStrip> strips;
+    /** The audio of the current song's tracks' strips, built for the mixer
+        page. Changed only under the callback lock (see addChannelStrip). */
+    juce::OwnedArray<TVChannelStripCore> strips;
 
     /** The worker of slow seeks; it goes before the strips it positions. */
     TV2BackgroundSeek backgroundSeek { [this] { messageQueue.post (seekFinishedRequest); } };
 
-    /** The eight subgroups, in index order. */
-    juce::OwnedArray<TVSubGroup> groups;
+    /** The eight subgroups, in index order, for the processor's whole life;
+        the mixer page shows them through TVSubGroup strips. */
+    juce::OwnedArray<TVSubGroupCore> groups;
 
     std::unique_ptr<TV2FileManager> fileManager;
     // The MIDI output ports are declared here.
@@ -409,7 +421,7 @@ private:
     bool handleEngineRequest (const juce::String& message);
     void beginSlowSeek();
     void endSlowSeek();
-    juce::Array<TVChannelStrip*> getStripList() const;
+    juce::Array<TVChannelStripCore*> getStripList() const;
     void applyImportFolderOption();
 
     /** Stores groupIndexes in the current song's list and the engine's list
@@ -427,7 +439,7 @@ private:
     // startSample of the device buffer (at most the prepared block size).
     void renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void renderAndMixStrips (int numSamples, bool multithreaded);
-    void mixStrip (TVChannelStrip& strip, int numSamples);
+    void mixStrip (TVChannelStripCore& strip, int numSamples);
     void runTransport (int numSamples);
     void renderEffects (int numSamples);
     void fireMarker (TVMarkerSchedule& schedule, int index);
@@ -438,7 +450,7 @@ private:
     void processGroups (bool multithreaded);
 
     /** A strip built for the settings of the last audio preparation. */
-    bool isBuiltForCurrentSettings (const TVChannelStrip& strip) const noexcept;
+    bool isBuiltForCurrentSettings (const TVChannelStripCore& strip) const noexcept;
 
     float preparedRate = 0.0f;
     int preparedBlockSize = 0;

@@ -2,7 +2,7 @@
 // page and the song, and their place in the engine's block.
 #include "PluginProcessor.h"
 
-#include "SubGroup.h"
+#include "engine/SubGroupCore.h"
 #include "dsp/BPMSyncCalculator.h"
 
 using namespace TV2DataSets;

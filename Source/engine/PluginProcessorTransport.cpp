@@ -4,7 +4,7 @@
 
 #include "PluginProcessor.h"
 
-#include "ChannelStrip.h"
+#include "engine/ChannelStripCore.h"
 #include "media/TV2VideoPlayer.h"
 
 #include <cmath>
@@ -95,9 +95,9 @@ double PluginProjectAudioProcessor::getPlayPositionSeconds() const
     return rate > 0.0 ? playPosition.load() / rate : 0.0;
 }
 
-juce::Array<TVChannelStrip*> PluginProjectAudioProcessor::getStripList() const
+juce::Array<TVChannelStripCore*> PluginProjectAudioProcessor::getStripList() const
 {
-    juce::Array<TVChannelStrip*> list;
+    juce::Array<TVChannelStripCore*> list;
     list.ensureStorageAllocated (strips.size());
     for (auto* strip : strips)
         list.add (strip);
