@@ -59,6 +59,11 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     videoPlayer = std::make_unique<TV2VideoPlayer>();
 
+    // The metronome plays with the click options as the store holds them.
+    metronome = std::make_unique<VrnSimpleMetronome> (globalOptions->getMirrors().click);
+    metronome->setCountInBars (0);
+    metronome->onCountInEnd = [this] { handleCountInEnd(); };
+
     // The eight subgroups, each on its own built-in record.
     markerSchedule = std::make_unique<TVMarkerSchedule>();
     for (int i = 0; i < numSubGroups; ++i)
@@ -146,6 +151,11 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     selectedTrackFollowers = { LevelFollower (rate), LevelFollower (rate) };
     sendSums.setSize (2, samples);
     selectedTrackTap.setSize (1, samples);
+    clickBlock.setSize (1, samples);
+    blockPositions.allocate ((size_t) juce::jmax (1, samples), true);
+
+    metronome->prepare (sampleRate);
+    analyzer.prepare (sampleRate);
 
     // The effects start again, with their construction settings and empty
     // lines; the song's settings are applied again when the pages are rebuilt.
@@ -155,7 +165,10 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
 
     const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
     for (auto* group : groups)
+    {
+        group->bus.vocoderGrid = group->index; // neighbours take their frames in different blocks
         group->prepare (rate, samples, phaseVocoderPitch);
+    }
 
     preparedRate = rate;
     preparedBlockSize = samples;
@@ -224,6 +237,8 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
 
     runTransport (numSamples);
     renderEffects (numSamples);
+    analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
+    renderClick (numSamples);
 
     // Output of the previous block, then this block's processing.
     const auto outputs = numDeviceOutputs.load (std::memory_order_relaxed);
@@ -332,8 +347,12 @@ void PluginProjectAudioProcessor::runTransport (int n)
         schedule.rearm();
     }
 
+    auto* positions = blockPositions.get();
     if (! playing.load (std::memory_order_relaxed))
+    {
+        std::fill_n (positions, n, playPosition.load (std::memory_order_relaxed));
         return;
+    }
 
     const auto jumpsCarriedOut = markerJumpsCarriedOut.load (std::memory_order_acquire);
     const auto speed = playSpeed.load (std::memory_order_relaxed);
@@ -345,6 +364,7 @@ void PluginProjectAudioProcessor::runTransport (int n)
         position += speed;
         const auto produced = position - speed;
         const auto p = (juce::int64) juce::jlimit (0.0, 1.0e18, produced);
+        positions[i] = produced;
 
         schedule.releaseHeld (p, jumpsCarriedOut);
         const auto due = schedule.takeDue (p);
@@ -366,10 +386,37 @@ void PluginProjectAudioProcessor::runTransport (int n)
         }
 
         if (ended)
+        {
+            std::fill (positions + i + 1, positions + n, position);
             break;
+        }
     }
 
     playPosition.store (position, std::memory_order_relaxed);
+}
+
+/*  The click of the block, identical on both sides, into the subgroups of
+    the click routing. */
+void PluginProjectAudioProcessor::renderClick (int n)
+{
+    auto* click = clickBlock.getWritePointer (0);
+    metronome->renderBlock (click, blockPositions.get(), n);
+    addToRoutedGroups (clickGroups, click, click, n);
+}
+
+void PluginProjectAudioProcessor::addToRoutedGroups (const juce::Array<int>& routing, const float* left,
+                                                     const float* right, int n)
+{
+    int times[numSubGroups] {};
+    {
+        const juce::SpinLock::ScopedLockType lock (routingLock);
+        for (const auto group : routing)
+            ++times[juce::jlimit (0, numSubGroups - 1, group)];
+    }
+
+    for (int g = 0; g < numSubGroups; ++g)
+        for (int k = 0; k < times[g]; ++k)
+            groups.getUnchecked (g)->bus.addBlock (left, right, n);
 }
 
 void PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int index)
@@ -525,6 +572,7 @@ void PluginProjectAudioProcessor::selectSongByID (int id)
         currentSong = found;
         setEffectSubOutputs (found->EffectSubOutput);
         setMetronomeSubOutputs (found->MetronomeSubOutput);
+        metronome->configureForSong (*found);
     }
 
     publishMarkerSchedule();
@@ -541,6 +589,7 @@ void PluginProjectAudioProcessor::selectSongByUUID (const juce::String& uuid)
         {
             currentSong = song;
             currentSongID = song->ID;
+            metronome->configureForSong (*song);
         }
     }
 

@@ -12,9 +12,11 @@
 #include "library/TV2DataSets.h"
 #include "library/TV2GlobalOptions.h"
 #include "library/VrnSubPresets.h"
+#include "dsp/AnalyzerCore.h"
 #include "dsp/CVrnReverb.h"
 #include "dsp/LevelFollower.h"
 #include "dsp/TV2DelayFx.h"
+#include "engine/VrnSimpleMetronome.h"
 
 #include <array>
 #include <atomic>
@@ -113,7 +115,8 @@ public:
     void addNewSetList (const juce::String& name);
 
     /** Makes the song with this ID in the current set list current (the last
-        one when IDs repeat) and applies its FX-return and click routing.
+        one when IDs repeat) and applies its FX-return and click routing and
+        its metronome settings (tempo, time signature, switch, count-in).
         currentSongID keeps id even when no song matched. */
     void selectSongByID (int id);
 
@@ -137,12 +140,14 @@ public:
     // Engine entry points of the message thread
 
     /** Starts or stops playback at the current position: the markers are
-        re-armed on a start, and the strips with a file, the video (and, as
-        they are built, the metronome and the MIDI-file player) follow. */
+        re-armed on a start, and the metronome (unless a start of a song with
+        a count-in: the count-in started it), the strips with a file, the
+        video (and, once built, the MIDI-file player) follow. */
     void Transport (bool start);
 
     /** Moves playback to a song position in seconds (limited to the song's
-        length), playing or not. Songs with compressed tracks are positioned
+        length), playing or not; the metronome follows unless it is counting
+        in. Songs with compressed tracks are positioned
         beyond their first 5 s on a worker, behind a wait dialog when it lasts
         ("OpenWaitDialog=..." after two ticks of waitDialogTimerPeriodMs,
         then "CloseDialog" once the strips are in place). */
@@ -295,8 +300,9 @@ public:
     void sendMessageToEditor (const juce::String& message);
 
     /** The metronome's count-in has ended: starts the transport soon after on
-        the message thread. Safe on the audio thread; dropped when the
-        processor goes away or the application is quitting first. */
+        the message thread, unless the metronome was stopped meanwhile. Safe
+        on the audio thread; dropped when the processor goes away or the
+        application is quitting first. */
     void handleCountInEnd() noexcept;
 
     /** Relays a new-version notice, two lines (the version and the download
@@ -325,6 +331,19 @@ public:
 
     // The metronome and the engine objects of audio preparation are declared
     // here, so that they go after the routing lists.
+
+    /** The click, count-in and bar/beat of the current song; made at start-up
+        with the click options, prepared with the engine. */
+    std::unique_ptr<VrnSimpleMetronome> metronome;
+
+    /** The spectrum of the selected track, fed by every block (silence when
+        no track is selected) and reset by audio preparation; the track-edit
+        panel's view updates and draws it. */
+    AnalyzerCore analyzer;
+
+    /** Per block: the click, and the play position of each sample produced. */
+    juce::AudioBuffer<float> clickBlock;
+    juce::HeapBlock<double> blockPositions;
 
     /** Peak followers of the selected track's strip output, and their last
         levels for the display. */
@@ -442,6 +461,12 @@ private:
     void mixStrip (TVChannelStripCore& strip, int numSamples);
     void runTransport (int numSamples);
     void renderEffects (int numSamples);
+    void renderClick (int numSamples);
+
+    /** Adds a stereo block into the subgroups of a routing list (each entry
+        clamped to 0..7; an entry listed twice adds twice); routingLock is
+        held only to count them. */
+    void addToRoutedGroups (const juce::Array<int>& routing, const float* left, const float* right, int numSamples);
     void fireMarker (TVMarkerSchedule& schedule, int index);
 
     /** Audio thread: asks the message thread to carry out a marker's jump to

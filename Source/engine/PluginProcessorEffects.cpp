@@ -210,23 +210,8 @@ void PluginProjectAudioProcessor::renderEffects (int n)
     auto* delayRightOut = effectBuffers.getWritePointer (delayRight);
     delayFx->processBlock (sendSums.getReadPointer (0), delayLeftOut, delayRightOut, n);
 
-    // How often each subgroup takes the returns; the lock covers only the count.
-    int times[numSubGroups] {};
-    {
-        const juce::SpinLock::ScopedLockType lock (routingLock);
-        for (const auto group : effectReturnGroups)
-            ++times[juce::jlimit (0, numSubGroups - 1, group)];
-    }
-
-    auto addReturn = [this, &times, n] (const float* left, const float* right)
-    {
-        for (int g = 0; g < numSubGroups; ++g)
-            for (int k = 0; k < times[g]; ++k)
-                groups.getUnchecked (g)->bus.addBlock (left, right, n);
-    };
-
     if (delayFx->isEnabled())
-        addReturn (delayLeftOut, delayRightOut);
+        addToRoutedGroups (effectReturnGroups, delayLeftOut, delayRightOut, n);
 
     // Acquired: an emptying asked for when the reverb was switched off is
     // seen before the reverb runs again.
@@ -241,5 +226,5 @@ void PluginProjectAudioProcessor::renderEffects (int n)
     auto* reverbLeftOut = effectBuffers.getWritePointer (reverbLeft);
     auto* reverbRightOut = effectBuffers.getWritePointer (reverbRight);
     reverbFx->processBlock (input, reverbLeftOut, reverbRightOut, n);
-    addReturn (reverbLeftOut, reverbRightOut);
+    addToRoutedGroups (effectReturnGroups, reverbLeftOut, reverbRightOut, n);
 }
