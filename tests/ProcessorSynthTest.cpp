@@ -166,3 +166,22 @@ TEST_F (ProcessorSynth, EngineBlockAllocatesNothingWhileTheSynthesiserPlays)
     EXPECT_EQ (counter.count(), 0);
     EXPECT_GT (groupPeak (7), 0.01f);
 }
+
+TEST_F (ProcessorSynth, SynthesiserReverbFollowsItsLevelOptionAndRingsOn)
+{
+    ASSERT_NE (processor->gmReverb, nullptr);
+    EXPECT_FLOAT_EQ (processor->gmReverb->getOutputGain(), 0.4f * 0.4f); // option "2"
+    processor->SetGlobalOption ("MidifileGMSynthReverb", "3");
+    EXPECT_FLOAT_EQ (processor->gmReverb->getOutputGain(), 0.6f * 0.6f);
+    processor->prepareToPlay (rate, blockSize);
+    EXPECT_FLOAT_EQ (processor->gmReverb->getOutputGain(), 0.6f * 0.6f);
+
+    // Once every voice has stopped and the chorus's few milliseconds have
+    // passed, the reverb's tail still reaches the subgroup.
+    processor->gmSynth->NoteOn (1, 60, 127);
+    renderBlocks (40);
+    processor->gmSynth->ControlChange (1, 120, 0);
+    renderBlocks (10);
+    ASSERT_EQ (tsf_active_voice_count (processor->gmSynth->synth.get()), 0);
+    EXPECT_GT (groupPeak (7), 0.001f);
+}

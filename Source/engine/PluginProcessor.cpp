@@ -59,8 +59,14 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
 
     videoPlayer = std::make_unique<TV2VideoPlayer>();
 
-    // The General MIDI SoundFont, rewritten from the embedded one at every start.
+    // The General MIDI SoundFont, rewritten from the embedded one at every
+    // start; its synthesiser's reverb follows the level option.
     writeSoundFontFile();
+    globalOptions->onSynthReverbGain = [this] (float)
+    {
+        if (gmReverb != nullptr)
+            gmReverb->setLevel (gmSynthReverbLevel().load (std::memory_order_relaxed));
+    };
 
     // The metronome plays with the click options as the store holds them.
     metronome = std::make_unique<VrnSimpleMetronome> (globalOptions->getMirrors().click);
@@ -162,6 +168,12 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     metronome->prepare (sampleRate);
     analyzer.prepare (sampleRate);
 
+    // The effects start again, with their construction settings and empty
+    // lines; the song's settings are applied again when the pages are rebuilt.
+    delayFx = std::make_unique<TV2DelayFx> (rate);
+    reverbFx = std::make_unique<CVrnReverb> (rate);
+    effectBuffers.setSize (numEffectBuffers, samples);
+
     const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
     for (auto* group : groups)
     {
@@ -237,6 +249,7 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     renderSynth (numSamples);
 
     runTransport (numSamples);
+    renderEffects (numSamples);
     analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
     renderClick (numSamples);
 

@@ -19,7 +19,8 @@ void PluginProjectAudioProcessor::writeSoundFontFile()
 }
 
 /*  A new synthesiser for the rate (all notes and channel settings start
-    afresh) with its buffers and chorus. The file is read again only when it
+    afresh) with its buffers, chorus and reverb (its level the option
+    MidifileGMSynthReverb's, squared). The file is read again only when it
     changed since the font in use was read from it; otherwise the new
     synthesiser shares that font. Without the file, or without a block size,
     the synthesiser in use stays, with its buffers sized for the new blocks. */
@@ -59,9 +60,8 @@ void PluginProjectAudioProcessor::prepareSynth (double sampleRate, int samplesPe
     for (auto* buffer : { &synthDryBuffer, &synthReverbSendBuffer, &synthChorusSendBuffer })
         buffer->assign (bufferSize, 0.0f);
 
-    // The synthesiser's reverb is rebuilt here, once it exists, with its
-    // level from gmSynthReverbLevel (squared).
-
+    gmReverb = std::make_unique<FX_Reverb> ((float) sampleRate);
+    gmReverb->configureForSynthesiser (gmSynthReverbLevel().load (std::memory_order_relaxed));
     gmChorus = std::make_unique<CVrnSimpleChorus> ((float) sampleRate);
     gmSynth = std::move (synth);
 }
@@ -80,22 +80,19 @@ void PluginProjectAudioProcessor::renderSynth (int n) noexcept
 /*  After the strips, effects and click of the block: the dry mix through
     the chorus and the synthesiser's reverb, into the synthesiser's subgroup
     (the option MidifileGMSynthGroup). The send mixes are not used: the
-    effects process the whole mix. */
+    effects process the whole mix. A reverb being resized rebuilds its lines
+    between two samples, before the next one it processes. */
 void PluginProjectAudioProcessor::mixSynth (int n) noexcept
 {
     if (! synthRenders())
         return;
 
+    // The chorus, then the reverb, each sample by sample in its own pass.
     auto* left = synthDryBuffer.data();
     auto* right = left + n;
     for (int i = 0; i < n; ++i)
-    {
-        auto l = left[i], r = right[i];
-        gmChorus->process (l, r);
-        // The synthesiser's reverb comes here: while it is being rebuilt, the
-        // synthesiser gives silence for the sample.
-        left[i] = l, right[i] = r;
-    }
+        gmChorus->process (left[i], right[i]);
+    gmReverb->processBlock (left, right, n);
 
     const auto group = juce::jlimit (0, numSubGroups - 1, gmSynthGroup().load (std::memory_order_relaxed));
     groups.getUnchecked (group)->bus.addBlock (left, right, n);
