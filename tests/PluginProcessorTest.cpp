@@ -410,6 +410,7 @@ TEST_F (PluginProcessorTest, CountInEndStartsTheTransportOnTheMessageThread)
     song.markers[0].fired = true;
     p->selectSongByID (1);
     ASSERT_TRUE (p->isLoading.load());
+    p->metronome->setState (true); // the count-in that ends
 
     std::thread audio ([&p] { p->handleCountInEnd(); });
     audio.join();

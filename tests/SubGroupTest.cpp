@@ -1,5 +1,6 @@
 // The subgroup bus: its audio (fader law, mute, meter, output routing) and
 // its strip (binding to a record, controls, messages, value bubble, paint).
+#include "dsp/ToneProbe.h"
 #include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
 
@@ -8,6 +9,7 @@
 #include "dsp/TVSubGroupBus.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -130,6 +132,59 @@ TEST (SubGroupBus, OutputRouting)
             const auto expected = (ch == c.expectLeft ? gain : 0.0f) + (ch == c.expectRight ? 2.0f * gain : 0.0f);
             EXPECT_NEAR (device.getSample (ch, blockSize / 2), expected, 1e-4) << "device channel " << ch;
         }
+    }
+}
+
+// The shift in both modes: 0 semitones or the pitch-shift defeat leave the
+// faded input untouched to the bit; an octave up turns a sine at f into
+// one at 2f (the phase vocoder a frame later). (480 Hz is a multiple of the
+// delay-line shifter's 20 Hz sweep, so its output holds a line at 2f.)
+TEST (SubGroupBus, PitchShiftInBothModes)
+{
+    const auto f = 480.0;
+    const auto input = toneprobe::sine (f, rate, 160 * blockSize);
+
+    struct Case
+    {
+        bool phaseVocoder;
+        float semitones;
+        bool defeat;
+    };
+    for (const auto& c : { Case { true, 0.0f, false }, Case { true, 12.0f, true }, Case { true, 12.0f, false },
+                           Case { false, 0.0f, false }, Case { false, 12.0f, true }, Case { false, 12.0f, false } })
+    {
+        SCOPED_TRACE (juce::String (c.phaseVocoder ? "phase vocoder, " : "delay line, ") + juce::String (c.semitones)
+                      + (c.defeat ? " semitones, defeated" : " semitones"));
+        TVSubGroupBus bus, reference;
+        for (auto* b : { &bus, &reference })
+            b->prepare (rate, blockSize, c.phaseVocoder);
+        bus.setPitchSemitones (c.semitones);
+        bus.setPitchShiftDefeat (c.defeat);
+
+        std::vector<float> shifted, unshifted;
+        for (size_t start = 0; start < input.size(); start += blockSize)
+        {
+            for (auto* b : { &bus, &reference })
+            {
+                b->addBlock (input.data() + start, input.data() + start, blockSize);
+                b->writeIndex = blockSize;
+                b->processChunk();
+            }
+            shifted.insert (shifted.end(), bus.outputBuffer.getReadPointer (0), bus.outputBuffer.getReadPointer (0) + blockSize);
+            unshifted.insert (unshifted.end(), reference.outputBuffer.getReadPointer (0), reference.outputBuffer.getReadPointer (0) + blockSize);
+            ASSERT_EQ (std::memcmp (bus.outputBuffer.getReadPointer (0), bus.outputBuffer.getReadPointer (1), sizeof (float) * blockSize), 0)
+                << "both sides alike";
+        }
+
+        if (c.semitones == 0.0f || c.defeat)
+        {
+            EXPECT_EQ (shifted, unshifted);
+            continue;
+        }
+
+        const std::vector<float> settled (shifted.end() - 96 * blockSize, shifted.end());
+        EXPECT_NEAR (toneprobe::peakFrequency (settled, rate, 100.0, 4000.0), 2.0 * f, 1.0);
+        EXPECT_LT (toneprobe::amplitudeAt (settled, rate, f), 0.1 * toneprobe::amplitudeAt (settled, rate, 2.0 * f));
     }
 }
 

@@ -1,32 +1,47 @@
 #include "editor/MetronomeViews.h"
 
+#include "engine/TV2EngineControl.h"
+#include "engine/VrnSimpleMetronome.h"
 #include "ui/PluginUI.h"
+#include "widgets/VrnAnimatedMetronome.h"
+#include "widgets/VrnMetronomeFlash.h"
+
+MetronomeViews::MetronomeViews (PluginProjectAudioProcessorEditor& owner)
+    : EditorFeature (owner),
+      pendulum (std::make_unique<VrnAnimatedMetronome> (engine().getMetronome())),
+      flash (std::make_unique<VrnMetronomeFlash> (engine().getMetronome()))
+{
+}
 
 MetronomeViews::~MetronomeViews() = default;
 
 void MetronomeViews::place (EditorWidgets& widgets, PluginUI* bottomMenu)
 {
-    if (auto* pendulum = getPendulum(); pendulum != nullptr && bottomMenu != nullptr)
+    if (bottomMenu != nullptr)
     {
         pendulum->setBounds (600, 0, 100, 60);
-        bottomMenu->addAndMakeVisible (pendulum);
+        bottomMenu->addAndMakeVisible (*pendulum);
     }
 
     auto* mainPage = widgets.findPage ("panel_main");
     auto* holder = widgets.find<juce::Component> ("grp_MetronomeFlashHolder");
 
-    if (auto* flash = getFlashView(); flash != nullptr && mainPage != nullptr)
+    if (mainPage != nullptr)
     {
         flash->setBounds (mainPage->getLocalBounds());
-        mainPage->addAndMakeVisible (flash);
+        mainPage->addAndMakeVisible (*flash);
         if (holder != nullptr && holder->getParentComponent() == mainPage)
             flash->toBehind (holder);
     }
 }
 
-void MetronomeViews::refreshFrame() {}
+void MetronomeViews::refreshFrame()
+{
+    pendulum->refresh();
+    flash->refresh();
+}
 
 juce::String MetronomeViews::getBarsAndBeatsAsString() const
 {
-    return noBarsAndBeats;
+    return engine().getMetronome().getBarsAndBeatsAsString();
 }

@@ -39,8 +39,8 @@ juce::File PluginProjectAudioProcessor::defaultDataFolder()
 
 /*  Start-up. The thread pools are members and already run when the body
     starts; the steps below follow in start-up order. The crash handler, the
-    MIDI-file player, the SoundFont file, the metronome and the MIDI output
-    ports take their places between these steps as they are built. */
+    MIDI-file player and the MIDI output ports take their places between
+    these steps as they are built. */
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("TV2", juce::AudioChannelSet::discreteChannels (numOutputChannels), true)),
       messageQueue ([this] (const juce::String& message) { deliverQueuedMessage (message); })
@@ -58,6 +58,20 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     globalOptions = std::make_unique<TV2GlobalOptions> (dataFolderFile);
 
     videoPlayer = std::make_unique<TV2VideoPlayer>();
+
+    // The General MIDI SoundFont, rewritten from the embedded one at every
+    // start; its synthesiser's reverb follows the level option.
+    writeSoundFontFile();
+    globalOptions->onSynthReverbGain = [this] (float)
+    {
+        if (gmReverb != nullptr)
+            gmReverb->setLevel (gmSynthReverbLevel().load (std::memory_order_relaxed));
+    };
+
+    // The metronome plays with the click options as the store holds them.
+    metronome = std::make_unique<VrnSimpleMetronome> (globalOptions->getMirrors().click);
+    metronome->setCountInBars (0);
+    metronome->onCountInEnd = [this] { handleCountInEnd(); };
 
     // The eight subgroups, each on its own built-in record.
     markerSchedule = std::make_unique<TVMarkerSchedule>();
@@ -144,13 +158,29 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     const auto rate = (float) sampleRate;
     const auto samples = juce::jmax (0, samplesPerBlock);
 
+    prepareSynth (sampleRate, samplesPerBlock);
+
     selectedTrackFollowers = { LevelFollower (rate), LevelFollower (rate) };
     sendSums.setSize (2, samples);
     selectedTrackTap.setSize (1, samples);
+    clickBlock.setSize (1, samples);
+    blockPositions.allocate ((size_t) juce::jmax (1, samples), true);
+
+    metronome->prepare (sampleRate);
+    analyzer.prepare (sampleRate);
+
+    // The effects start again, with their construction settings and empty
+    // lines; the song's settings are applied again when the pages are rebuilt.
+    delayFx = std::make_unique<TV2DelayFx> (rate);
+    reverbFx = std::make_unique<CVrnReverb> (rate);
+    effectBuffers.setSize (numEffectBuffers, samples);
 
     const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
     for (auto* group : groups)
+    {
+        group->bus.vocoderGrid = group->index; // neighbours take their frames in different blocks
         group->prepare (rate, samples, phaseVocoderPitch);
+    }
 
     preparedRate = rate;
     preparedBlockSize = samples;
@@ -217,7 +247,14 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     if (! isLoading.load (std::memory_order_acquire))
         renderAndMixStrips (numSamples, multithreaded);
 
+    renderSynth (numSamples);
+
     runTransport (numSamples);
+    renderEffects (numSamples);
+    analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
+    renderClick (numSamples);
+
+    mixSynth (numSamples);
 
     // Output of the previous block, then this block's processing.
     const auto outputs = numDeviceOutputs.load (std::memory_order_relaxed);
@@ -326,8 +363,12 @@ void PluginProjectAudioProcessor::runTransport (int n)
         schedule.rearm();
     }
 
+    auto* positions = blockPositions.get();
     if (! playing.load (std::memory_order_relaxed))
+    {
+        std::fill_n (positions, n, playPosition.load (std::memory_order_relaxed));
         return;
+    }
 
     const auto jumpsCarriedOut = markerJumpsCarriedOut.load (std::memory_order_acquire);
     const auto speed = playSpeed.load (std::memory_order_relaxed);
@@ -339,6 +380,7 @@ void PluginProjectAudioProcessor::runTransport (int n)
         position += speed;
         const auto produced = position - speed;
         const auto p = (juce::int64) juce::jlimit (0.0, 1.0e18, produced);
+        positions[i] = produced;
 
         schedule.releaseHeld (p, jumpsCarriedOut);
         const auto due = schedule.takeDue (p);
@@ -360,10 +402,37 @@ void PluginProjectAudioProcessor::runTransport (int n)
         }
 
         if (ended)
+        {
+            std::fill (positions + i + 1, positions + n, position);
             break;
+        }
     }
 
     playPosition.store (position, std::memory_order_relaxed);
+}
+
+/*  The click of the block, identical on both sides, into the subgroups of
+    the click routing. */
+void PluginProjectAudioProcessor::renderClick (int n)
+{
+    auto* click = clickBlock.getWritePointer (0);
+    metronome->renderBlock (click, blockPositions.get(), n);
+    addToRoutedGroups (clickGroups, click, click, n);
+}
+
+void PluginProjectAudioProcessor::addToRoutedGroups (const juce::Array<int>& routing, const float* left,
+                                                     const float* right, int n)
+{
+    int times[numSubGroups] {};
+    {
+        const juce::SpinLock::ScopedLockType lock (routingLock);
+        for (const auto group : routing)
+            ++times[juce::jlimit (0, numSubGroups - 1, group)];
+    }
+
+    for (int g = 0; g < numSubGroups; ++g)
+        for (int k = 0; k < times[g]; ++k)
+            groups.getUnchecked (g)->bus.addBlock (left, right, n);
 }
 
 void PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int index)
@@ -519,6 +588,7 @@ void PluginProjectAudioProcessor::selectSongByID (int id)
         currentSong = found;
         setEffectSubOutputs (found->EffectSubOutput);
         setMetronomeSubOutputs (found->MetronomeSubOutput);
+        metronome->configureForSong (*found);
     }
 
     publishMarkerSchedule();
@@ -535,6 +605,7 @@ void PluginProjectAudioProcessor::selectSongByUUID (const juce::String& uuid)
         {
             currentSong = song;
             currentSongID = song->ID;
+            metronome->configureForSong (*song);
         }
     }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ActionMessageQueue.h"
+#include "EffectControls.h"
 #include "TV2BackgroundSeek.h"
 #include "TV2EngineControl.h"
 #include "library/TV2FileManager.h"
@@ -12,13 +13,21 @@
 #include "library/TV2DataSets.h"
 #include "library/TV2GlobalOptions.h"
 #include "library/VrnSubPresets.h"
+#include "dsp/CVrnSimpleChorus.h"
+#include "dsp/CVrnSoundFont.h"
+#include "dsp/FX_Reverb.h"
+#include "dsp/AnalyzerCore.h"
+#include "dsp/CVrnReverb.h"
 #include "dsp/LevelFollower.h"
+#include "dsp/TV2DelayFx.h"
+#include "engine/VrnSimpleMetronome.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TV2VideoPlayer;
 class VrnNotificationSystem;
@@ -111,7 +120,8 @@ public:
     void addNewSetList (const juce::String& name);
 
     /** Makes the song with this ID in the current set list current (the last
-        one when IDs repeat) and applies its FX-return and click routing.
+        one when IDs repeat) and applies its FX-return and click routing and
+        its metronome settings (tempo, time signature, switch, count-in).
         currentSongID keeps id even when no song matched. */
     void selectSongByID (int id) override;
 
@@ -137,14 +147,16 @@ public:
     // Engine entry points of the message thread
 
     /** Starts or stops playback at the current position: the markers are
-        re-armed on a start, and the strips with a file, the video (and, as
-        they are built, the metronome and the MIDI-file player) follow. */
+        re-armed on a start, and the metronome (unless a start of a song with
+        a count-in: the count-in started it), the strips with a file, the
+        video (and, once built, the MIDI-file player) follow. */
     void Transport (bool start) override;
 
     bool isPlaying() const noexcept override { return playing.load(); }
 
     /** Moves playback to a song position in seconds (limited to the song's
-        length), playing or not. Songs with compressed tracks are positioned
+        length), playing or not; the metronome follows unless it is counting
+        in. Songs with compressed tracks are positioned
         beyond their first 5 s on a worker, behind a wait dialog when it lasts
         ("OpenWaitDialog=..." after two ticks of waitDialogTimerPeriodMs,
         then "CloseDialog" once the strips are in place). */
@@ -199,6 +211,79 @@ public:
     void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes);
 
     //==============================================================================
+    // The song's delay (FX1) and reverb (FX2), message thread
+
+    /** A delay control of the effect page moved to value: the current song's
+        FX1Data field of the same name takes it and the delay its converted
+        value (the time knob in sync mode selects a note value at the song's
+        tempo, and the stored time is that note's). False, changing nothing,
+        without a current song. */
+    bool setDelayControl (EffectControls::Delay control, float value);
+
+    /** As setDelayControl for a reverb control: FX2Data (or FX1toFX2 for the
+        delay's share of the reverb input); switching the reverb off also
+        empties it. */
+    bool setReverbControl (EffectControls::Reverb control, float value);
+
+    /** Stores and applies a delay time (a fraction of 5000 ms) as it is, in
+        sync mode too: the tap tempo's result. */
+    bool setDelayTime (float fraction);
+
+    /** Applies the current song's delay settings to the delay, its switch as
+        the switch does (off empties it); or the reverb settings, whose switch
+        only sets reverbOn, and FX1toFX2. What "RestoreAllDelayParameters" and
+        "RestoreAllReverbParameters" ask of the engine. False without a song. */
+    bool restoreDelayFromSong();
+    bool restoreReverbFromSong();
+
+    /** The position of the delay's time knob that shows the current song's
+        stored time: with sync, the note value that sounds (0 when none at
+        the song's tempo does); without, the stored time. 0 without a song. */
+    float getDelayTimeKnobPosition() const;
+
+    //==============================================================================
+    // Presets of subgroups, channel dynamics and equaliser, delay and reverb
+    // (message thread; the kinds and keys are SubPresetKeys')
+
+    /** Applies preset name of a kind to the current song and the engine; the
+        name "Reset" restores the kind's defaults. Kinds 1 and 2 act on the
+        selected track's strip and need one; the others need a current song. */
+    void RecallSubpreset (int kind, const juce::String& name);
+
+    /** The strip's track dynamics back to the defaults (keeping its dynamics
+        switch), in the track and the strip; "UpdateTrackEditPanel" follows. */
+    void setDynToDefault (TVChannelStripCore* strip);
+
+    /** The strip's equaliser flat: six bands at 0 dB (80, 300, 600, 1000,
+        3200, 5400 Hz); the track's EqualizerData follows. */
+    void setEqToFlat (TVChannelStripCore* strip);
+
+    /** The current settings of a kind as a preset's parameters; nothing
+        without the kind's source (a current song; the selected track with a
+        strip for kinds 1 and 2). */
+    std::optional<VrnSubPresets::ParameterMap> CaptureSubpreset (int kind);
+
+    enum class PresetSaveResult
+    {
+        saved,
+        emptyName,    // nothing happens
+        reservedName, // "Reset": the user is asked for another name
+        noSource,     // nothing to capture; nothing is written
+        writeFailed
+    };
+
+    /** Captures a kind's current settings and stores them under name. */
+    PresetSaveResult SaveSubpreset (int kind, const juce::String& name);
+
+    /** Removes a stored preset; never "Reset" or an empty name. True when
+        one was removed. */
+    bool DeleteSubpreset (int kind, const juce::String& name);
+
+    /** The track selected on the mixer page (the first of the current song's
+        tracks with selectedTrackId), when it has a strip; else nullptr. */
+    TV2DataSets::TrackStructure* getSelectedTrackWithStrip() const;
+
+    //==============================================================================
     // Global options (message thread)
 
     void SetGlobalOption (const juce::String& key, const juce::String& value) override;
@@ -211,6 +296,8 @@ public:
     bool setSubGroupValue (int groupIndex, SubGroupValue which, double value) override;
     int getNumSubGroups() const noexcept override { return groups.size(); }
     TVSubGroupCore& getSubGroupCore (int index) override;
+    const VrnSimpleMetronome& getMetronome() const override { return *metronome; }
+    const VrnSubPresets& getSubPresets() const override { return *presets; }
     bool requestSave (SaveRequest what, const juce::String& songUUID = {}) override;
     std::vector<TV2FileManager::Notice> takePendingNotices() override;
     void setNoticeCallback (std::function<void()> callback) override;
@@ -240,8 +327,9 @@ public:
     void sendMessageToEditor (const juce::String& message);
 
     /** The metronome's count-in has ended: starts the transport soon after on
-        the message thread. Safe on the audio thread; dropped when the
-        processor goes away or the application is quitting first. */
+        the message thread, unless the metronome was stopped meanwhile. Safe
+        on the audio thread; dropped when the processor goes away or the
+        application is quitting first. */
     void handleCountInEnd() noexcept;
 
     /** Relays a new-version notice, two lines (the version and the download
@@ -271,6 +359,29 @@ public:
     // The metronome and the engine objects of audio preparation are declared
     // here, so that they go after the routing lists.
 
+    /** The click, count-in and bar/beat of the current song; made at start-up
+        with the click options, prepared with the engine. */
+    std::unique_ptr<VrnSimpleMetronome> metronome;
+
+    /** The spectrum of the selected track, fed by every block (silence when
+        no track is selected) and reset by audio preparation; the track-edit
+        panel's view updates and draws it. */
+    AnalyzerCore analyzer;
+
+    /** Per block: the click, and the play position of each sample produced. */
+    juce::AudioBuffer<float> clickBlock;
+    juce::HeapBlock<double> blockPositions;
+
+    /** The General MIDI synthesiser, its chorus and reverb and its three
+        block buffers (the left half, then the right half: the dry mix and the
+        chorus and reverb send mixes), made by audio preparation when
+        "TV2.sf2" is in the data folder. The MIDI-file player feeds gmSynth on
+        the audio thread; block processing renders it into its subgroup. */
+    std::unique_ptr<CVrnSoundFont> gmSynth;
+    std::unique_ptr<CVrnSimpleChorus> gmChorus;
+    std::unique_ptr<FX_Reverb> gmReverb;
+    std::vector<float> synthDryBuffer, synthReverbSendBuffer, synthChorusSendBuffer;
+
     /** Peak followers of the selected track's strip output, and their last
         levels for the display. */
     std::array<LevelFollower, 2> selectedTrackFollowers { LevelFollower (44100.0f), LevelFollower (44100.0f) };
@@ -279,6 +390,29 @@ public:
     /** Per block: the sums of the strips' sends A and B (the effects' inputs)
         and the selected track's mono signal (the analyzer's input). */
     juce::AudioBuffer<float> sendSums, selectedTrackTap;
+
+    /** FX1, the delay, and FX2, the reverb: built for the rate by audio
+        preparation, with their construction settings until the song's are
+        applied (restoreDelayFromSong, restoreReverbFromSong). Their settings
+        may change at any time; the objects only while no block runs. */
+    std::unique_ptr<TV2DelayFx> delayFx;
+    std::unique_ptr<CVrnReverb> reverbFx;
+
+    /** The reverb runs and is heard; the delay's share of its input. */
+    std::atomic<bool> reverbOn { false };
+    std::atomic<float> fx1ToFx2 { 0.0f };
+
+    /** Per block: the delay's return, the reverb's input and its return. */
+    juce::AudioBuffer<float> effectBuffers;
+    enum EffectBuffer
+    {
+        delayLeft,
+        delayRight,
+        reverbInput,
+        reverbLeft,
+        reverbRight,
+        numEffectBuffers
+    };
 
     /** The current song's markers as the audio thread plays them; replaced
         whole by the message thread under the callback lock, never null. */
@@ -361,12 +495,31 @@ private:
     void renderAndMixStrips (int numSamples, bool multithreaded);
     void mixStrip (TVChannelStripCore& strip, int numSamples);
     void runTransport (int numSamples);
+    void renderEffects (int numSamples);
+    void renderClick (int numSamples);
+
+    /** Adds a stereo block into the subgroups of a routing list (each entry
+        clamped to 0..7; an entry listed twice adds twice); routingLock is
+        held only to count them. */
+    void addToRoutedGroups (const juce::Array<int>& routing, const float* left, const float* right, int numSamples);
     void fireMarker (TVMarkerSchedule& schedule, int index);
 
     /** Audio thread: asks the message thread to carry out a marker's jump to
         seconds (setPlayPosition), counted in markerJumpsCarriedOut. */
     void requestMarkerJump (double seconds) noexcept;
     void processGroups (bool multithreaded);
+
+    // The SoundFont synthesiser (PluginProcessorSynth.cpp).
+    void writeSoundFontFile();
+    void prepareSynth (double sampleRate, int samplesPerBlock);
+    bool synthRenders() const noexcept { return gmSynth != nullptr && gmSynth->isLoaded(); }
+    void renderSynth (int numSamples) noexcept;
+    void mixSynth (int numSamples) noexcept;
+
+    // The SoundFont file the synthesiser's font was read from, as it was then:
+    // a later preparation shares that font while the file is unchanged.
+    juce::int64 loadedSoundFontSize = -1;
+    juce::Time loadedSoundFontTime;
 
     /** A strip built for the settings of the last audio preparation. */
     bool isBuiltForCurrentSettings (const TVChannelStripCore& strip) const noexcept;

@@ -104,8 +104,7 @@ juce::Array<TVChannelStripCore*> PluginProjectAudioProcessor::getStripList() con
     return list;
 }
 
-/*  The metronome and the MIDI-file player follow the transport here as they
-    are built. */
+/*  The MIDI-file player follows the transport here once it is built. */
 void PluginProjectAudioProcessor::Transport (bool start)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -133,6 +132,11 @@ void PluginProjectAudioProcessor::Transport (bool start)
         // Playing starts with the markers as they are now.
         publishMarkerSchedule();
     }
+
+    // A song with a count-in was started by its count-in, which started the
+    // metronome; every stop stops it.
+    if (! start || song->MetronomeCountIn == 0)
+        metronome->setState (start);
 
     // Strips without a file never run.
     for (auto* strip : strips)
@@ -175,6 +179,7 @@ void PluginProjectAudioProcessor::setPlayPosition (double seconds)
 
     playPosition = target;
     seekCount.fetch_add (1, std::memory_order_release); // the engine arms the markers again
+    metronome->setPlayPosition (s);
 
     if (videoPlayer != nullptr)
         videoPlayer->setPlayPosition ([this] { return getPlayPositionSeconds(); });
@@ -259,8 +264,11 @@ bool PluginProjectAudioProcessor::handleEngineRequest (const juce::String& messa
 
     if (message == countInEndRequest || message == transportStartRequest)
     {
+        // A count-in stopped after its end was posted (the play button
+        // released meanwhile) starts nothing.
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && ! mm->hasStopMessageBeenSent())
+        const bool stillCounted = message != countInEndRequest || metronome->isRunning();
+        if (mm != nullptr && ! mm->hasStopMessageBeenSent() && stillCounted)
             Transport (true);
         return true;
     }

@@ -9,6 +9,8 @@
 #include <vector>
 
 class TVSubGroupCore;
+class VrnSimpleMetronome;
+class VrnSubPresets;
 
 /** What the editor and its pages may ask of the engine: one typed interface,
     called on the message thread only. The processor implements it; tests of
@@ -100,6 +102,12 @@ public:
 
     /** The audio of a subgroup (index 0..7), for the strip that shows it. */
     virtual TVSubGroupCore& getSubGroupCore (int index) = 0;
+
+    /** The metronome, for its views (pendulum, beat flash, bar and beat). */
+    virtual const VrnSimpleMetronome& getMetronome() const = 0;
+
+    /** The stored presets of the five kinds, for the preset lists. */
+    virtual const VrnSubPresets& getSubPresets() const = 0;
 
     //==============================================================================
     // Saving
