@@ -1,9 +1,16 @@
 #include "editor/TrackEditPage.h"
 
 #include "editor/ChannelStrip.h"
+#include "engine/TV2EngineControl.h"
+#include "widgets/Analyzer.h"
 #include "widgets/VrnCustomComboBox.h"
 #include "widgets/VrnRealisticLED.h"
 #include "widgets/VrnVuMeter2.h"
+
+TrackEditPage::TrackEditPage (PluginProjectAudioProcessorEditor& owner)
+    : EditorFeature (owner), analyzer (std::make_unique<Analyzer> (engine().getAnalyzerCore()))
+{
+}
 
 TrackEditPage::~TrackEditPage() = default;
 
@@ -28,7 +35,7 @@ void TrackEditPage::refreshFrame()
     if (selectedStrip == nullptr)
         return;
 
-    // The spectrum analyzer's frame is transformed here once it exists.
+    analyzer->refresh();
 
     constexpr auto relaxed = std::memory_order_relaxed;
     const auto& dynamics = selectedStrip->core.dynamics;

@@ -2,6 +2,9 @@
 
 #include "editor/EditorFeature.h"
 
+#include <memory>
+
+class Analyzer;
 class TVChannelStrip;
 class VrnCustomComboBox;
 class VrnRealisticLED;
@@ -13,7 +16,7 @@ class VrnVuMeter2;
 class TrackEditPage : public EditorFeature
 {
 public:
-    using EditorFeature::EditorFeature;
+    explicit TrackEditPage (PluginProjectAudioProcessorEditor& editor);
     ~TrackEditPage() override;
 
     void attach (EditorWidgets& widgets) override;
@@ -28,6 +31,9 @@ public:
 
     /** The strip shown on the page, or null. */
     TVChannelStrip* selectedStrip = nullptr;
+
+    /** The selected track's spectrum, drawn over its equaliser. */
+    std::unique_ptr<Analyzer> analyzer;
 
     VrnCustomComboBox* trackList = nullptr;     // cmb_Channel_Select
     VrnCustomComboBox* trackSubGroups = nullptr; // cmb_Channel_SubGroup

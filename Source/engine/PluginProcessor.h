@@ -298,6 +298,7 @@ public:
     TVSubGroupCore& getSubGroupCore (int index) override;
     const VrnSimpleMetronome& getMetronome() const override { return *metronome; }
     const VrnSubPresets& getSubPresets() const override { return *presets; }
+    AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     bool requestSave (SaveRequest what, const juce::String& songUUID = {}) override;
     std::vector<TV2FileManager::Notice> takePendingNotices() override;
     void setNoticeCallback (std::function<void()> callback) override;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class AnalyzerCore;
 class TVSubGroupCore;
 class VrnSimpleMetronome;
 class VrnSubPresets;
@@ -108,6 +109,9 @@ public:
 
     /** The stored presets of the five kinds, for the preset lists. */
     virtual const VrnSubPresets& getSubPresets() const = 0;
+
+    /** The spectrum of the selected track, for the view that draws it. */
+    virtual AnalyzerCore& getAnalyzerCore() = 0;
 
     //==============================================================================
     // Saving

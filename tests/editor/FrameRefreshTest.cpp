@@ -100,8 +100,12 @@ TEST_F (EditorTest, ARefreshRunWritesMetersAndLabelsFromTheEngine)
     processor->playPosition = 62.5 * processor->positionRate.load();
     ASSERT_TRUE (nextFrame());
     EXPECT_EQ (ui().getLabel ("lbl_Main_TimeStamp")->getText(), "00:01:02.50");
+    const auto barsAndBeats = processor->metronome->getBarsAndBeatsAsString();
+    EXPECT_EQ (ui().getLabel ("lbl_Main_Measures")->getText(), barsAndBeats);
+    EXPECT_EQ (ui().getLabel ("lbl_BigTempoDisplay")->getText(), barsAndBeats);
+    processor->metronome->setEnabled (false);
+    ASSERT_TRUE (nextFrame());
     EXPECT_EQ (ui().getLabel ("lbl_Main_Measures")->getText(), "---.--");
-    EXPECT_EQ (ui().getLabel ("lbl_BigTempoDisplay")->getText(), "---.--");
 
     // The CPU label changes once every thirty runs.
     auto* cpu = ui().getLabel ("lbl_CPU");
