@@ -297,6 +297,7 @@ public:
     int getNumSubGroups() const noexcept override { return groups.size(); }
     TVSubGroupCore& getSubGroupCore (int index) override;
     const VrnSimpleMetronome& getMetronome() const override { return *metronome; }
+    void setMetronomeSwitch (bool on) override;
     const VrnSubPresets& getSubPresets() const override { return *presets; }
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     bool requestSave (SaveRequest what, const juce::String& songUUID = {}) override;
