@@ -10,9 +10,11 @@
 // markers, the owner's waveform image, the cursor, the status line) is
 // painted into a 1024 x 100 image. A one-hour song at zoom 1, a quarter of
 // the largest zoom, half of it and the largest (360): 900 frames each
-// (30 s of playback) after a jump to the middle of the song. Reported: the
-// mean milliseconds per frame of the slowest zoom, the 99th percentile of
-// all frames, and the largest memory the timeline's images held.
+// (30 s of playback) after a jump to the middle of the song. Reported, in CPU
+// time of the drawing thread (what a frame costs, without the time other
+// programs take the core): the mean milliseconds per frame of the slowest
+// zoom, the 99th percentile of all frames, and the largest memory the
+// timeline's images held.
 TOVRANA_BENCHMARK (timeline_frame_ms)
 {
     constexpr int frames = 900;
@@ -39,13 +41,13 @@ TOVRANA_BENCHMARK (timeline_frame_ms)
         double total = 0.0;
         for (int i = 0; i < frames; ++i)
         {
-            const auto seconds = bench::timeSeconds (
-                [&]
-                {
-                    timeline.setCursorPositionInSeconds (position);
-                    juce::Graphics g (frame);
-                    timeline.paintEntireComponent (g, true);
-                });
+            const auto start = bench::threadCpuSeconds();
+            {
+                timeline.setCursorPositionInSeconds (position);
+                juce::Graphics g (frame);
+                timeline.paintEntireComponent (g, true);
+            }
+            const auto seconds = bench::threadCpuSeconds() - start;
             position += frameSeconds;
             total += seconds;
             all.push_back (seconds * 1000.0);

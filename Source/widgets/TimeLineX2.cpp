@@ -512,10 +512,11 @@ void TimeLineX2::drawRulerTile (juce::Graphics& g, int x0, int x1)
     }
 }
 
-void TimeLineX2::drawMarkerTile (juce::Graphics& g, int x0, int x1)
+juce::Rectangle<int> TimeLineX2::drawMarkerTile (juce::Graphics& g, int x0, int x1)
 {
+    juce::Rectangle<int> drawn;
     if (displayType != 0 && displayType != 1)
-        return;
+        return drawn;
 
     const auto fh = font.getHeight();
     const auto numberWidth = (int) font.getStringWidthFloat ("1");
@@ -532,9 +533,16 @@ void TimeLineX2::drawMarkerTile (juce::Graphics& g, int x0, int x1)
         g.setColour (marker.colour);
         g.drawLine (x, 0.0f, x, 35.0f, 2.0f);
         g.fillRect (x, 0.0f, 8.0f, 10.0f);
-        g.drawMultiLineText (juce::String (i + 1), (int) (x - 3.0f), (int) (35.0f + fh), numberWidth,
-                             juce::Justification::centredTop);
+        const auto number = juce::String (i + 1);
+        g.drawMultiLineText (number, (int) (x - 3.0f), (int) (35.0f + fh), numberWidth, juce::Justification::centredTop);
+
+        // Numbers wider than the line width wrap onto further lines below.
+        const auto lines = juce::jmax (1, number.length());
+        const juce::Rectangle<int> area ((int) x - 3 - (int) reach, 0, 2 * (int) reach + 8,
+                                         (int) (35.0f + fh * (float) (lines + 1)));
+        drawn = drawn.isEmpty() ? area : drawn.getUnion (area);
     }
+    return drawn.translated (-x0, 0).getIntersection ({ 0, 0, x1 - x0, getHeight() });
 }
 
 const TimeLineX2::Tile& TimeLineX2::tileFor (std::vector<Tile>& tiles, int index, bool ruler)
@@ -557,10 +565,13 @@ const TimeLineX2::Tile& TimeLineX2::tileFor (std::vector<Tile>& tiles, int index
         tiles.erase (oldest);
     }
 
+    // The ruler is opaque (its background), so its tiles are copied rather
+    // than blended; marker tiles are blended only where they hold a marker.
     Tile tile;
     tile.index = index;
     tile.lastUsed = paintCounter;
-    tile.image = juce::Image (juce::Image::ARGB, tileWidth, getHeight(), true);
+    tile.image = juce::Image (ruler ? juce::Image::RGB : juce::Image::ARGB, tileWidth, getHeight(), true);
+    tile.content = tile.image.getBounds();
     {
         juce::Graphics g (tile.image);
         const auto x0 = index * tileWidth;
@@ -568,7 +579,7 @@ const TimeLineX2::Tile& TimeLineX2::tileFor (std::vector<Tile>& tiles, int index
         if (ruler)
             drawRulerTile (g, x0, x0 + tileWidth);
         else
-            drawMarkerTile (g, x0, x0 + tileWidth);
+            tile.content = drawMarkerTile (g, x0, x0 + tileWidth);
     }
 
     tiles.push_back (std::move (tile));
@@ -581,7 +592,13 @@ void TimeLineX2::paintLayer (juce::Graphics& g, std::vector<Tile>& tiles, bool r
     const auto lastVirtualX = juce::jmax (0, juce::jmin (scrollOffset + width, (int) std::ceil (virtualWidth)) - 1);
 
     for (int index = scrollOffset / tileWidth; index <= lastVirtualX / tileWidth; ++index)
-        g.drawImageAt (tileFor (tiles, index, ruler).image, index * tileWidth - scrollOffset, 0);
+    {
+        const auto& tile = tileFor (tiles, index, ruler);
+        const auto& c = tile.content;
+        if (! c.isEmpty())
+            g.drawImage (tile.image, index * tileWidth - scrollOffset + c.getX(), c.getY(), c.getWidth(), c.getHeight(),
+                         c.getX(), c.getY(), c.getWidth(), c.getHeight());
+    }
 }
 
 void TimeLineX2::paint (juce::Graphics& g)
@@ -591,7 +608,8 @@ void TimeLineX2::paint (juce::Graphics& g)
 
     if (hasScale())
     {
-        paintLayer (g, rulerTiles, true);
+        if (displayType == 0 || displayType == 1)
+            paintLayer (g, rulerTiles, true);
 
         if (paintWaveform && waveformImage.isValid())
         {

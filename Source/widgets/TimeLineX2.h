@@ -235,11 +235,12 @@ private:
     {
         int index = 0;
         juce::Image image;
+        juce::Rectangle<int> content; // the part drawn on, in the tile's pixels
         juce::uint64 lastUsed = 0;
     };
 
     void drawRulerTile (juce::Graphics& g, int x0, int x1);
-    void drawMarkerTile (juce::Graphics& g, int x0, int x1);
+    juce::Rectangle<int> drawMarkerTile (juce::Graphics& g, int x0, int x1);
     void paintLayer (juce::Graphics& g, std::vector<Tile>& tiles, bool ruler);
     const Tile& tileFor (std::vector<Tile>& tiles, int index, bool ruler);
     void redrawRuler();
