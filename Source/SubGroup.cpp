@@ -51,6 +51,10 @@ void TVSubGroup::resetOwnGroupData()
 //==============================================================================
 void TVSubGroup::UpdateGroupData (TV2DataSets::SubGroupStructure* data, bool refreshLabels)
 {
+    // Another record (another song) fades in; a refresh of the same record,
+    // such as a fader moved from the MIDI map, is heard without a break.
+    const auto rebinding = data == nullptr || data != groupData;
+
     if (data != nullptr)
     {
         groupData = data;
@@ -80,7 +84,8 @@ void TVSubGroup::UpdateGroupData (TV2DataSets::SubGroupStructure* data, bool ref
     bus.setMute (group.toggleMute);
     bus.setOutputChannels (group.Channel1, group.Channel2);
     bus.setPitchShiftDefeat (group.PitchShiftDefeat);
-    bus.requestFadeIn();
+    if (rebinding)
+        bus.requestFadeIn();
 
     repaint();
 }

@@ -35,7 +35,8 @@ public:
     /** Binds the strip to data (its built-in record, reset to the defaults,
         when null) and shows the record: name and outputs only with
         refreshLabels, then fader, mute and pitch-shift defeat without
-        reports; the bus takes the record's values and fades in again. */
+        reports; the bus takes the record's values, fading in again when
+        the record is another than the one bound before. */
     void UpdateGroupData (TV2DataSets::SubGroupStructure* data, bool refreshLabels);
 
     /** Audio preparation: the rate and block size of the device. */

@@ -244,14 +244,14 @@ TEST_F (TV2MidiMapManagerTest, LearnTakesControllersAndNotesAndIgnoresSystemMess
     buffer.addEvent (juce::MidiMessage::pitchWheel (7, 1000), t++);
 
     map.captureLearn (buffer);
-    EXPECT_EQ (map.learnedControl.Channel.load(), 2);
-    EXPECT_EQ (map.learnedControl.Number.load(), 20);
+    EXPECT_EQ (map.getLearnedControl().channel, 2);
+    EXPECT_EQ (map.getLearnedControl().number, 20);
 
     ASSERT_TRUE (map.applyLearnedControl (row));
     EXPECT_EQ (map.getEntry (row)->Channel.load(), 2);
     EXPECT_EQ (map.getEntry (row)->Number.load(), 20);
-    EXPECT_EQ (map.learnedControl.Channel.load(), 0);
-    EXPECT_EQ (map.learnedControl.Number.load(), -1);
+    EXPECT_EQ (map.getLearnedControl().channel, 0);
+    EXPECT_EQ (map.getLearnedControl().number, -1);
     EXPECT_TRUE (juce::parseXML (mapFile().loadFileAsString())->getChildElement (row)->getStringAttribute ("Number")
                  == "20") << "the learned binding is saved";
 
@@ -272,5 +272,5 @@ TEST_F (TV2MidiMapManagerTest, LearnTakesControllersAndNotesAndIgnoresSystemMess
     map.captureLearn (nullptr, 3);
     const juce::uint8 lonelyController[] { 0xb3 };
     map.captureLearn (lonelyController, 1);
-    EXPECT_EQ (map.learnedControl.Number.load(), -1);
+    EXPECT_EQ (map.getLearnedControl().number, -1);
 }
