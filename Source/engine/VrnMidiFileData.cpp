@@ -39,7 +39,8 @@ juce::MidiMessageSequence withMatchingNoteOffs (const juce::MidiMessageSequence&
         const auto& m = holder->message;
         if (m.isNoteOn() || m.isNoteOff())
         {
-            auto& on = sounding[(size_t) (m.getChannel() - 1)][(size_t) m.getNoteNumber()];
+            // A data byte with its top bit set (a damaged file) counts as its low seven bits.
+            auto& on = sounding[(size_t) (m.getChannel() - 1)][(size_t) (m.getNoteNumber() & 0x7f)];
             if (m.isNoteOn())
             {
                 if (on)

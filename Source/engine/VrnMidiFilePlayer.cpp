@@ -74,7 +74,11 @@ bool VrnMidiFilePlayer::LoadMidiFileFromURL (const juce::URL& url)
     if (local == juce::File())
         return false;
 
-    auto parsed = VrnMidiFileData::fromFile (local);
+    return loadPrepared (VrnMidiFileData::fromFile (local), local);
+}
+
+bool VrnMidiFilePlayer::loadPrepared (std::unique_ptr<const VrnMidiFileData> parsed, const juce::File& source)
+{
     if (parsed == nullptr)
         return false;
 
@@ -93,7 +97,7 @@ bool VrnMidiFilePlayer::LoadMidiFileFromURL (const juce::URL& url)
     }
     // The previous file and its indexes go here, outside the lock.
 
-    loadedFile = local;
+    loadedFile = source;
     if (onFileLoaded)
         onFileLoaded();
     return true;
@@ -306,23 +310,32 @@ void VrnMidiFilePlayer::dispatch (const juce::MidiMessage& message, juce::int64 
     if (channelMute[channel] || ! onMidiOut)
         return;
 
-    // Notes and polyphonic aftertouch leave as a changed copy; the file stays as it is.
-    if (status >= 0x80 && status <= 0xaf && size >= 3)
+    if (status < 0x80 || status >= 0xf0)
     {
-        juce::uint8 bytes[3] { raw[0], raw[1], raw[2] };
-        if (status < 0xa0)
-        {
-            const auto curved = std::lround (velocityCurve[bytes[2] & 0x7f] * 127.0f);
-            bytes[2] = (juce::uint8) juce::jlimit (0L, 127L, curved);
-        }
-
-        // Wrapped into 0..127 both ways: no data byte ever has its top bit set.
-        bytes[1] = (juce::uint8) (((bytes[1] + channelTranspose[channel]) % 128 + 128) % 128);
-        onMidiOut (bytes, 3);
+        onMidiOut (raw, size); // system messages leave as they are
         return;
     }
 
-    onMidiOut (raw, size);
+    // Channel messages leave as a changed copy (the file stays as it is),
+    // with every data byte below 0x80, even from a damaged file.
+    juce::uint8 bytes[3] { status, 0, 0 };
+    const auto numBytes = juce::jmin (size, 3);
+    for (int i = 1; i < numBytes; ++i)
+        bytes[i] = raw[i] & 0x7f;
+
+    if (status <= 0xaf && numBytes == 3)
+    {
+        if (status < 0xa0)
+        {
+            const auto curved = std::lround (velocityCurve[bytes[2]] * 127.0f);
+            bytes[2] = (juce::uint8) juce::jlimit (0L, 127L, curved);
+        }
+
+        // Transposed notes wrap into 0..127 both ways.
+        bytes[1] = (juce::uint8) (((bytes[1] + channelTranspose[channel]) % 128 + 128) % 128);
+    }
+
+    onMidiOut (bytes, numBytes);
 }
 
 //==============================================================================

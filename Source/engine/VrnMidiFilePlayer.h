@@ -78,6 +78,10 @@ public:
         stops the player, silences it and leaves it at tick 0. */
     bool LoadMidiFileFromURL (const juce::URL& url);
 
+    /** Loads a file parsed beforehand (as LoadMidiFileFromURL does once it
+        has parsed the file); source becomes loadedFile. False for nullptr. */
+    bool loadPrepared (std::unique_ptr<const VrnMidiFileData> parsed, const juce::File& source);
+
     /** Stop, then forgets the file. */
     void Unload();
 
