@@ -191,7 +191,7 @@ std::vector<juce::MidiMessage> VrnMidiFileData::chaseBefore (juce::int64 tick) c
             else if (m.isPitchWheel())
                 slot = 129;
             else if (m.isController() && ! m.isAllNotesOff() && ! m.isAllSoundOff())
-                slot = m.getControllerNumber();
+                slot = m.getControllerNumber() & 0x7f;
 
             if (slot >= 0)
                 latest[(size_t) ((m.getChannel() - 1) * 130 + slot)] = { &m, m.getTimeStamp(), order };
