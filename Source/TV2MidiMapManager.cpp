@@ -246,7 +246,10 @@ bool TV2MidiMapManager::applyLearnedControl (int row)
 
 bool TV2MidiMapManager::exportToFile (const juce::File& file) const
 {
-    return SafeFiles::writeTextAtomically (file, GetMidiMapXmlString());
+    // The document as UTF-8 text followed by one zero byte.
+    const auto text = GetMidiMapXmlString();
+    juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return SafeFiles::writeBytesAtomically (file, bytes.getData(), bytes.getSize());
 }
 
 bool TV2MidiMapManager::importFromFile (const juce::File& file)

@@ -108,7 +108,9 @@ public:
         and the map saved. Returns whether the entry changed. */
     bool applyLearnedControl (int row);
 
-    /** Writes the map document to file atomically (the export). */
+    /** Writes the map document to file atomically (the export), as UTF-8
+        text followed by one zero byte; a file that was there stays whole
+        when the write fails. */
     bool exportToFile (const juce::File& file) const;
 
     /** Reads a map document from file (the import); false when it cannot be
