@@ -67,7 +67,8 @@ const char* machineControlMessage (const juce::uint8* data, int numBytes) noexce
 }
 
 /** One event of the MIDI file into the synthesiser. */
-void playIntoSynth (MidiFileSynthTarget& synth, const juce::uint8* data, int size) noexcept
+template <typename Synth>
+void playIntoSynth (Synth& synth, const juce::uint8* data, int size) noexcept
 {
     if (size < 2)
         return;
@@ -81,7 +82,7 @@ void playIntoSynth (MidiFileSynthTarget& synth, const juce::uint8* data, int siz
     {
         case 0x90:
             if (size >= 3 && data2 > 0)
-                synth.NoteOn (channel, data1, (float) data2 / 127.0f);
+                synth.NoteOn (channel, data1, data2);
             else if (size >= 3)
                 synth.NoteOff (channel, data1);
             break;

@@ -39,7 +39,7 @@ struct MessageLog final : public juce::ActionListener
 struct FakeSynth final : public MidiFileSynthTarget
 {
     bool isLoaded() const noexcept override { return true; }
-    void NoteOn (int c, int k, float v) noexcept override { calls.add ("on " + juce::String (c) + " " + juce::String (k) + " " + juce::String (v, 3)); }
+    void NoteOn (int c, int k, int v) noexcept override { calls.add ("on " + juce::String (c) + " " + juce::String (k) + " " + juce::String (v)); }
     void NoteOff (int c, int k) noexcept override { calls.add ("off " + juce::String (c) + " " + juce::String (k)); }
     void ControlChange (int c, int n, int v) noexcept override { calls.add ("cc " + juce::String (c) + " " + juce::String (n) + " " + juce::String (v)); }
     void ProgramChange (int c, int p) noexcept override { calls.add ("pc " + juce::String (c) + " " + juce::String (p)); }
@@ -348,7 +348,7 @@ TEST_F (ProcessorMidi, TheSynthesiserPlaysTheMidiFileWhenChosen)
     p.Transport (true);
     for (int block = 0; block < 4; ++block)
         e.render();
-    EXPECT_EQ (synth.calls.joinIntoString (","), "pc 10 0,cc 1 91 40,bend 1 9000,on 1 60 1.000,off 1 60,all off")
+    EXPECT_EQ (synth.calls.joinIntoString (","), "pc 10 0,cc 1 91 40,bend 1 9000,on 1 60 127,off 1 60,all off")
         << "aftertouch is not for the synthesiser; the file's end releases every voice";
 
     synth.calls.clear();

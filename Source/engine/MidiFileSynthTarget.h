@@ -18,8 +18,8 @@ public:
         player's All Notes Off is not passed on. */
     virtual bool isLoaded() const noexcept = 0;
 
-    /** velocity 0 to 1 (the byte divided by 127), above 0. */
-    virtual void NoteOn (int channel, int key, float velocity) noexcept = 0;
+    /** velocity 1 to 127 (the synthesiser plays it as velocity / 127). */
+    virtual void NoteOn (int channel, int key, int velocity) noexcept = 0;
     virtual void NoteOff (int channel, int key) noexcept = 0;
     virtual void ControlChange (int channel, int controller, int value) noexcept = 0;
     virtual void ProgramChange (int channel, int program) noexcept = 0;
