@@ -40,8 +40,8 @@ juce::File PluginProjectAudioProcessor::defaultDataFolder()
 
 /*  Start-up. The thread pools are members and already run when the body
     starts; the steps below follow in start-up order. The crash handler, the
-    MIDI-file player, the SoundFont file, the metronome and the MIDI output
-    ports take their places between these steps as they are built. */
+    SoundFont file and the metronome take their places between these steps as
+    they are built. */
 PluginProjectAudioProcessor::PluginProjectAudioProcessor (std::unique_ptr<MidiOutputDevices> midiOutputDevices)
     : juce::AudioProcessor (BusesProperties().withOutput ("TV2", juce::AudioChannelSet::discreteChannels (numOutputChannels), true)),
       messageQueue ([this] (const juce::String& message) { deliverQueuedMessage (message); })
