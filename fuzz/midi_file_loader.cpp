@@ -5,6 +5,10 @@
 // Built as a fuzz target this file provides LLVMFuzzerTestOneInput; the
 // corpus replay test includes it with TOVRANA_FUZZ_REPLAY defined and calls
 // fuzzMidiFileLoader for every file of fuzz/corpus/midi_file_loader.
+// It needs Source/ on the include path and links Source/engine/VrnMidiFileData.cpp,
+// Source/engine/VrnMidiFilePlayer.cpp, Source/library/SafeFiles.cpp and
+// Source/library/LocalMediaFile.cpp with the modules juce_core, juce_events
+// and juce_audio_basics (clang, -fsanitize=fuzzer,address,undefined).
 
 #include "engine/VrnMidiFilePlayer.h"
 
