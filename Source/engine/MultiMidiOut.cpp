@@ -82,11 +82,14 @@ void MultiMidiOut::fillComboBoxes (bool restoreSelection)
 
         select (a, sel[(size_t) a]);
 
+        // The port's own device when it is there (devices may share a name),
+        // else the device of the name its row shows.
+        const auto fresh = devices->getAvailableOutputs();
+        const auto& own = ports[(size_t) a].identifier;
         const auto shown = getSelectedText (a);
-        const auto identifier = selectedIds[(size_t) a] == noneItemId
-                                    ? juce::String()
-                                    : findDevice (devices->getAvailableOutputs(),
-                                                  [&shown] (const juce::MidiDeviceInfo& d) { return d.name == shown; }, true);
+        auto identifier = findDevice (fresh, [&own] (const juce::MidiDeviceInfo& d) { return d.identifier == own; }, true);
+        if (identifier.isEmpty() && selectedIds[(size_t) a] != noneItemId)
+            identifier = findDevice (fresh, [&shown] (const juce::MidiDeviceInfo& d) { return d.name == shown; }, true);
 
         // A port whose device is still there stays as it is.
         if (identifier.isNotEmpty() && open[(size_t) a] && outputs[(size_t) a] != nullptr

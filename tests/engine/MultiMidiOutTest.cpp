@@ -159,6 +159,19 @@ TEST (MultiMidiOut, PortsFollowTheirDevicesOutAndBackInWithoutReopeningTheOthers
     // A rescan with the same number of devices changes nothing.
     p.ports->rescan();
     EXPECT_EQ (p.state->openCount["x"], 2);
+
+    // Devices that share a name each keep their port through a rescan.
+    p.state->devices.add (device ("Keys", "k1"));
+    p.state->devices.add (device ("Keys", "k2"));
+    p.ports->rescan();
+    p.choose (4, "Keys");
+    p.ports->restorePort (5, "k2");
+    p.state->devices.add (device ("Drums", "d"));
+    p.ports->rescan();
+    EXPECT_EQ (p.ports->getPort (4).identifier, "k1");
+    EXPECT_EQ (p.ports->getPort (5).identifier, "k2");
+    EXPECT_EQ (p.state->openCount["k1"], 1);
+    EXPECT_EQ (p.state->openCount["k2"], 1);
 }
 
 TEST (MultiMidiOut, ARememberedDeviceAbsentAtStartOpensWhenItArrives)
