@@ -6,8 +6,8 @@
 #include "support/MidiFixtures.h"
 #include "support/TestKit.h"
 
-#include "PluginProcessor.h"
-#include "SubGroup.h"
+#include "engine/PluginProcessor.h"
+#include "engine/SubGroupCore.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,7 +72,7 @@ struct Engine
         for (int g = 0; g < 8; ++g)
         {
             song->subGroups[(size_t) g].ID = g;
-            processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g], true);
+            processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
         }
         processor->addActionListener (&log);
     }
@@ -168,7 +168,7 @@ TEST_F (ProcessorMidi, TheMapMovesSubgroupFadersAndMutes)
     EXPECT_EQ (e.messages(), juce::StringArray ({ "UpdateGroups", "UpdateGroups" }));
 
     // A refresh of the strip from its record does not fade the bus in again.
-    e.processor->groups[2]->UpdateGroupData (&e.song->subGroups[2], false);
+    e.processor->groups[2]->UpdateGroupData (&e.song->subGroups[2]);
     const auto before = e.processor->groups[2]->bus.fader.smoothedGain;
     e.processor->groups[2]->bus.writeIndex = 1;
     e.processor->groups[2]->bus.processChunk();

@@ -4,7 +4,7 @@
 
 #include "PluginProcessor.h"
 
-#include "SubGroup.h"
+#include "SubGroupCore.h"
 #include "library/SafeFiles.h"
 
 #include <cmath>

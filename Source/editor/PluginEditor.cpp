@@ -1,6 +1,6 @@
 #include "PluginEditor.h"
 
-#include "PluginProcessor.h"
+#include "engine/PluginProcessor.h"
 
 PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProjectAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p)
@@ -13,6 +13,12 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
 
     setSize (baseWidth, baseHeight);
     setWantsKeyboardFocus (true);
+}
+
+void PluginProjectAudioProcessorEditor::makeTheMainEditor()
+{
+    PluginProjectAudioProcessor::setEditorFactory ([] (PluginProjectAudioProcessor& processor) -> juce::AudioProcessorEditor*
+                                                   { return new PluginProjectAudioProcessorEditor (processor); });
 }
 
 PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()

@@ -4,17 +4,19 @@
 
 #include "ActionMessageQueue.h"
 #include "TV2BackgroundSeek.h"
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
 #include "TV2MidiMapManager.h"
 #include "TV2ThreadPool.h"
 #include "TimeoutManager.h"
 #include "library/TV2DataSets.h"
 #include "library/TV2GlobalOptions.h"
 #include "library/VrnSubPresets.h"
+#include "dsp/AnalyzerCore.h"
 #include "dsp/LevelFollower.h"
 #include "engine/MidiFileSynthTarget.h"
 #include "engine/MultiMidiOut.h"
 #include "engine/VrnMidiFilePlayer.h"
+#include "engine/VrnSimpleMetronome.h"
 
 #include <array>
 #include <atomic>
@@ -24,8 +26,8 @@
 
 class TV2VideoPlayer;
 class VrnNotificationSystem;
-class TVChannelStrip;
-class TVSubGroup;
+class TVChannelStripCore;
+class TVSubGroupCore;
 class TVMarkerSchedule;
 
 /** The one object at the centre of the program: the real-time audio engine
@@ -77,10 +79,19 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
 
-    /** A new editor, owned by the caller. It becomes the only listener of this
-        broadcaster, so messages always go to the newest editor. */
+    /** A new editor from the editor factory, owned by the caller; null while
+        no factory is set. It becomes the only listener of this broadcaster,
+        so messages always go to the newest editor. */
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return getEditorFactory() != nullptr; }
+
+    /** Makes the main editor of a processor. The editor lives above the
+        engine, so the application hands the engine its factory once at
+        start-up (PluginProjectAudioProcessorEditor::makeTheMainEditor).
+        Message thread. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (PluginProjectAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
+    static EditorFactory getEditorFactory() noexcept;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -105,7 +116,8 @@ public:
     void addNewSetList (const juce::String& name);
 
     /** Makes the song with this ID in the current set list current (the last
-        one when IDs repeat) and applies its FX-return and click routing.
+        one when IDs repeat) and applies its FX-return and click routing and
+        its metronome settings (tempo, time signature, switch, count-in).
         currentSongID keeps id even when no song matched. */
     void selectSongByID (int id);
 
@@ -129,12 +141,14 @@ public:
     // Engine entry points of the message thread
 
     /** Starts or stops playback at the current position: the markers are
-        re-armed on a start, and the strips with a file, the video and the
-        MIDI-file player (and, when it is built, the metronome) follow. */
+        re-armed on a start, and the metronome (unless a start of a song with
+        a count-in: the count-in started it), the strips with a file, the
+        video and the MIDI-file player follow. */
     void Transport (bool start);
 
     /** Moves playback to a song position in seconds (limited to the song's
-        length), playing or not. Songs with compressed tracks are positioned
+        length), playing or not; the metronome follows unless it is counting
+        in. Songs with compressed tracks are positioned
         beyond their first 5 s on a worker, behind a wait dialog when it lasts
         ("OpenWaitDialog=..." after two ticks of waitDialogTimerPeriodMs,
         then "CloseDialog" once the strips are in place). */
@@ -161,13 +175,15 @@ public:
     /** The period of the slow seek's wait-dialog timer (tests shorten it). */
     int waitDialogTimerPeriodMs = 1000;
 
-    /** Builds a channel strip for the track (opening its file) for the
-        current sample rate and block size, appends it to the strips and
-        stores it in the track's strip. The mixer page calls it for each track
-        when it builds the page; the track must outlive the strip. */
-    TVChannelStrip* addChannelStrip (TV2DataSets::TrackStructure& track);
+    /** Builds the audio of a channel strip for the track (opening its file)
+        for the current sample rate and block size, appends it to the strips
+        and stores it in the track's strip. The mixer page calls it for each
+        track when it builds the page, and binds its TVChannelStrip controls
+        to the result; the track must outlive the strip. */
+    TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track);
 
-    /** Deletes every channel strip, clearing the tracks' links to them; the
+    /** Deletes every channel strip (the mixer page deletes the controls bound
+        to them first), clearing the tracks' links to them; the
         audio thread is kept out while the list changes, and each strip waits
         for its streaming thread as it goes. */
     void deleteChannelStrips();
@@ -244,8 +260,9 @@ public:
     void sendMessageToEditor (const juce::String& message);
 
     /** The metronome's count-in has ended: starts the transport soon after on
-        the message thread. Safe on the audio thread; dropped when the
-        processor goes away or the application is quitting first. */
+        the message thread, unless the metronome was stopped meanwhile. Safe
+        on the audio thread; dropped when the processor goes away or the
+        application is quitting first. */
     void handleCountInEnd() noexcept;
 
     /** Relays a new-version notice, two lines (the version and the download
@@ -275,6 +292,19 @@ public:
     // The metronome and the engine objects of audio preparation are declared
     // here, so that they go after the routing lists.
 
+    /** The click, count-in and bar/beat of the current song; made at start-up
+        with the click options, prepared with the engine. */
+    std::unique_ptr<VrnSimpleMetronome> metronome;
+
+    /** The spectrum of the selected track, fed by every block (silence when
+        no track is selected) and reset by audio preparation; the track-edit
+        panel's view updates and draws it. */
+    AnalyzerCore analyzer;
+
+    /** Per block: the click, and the play position of each sample produced. */
+    juce::AudioBuffer<float> clickBlock;
+    juce::HeapBlock<double> blockPositions;
+
     /** Peak followers of the selected track's strip output, and their last
         levels for the display. */
     std::array<LevelFollower, 2> selectedTrackFollowers { LevelFollower (44100.0f), LevelFollower (44100.0f) };
@@ -298,15 +328,16 @@ public:
     int currentSongID = 0;
     std::atomic<TV2DataSets::SongStructure*> currentSong { nullptr };
 
-    /** The strips of the current song's tracks, built by the mixer page.
-        Changed only under the callback lock (see addChannelStrip). */
-    juce::OwnedArray<TVChannelStrip> strips;
+    /** The audio of the current song's tracks' strips, built for the mixer
+        page. Changed only under the callback lock (see addChannelStrip). */
+    juce::OwnedArray<TVChannelStripCore> strips;
 
     /** The worker of slow seeks; it goes before the strips it positions. */
     TV2BackgroundSeek backgroundSeek { [this] { messageQueue.post (seekFinishedRequest); } };
 
-    /** The eight subgroups, in index order. */
-    juce::OwnedArray<TVSubGroup> groups;
+    /** The eight subgroups, in index order, for the processor's whole life;
+        the mixer page shows them through TVSubGroup strips. */
+    juce::OwnedArray<TVSubGroupCore> groups;
 
     std::unique_ptr<TV2FileManager> fileManager;
 
@@ -372,7 +403,7 @@ private:
     void positionMidiFile (double seconds);
     void beginSlowSeek();
     void endSlowSeek();
-    juce::Array<TVChannelStrip*> getStripList() const;
+    juce::Array<TVChannelStripCore*> getStripList() const;
     void applyImportFolderOption();
 
     /** Stores groupIndexes in the current song's list and the engine's list
@@ -390,8 +421,14 @@ private:
     // startSample of the device buffer (at most the prepared block size).
     void renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void renderAndMixStrips (int numSamples, bool multithreaded);
-    void mixStrip (TVChannelStrip& strip, int numSamples);
+    void mixStrip (TVChannelStripCore& strip, int numSamples);
     void runTransport (int numSamples);
+    void renderClick (int numSamples);
+
+    /** Adds a stereo block into the subgroups of a routing list (each entry
+        clamped to 0..7; an entry listed twice adds twice); routingLock is
+        held only to count them. */
+    void addToRoutedGroups (const juce::Array<int>& routing, const float* left, const float* right, int numSamples);
     void fireMarker (TVMarkerSchedule& schedule, int index);
 
     /** Audio thread: asks the message thread to carry out a marker's jump to
@@ -400,7 +437,7 @@ private:
     void processGroups (bool multithreaded);
 
     /** A strip built for the settings of the last audio preparation. */
-    bool isBuiltForCurrentSettings (const TVChannelStrip& strip) const noexcept;
+    bool isBuiltForCurrentSettings (const TVChannelStripCore& strip) const noexcept;
 
     float preparedRate = 0.0f;
     int preparedBlockSize = 0;

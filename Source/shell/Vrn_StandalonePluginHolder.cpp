@@ -1,6 +1,6 @@
 #include "Vrn_StandalonePluginHolder.h"
 
-#include "PluginProcessor.h"
+#include "engine/PluginProcessor.h"
 #include "Vrn_StandaloneFilterWindow.h"
 #include "library/SafeFiles.h"
 

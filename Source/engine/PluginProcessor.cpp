@@ -1,8 +1,7 @@
 #include "PluginProcessor.h"
 
-#include "ChannelStrip.h"
-#include "PluginEditor.h"
-#include "SubGroup.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/SubGroupCore.h"
 #include "TVMarkerSchedule.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"
@@ -69,10 +68,15 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor (std::unique_ptr<MidiOu
     midiFilePlayer->onMidiOut = [this] (const juce::uint8* data, int size) { sendMidiFileEvent (data, size); };
     midiFilePlayer->onAllNotesOff = [this] { allMidiFileNotesOff(); };
 
+    // The metronome plays with the click options as the store holds them.
+    metronome = std::make_unique<VrnSimpleMetronome> (globalOptions->getMirrors().click);
+    metronome->setCountInBars (0);
+    metronome->onCountInEnd = [this] { handleCountInEnd(); };
+
     // The eight subgroups, each on its own built-in record.
     markerSchedule = std::make_unique<TVMarkerSchedule>();
     for (int i = 0; i < numSubGroups; ++i)
-        groups.add (std::make_unique<TVSubGroup> (i));
+        groups.add (std::make_unique<TVSubGroupCore> (i));
 
     // Options as they are on disk now, applied to the engine.
     globalOptions->reload();
@@ -166,10 +170,18 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     selectedTrackFollowers = { LevelFollower (rate), LevelFollower (rate) };
     sendSums.setSize (2, samples);
     selectedTrackTap.setSize (1, samples);
+    clickBlock.setSize (1, samples);
+    blockPositions.allocate ((size_t) juce::jmax (1, samples), true);
+
+    metronome->prepare (sampleRate);
+    analyzer.prepare (sampleRate);
 
     const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
     for (auto* group : groups)
+    {
+        group->bus.vocoderGrid = group->index; // neighbours take their frames in different blocks
         group->prepare (rate, samples, phaseVocoderPitch);
+    }
 
     preparedRate = rate;
     preparedBlockSize = samples;
@@ -198,7 +210,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     sendMessageToEditor ("UpdateUI");
 }
 
-bool PluginProjectAudioProcessor::isBuiltForCurrentSettings (const TVChannelStrip& strip) const noexcept
+bool PluginProjectAudioProcessor::isBuiltForCurrentSettings (const TVChannelStripCore& strip) const noexcept
 {
     return strip.sampleRate == preparedRate && strip.samplesPerBlock == preparedBlockSize;
 }
@@ -249,6 +261,8 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
         renderAndMixStrips (numSamples, multithreaded);
 
     runTransport (numSamples);
+    analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
+    renderClick (numSamples);
 
     // Output of the previous block, then this block's processing.
     const auto outputs = numDeviceOutputs.load (std::memory_order_relaxed);
@@ -303,7 +317,7 @@ void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
 
 /*  One strip into its subgroups, its sends into the sums, and the selected
     track into its meters. */
-void PluginProjectAudioProcessor::mixStrip (TVChannelStrip& strip, int n)
+void PluginProjectAudioProcessor::mixStrip (TVChannelStripCore& strip, int n)
 {
     if (! isBuiltForCurrentSettings (strip))
         return;
@@ -360,8 +374,11 @@ void PluginProjectAudioProcessor::runTransport (int n)
     auto& midiFile = *midiFilePlayer;
     const auto speed = playSpeed.load (std::memory_order_relaxed);
 
+    auto* positions = blockPositions.get();
     if (! playing.load (std::memory_order_relaxed))
     {
+        std::fill_n (positions, n, playPosition.load (std::memory_order_relaxed));
+
         // The MIDI-file clock runs on its own (it does nothing unless it plays).
         for (int i = 0; i < n; ++i)
             midiFile.processSample (speed);
@@ -377,6 +394,7 @@ void PluginProjectAudioProcessor::runTransport (int n)
         position += speed;
         const auto produced = position - speed;
         const auto p = (juce::int64) juce::jlimit (0.0, 1.0e18, produced);
+        positions[i] = produced;
 
         schedule.releaseHeld (p, jumpsCarriedOut);
         const auto due = schedule.takeDue (p);
@@ -398,12 +416,39 @@ void PluginProjectAudioProcessor::runTransport (int n)
         }
 
         if (ended)
+        {
+            std::fill (positions + i + 1, positions + n, position);
             break;
+        }
 
         midiFile.processSample (speed);
     }
 
     playPosition.store (position, std::memory_order_relaxed);
+}
+
+/*  The click of the block, identical on both sides, into the subgroups of
+    the click routing. */
+void PluginProjectAudioProcessor::renderClick (int n)
+{
+    auto* click = clickBlock.getWritePointer (0);
+    metronome->renderBlock (click, blockPositions.get(), n);
+    addToRoutedGroups (clickGroups, click, click, n);
+}
+
+void PluginProjectAudioProcessor::addToRoutedGroups (const juce::Array<int>& routing, const float* left,
+                                                     const float* right, int n)
+{
+    int times[numSubGroups] {};
+    {
+        const juce::SpinLock::ScopedLockType lock (routingLock);
+        for (const auto group : routing)
+            ++times[juce::jlimit (0, numSubGroups - 1, group)];
+    }
+
+    for (int g = 0; g < numSubGroups; ++g)
+        for (int k = 0; k < times[g]; ++k)
+            groups.getUnchecked (g)->bus.addBlock (left, right, n);
 }
 
 void PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int index)
@@ -461,12 +506,31 @@ void PluginProjectAudioProcessor::processGroups (bool multithreaded)
     }
 }
 
+namespace
+{
+PluginProjectAudioProcessor::EditorFactory editorFactory = nullptr;
+} // namespace
+
+void PluginProjectAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory = factory;
+}
+
+PluginProjectAudioProcessor::EditorFactory PluginProjectAudioProcessor::getEditorFactory() noexcept
+{
+    return editorFactory;
+}
+
 juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto* editor = new PluginProjectAudioProcessorEditor (*this);
+    if (editorFactory == nullptr)
+        return nullptr;
+
+    auto* editor = editorFactory (*this);
     removeAllActionListeners();
-    addActionListener (editor);
+    if (auto* listener = dynamic_cast<juce::ActionListener*> (editor))
+        addActionListener (listener);
     return editor;
 }
 
@@ -542,6 +606,7 @@ void PluginProjectAudioProcessor::selectSongByID (int id)
         currentSong = found;
         setEffectSubOutputs (found->EffectSubOutput);
         setMetronomeSubOutputs (found->MetronomeSubOutput);
+        metronome->configureForSong (*found);
     }
 
     publishMarkerSchedule();
@@ -558,6 +623,7 @@ void PluginProjectAudioProcessor::selectSongByUUID (const juce::String& uuid)
         {
             currentSong = song;
             currentSongID = song->ID;
+            metronome->configureForSong (*song);
         }
     }
 
@@ -666,14 +732,14 @@ void PluginProjectAudioProcessor::publishMarkerSchedule()
     // The old copy goes here, on the message thread.
 }
 
-TVChannelStrip* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
+TVChannelStripCore* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     waitForSeekWorker();
 
     // Opening the file and reading its first second happen before the audio
     // thread is kept out, which is only for the append.
-    auto strip = std::make_unique<TVChannelStrip> (&track, (float) getSampleRate(), getBlockSize());
+    auto strip = std::make_unique<TVChannelStripCore> (&track, (float) getSampleRate(), getBlockSize());
     strip->stripIndex = track.Position;
     track.strip = strip.get();
 
@@ -694,7 +760,7 @@ void PluginProjectAudioProcessor::deleteChannelStrips()
     JUCE_ASSERT_MESSAGE_THREAD
     waitForSeekWorker();
 
-    juce::OwnedArray<TVChannelStrip> leaving;
+    juce::OwnedArray<TVChannelStripCore> leaving;
     {
         const juce::ScopedLock sl (getCallbackLock());
         leaving.swapWith (strips);

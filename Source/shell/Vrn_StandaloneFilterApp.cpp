@@ -1,6 +1,6 @@
 #include "Vrn_StandaloneFilterApp.h"
 
-#include "PluginProcessor.h"
+#include "engine/PluginProcessor.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <BinaryData.h>

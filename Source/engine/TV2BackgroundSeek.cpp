@@ -1,6 +1,6 @@
 #include "TV2BackgroundSeek.h"
 
-#include "ChannelStrip.h"
+#include "engine/ChannelStripCore.h"
 
 #include <future>
 #include <vector>
@@ -16,7 +16,7 @@ TV2BackgroundSeek::~TV2BackgroundSeek()
     cancelAndWait();
 }
 
-void TV2BackgroundSeek::request (double seconds, juce::Array<TVChannelStrip*> strips)
+void TV2BackgroundSeek::request (double seconds, juce::Array<TVChannelStripCore*> strips)
 {
     const juce::ScopedLock sl (lock);
     waiting = Pass { seconds, std::move (strips) };

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-class TVChannelStrip;
+class TVChannelStripCore;
 
 /** Repositions channel strips on a worker thread of its own, for files
     whose readers are slow to position (compressed tracks).
@@ -36,7 +36,7 @@ public:
 
     /** Queues moving strips to seconds and starts the worker when it is not
         running. The strips must stay alive until the worker is idle. */
-    void request (double seconds, juce::Array<TVChannelStrip*> strips);
+    void request (double seconds, juce::Array<TVChannelStripCore*> strips);
 
     /** Waits, without a time limit, until every request made so far has
         been carried out and the worker has ended. */
@@ -56,7 +56,7 @@ private:
     struct Pass
     {
         double seconds = 0.0;
-        juce::Array<TVChannelStrip*> strips;
+        juce::Array<TVChannelStripCore*> strips;
     };
 
     void run() override;

@@ -1,43 +1,40 @@
 #pragma once
 
-#include "ComponentWithXMLContent.h"
 #include "dsp/TVStripChain.h"
 #include "dsp/TVStripStreamer.h"
 #include "library/TV2DataSets.h"
-#include "widgets/VrnTouchVisualEqualizer.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_core/juce_core.h>
 
-#include <functional>
+#include <atomic>
 #include <utility>
 
-/** The mixer strip of one audio track of the current song: the track's audio
-    source (its file streamed from disk, TVStripStreamer), its signal chain
-    (TVStripChain) and its control strip on the mixer page.
+/** The audio of one track's channel strip: the track's file streamed from
+    disk (TVStripStreamer) through the strip's signal chain (TVStripChain).
 
-    The mixer page builds one per track for the processor's sample rate and
-    block size, hands it to the processor, which owns it and renders it on the
-    audio thread: sample by sample through Process(), or a block at a time as
-    a job of the strip thread pool (runJob() into blockBuffer).
+    The processor builds one per track of the current song for its sample
+    rate and block size (addChannelStrip), owns it in its list of strips and
+    renders it on the audio thread: sample by sample through Process(), or a
+    block at a time as a job of the strip thread pool (runJob() into
+    blockBuffer). The mixer page shows it through a TVChannelStrip bound to
+    it, which goes before the core does.
 
-    Threads: construction, destruction, Update(), setRunning() and the
-    component's own calls on the message thread; setSamplePositionInSeconds()
-    on the message thread or a seek worker, while the engine does not render
-    the strip; Process() and runJob() on the audio thread or a strip-pool
-    thread, never two at once, without locks or allocation.
+    Threads: construction, destruction, Update() and setRunning() on the
+    message thread; setSamplePositionInSeconds() on the message thread or a
+    seek worker, while the engine does not render the strip; Process() and
+    runJob() on the audio thread or a strip-pool thread, never two at once,
+    without locks or allocation.
 */
-class TVChannelStrip : public juce::Component,
-                       public juce::Timer,
-                       public juce::ThreadPoolJob
+class TVChannelStripCore : public juce::ThreadPoolJob
 {
 public:
     /** Builds the strip for the track (not owned; it outlives the strip) and
         opens its file: a local file only, anything else counts as missing.
         Writes the run-time file facts of the track. Message thread. */
-    TVChannelStrip (TV2DataSets::TrackStructure* track, float sampleRate, int samplesPerBlock);
+    TVChannelStripCore (TV2DataSets::TrackStructure* track, float sampleRate, int samplesPerBlock);
 
     /** Stops the streaming and waits for the streaming thread to end. */
-    ~TVChannelStrip() override;
+    ~TVChannelStripCore() override;
 
     //==============================================================================
     /** Renders the block size set by setNumSamplesForJob() into blockBuffer
@@ -77,9 +74,8 @@ public:
         in from silence when it plays again. */
     void resetProcessingState() noexcept { chain.resetProcessingState(); }
 
-    /** Pushes the track record into the signal chain and the strip's
-        controls (without notifications); index >= 0 also sets stripIndex.
-        Message thread. */
+    /** Pushes the track record into the signal chain; index >= 0 also sets
+        stripIndex. Message thread. */
     void Update (int index);
 
     /** Left and right gains of the pan. */
@@ -89,30 +85,17 @@ public:
     }
 
     //==============================================================================
-    void timerCallback() override;
-
-    //==============================================================================
     TV2DataSets::TrackStructure* const track;
+
+    /** The strip's place on the mixer page, 0-based. */
     int stripIndex = 0;
-    bool isSelected = false;
-    juce::ComponentAnimator animator;
-    bool dragMode = false;
 
     /** Held by the audio thread while it adds the strip into the track's
         subgroups, and by whoever replaces the track's OutputSubGroup list. */
     juce::SpinLock groupLock;
 
-    std::function<void (int trackId, const juce::String& command)> onStripCommand;
-    std::function<void (TVChannelStrip*)> onDragMove, onDragEnd;
-
     /** One rendered block: left, right, send A, send B. */
     juce::AudioBuffer<float> blockBuffer;
-
-    /** The strip's controls ("ChannelStrip.xml"), and, only when the track's
-        file cannot be opened, the missing-file strip laid over them
-        ("ChannelStripNoFile.xml"). */
-    std::unique_ptr<ComponentWithXMLContent> content;
-    std::unique_ptr<ComponentWithXMLContent> noFileContent;
 
     const float sampleRate;
     const int samplesPerBlock;
@@ -129,31 +112,11 @@ public:
     const float& sendBOut;
     const std::atomic<float>& currentLevel;
 
-    /** The touch editor of the chain's equaliser bands, shown by the mixer
-        page in the track-edit panel. */
-    std::unique_ptr<VrnTouchVisualEqualizer> equalizer;
-
     /** A reader was created for the track's file. */
     bool fileLoaded = false;
 
-    juce::ComponentDragger dragger;
-    float wigglePhase = 0.0f, wiggleStep = 0.1f;
-
-    /** The level meter "vu" of content (not owned), set from currentLevel by
-        the display refresh. */
-    juce::Component* levelWidget = nullptr;
-
-    /** Value read-out shown over a touched control. */
-    std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
-    juce::Rectangle<int> bubbleTarget;
-
 private:
-    std::unique_ptr<ComponentWithXMLContent> addInterface (const juce::String& documentFile);
-    void buildContent();
-    void buildNoFileContent();
-    void missingFileCommand (const juce::String& id);
-
     std::atomic<int> jobNumSamples;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVChannelStrip)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVChannelStripCore)
 };

@@ -17,6 +17,7 @@ StandaloneFilterWindow::StandaloneFilterWindow (const juce::String& title,
 
     setTitleBarButtonsRequired (juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, false);
     setWantsKeyboardFocus (false);
+    PluginUIShell::addHost (*this);
 
     // Stored only once built: until then getPluginHolder() answers null, also
     // to the processor's preparation that the device start runs meanwhile.
@@ -48,6 +49,7 @@ StandaloneFilterWindow::StandaloneFilterWindow (const juce::String& title,
 StandaloneFilterWindow::~StandaloneFilterWindow()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    PluginUIShell::removeHost (*this);
 
     if (auto* settings = holder->settingsFile.get())
         settings->setValue (windowBoundsKey, getWindowStateAsString());
@@ -92,6 +94,14 @@ void StandaloneFilterWindow::closeButtonPressed()
 StandalonePluginHolder* StandaloneFilterWindow::getPluginHolder()
 {
     return holder.get();
+}
+
+std::unique_ptr<juce::Component> StandaloneFilterWindow::createAudioMidiSettingsComponent()
+{
+    if (holder == nullptr)
+        return nullptr;
+
+    return holder->createSettingsComponent();
 }
 
 StandaloneFilterWindow* StandaloneFilterWindow::findOnDesktop()

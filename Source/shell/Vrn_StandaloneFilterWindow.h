@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Vrn_StandalonePluginHolder.h"
+#include "ui/PluginUIShell.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,14 +11,17 @@ namespace VrnStandalone
     name that creates and owns the plug-in holder (processor, devices), shows
     the processor's editor inside its content component and keeps its
     position across runs under "WindowBounds" in the shell settings. Closing
-    it quits the program.
+    it quits the program. While it exists it is the UI engine's host
+    (PluginUIShell::Host): the settings page gets the holder's settings panel
+    from it.
 
     Created by the application object and deleted by its shut-down; the
     destructor stores the bounds, takes the processor away from the player,
     stores the processor state, deletes the editor and then the holder.
     Message thread only.
 */
-class StandaloneFilterWindow : public juce::DocumentWindow
+class StandaloneFilterWindow : public juce::DocumentWindow,
+                               private PluginUIShell::Host
 {
 public:
     using PluginInOuts = StandalonePluginHolder::PluginInOuts;
@@ -54,6 +58,9 @@ public:
 
 private:
     void restoreBounds();
+
+    std::unique_ptr<juce::Component> createAudioMidiSettingsComponent() override;
+    juce::DocumentWindow& getMainWindow() override { return *this; }
 
     std::unique_ptr<StandalonePluginHolder> holder;
     bool editorResizable = false;

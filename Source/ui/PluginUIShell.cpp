@@ -1,7 +1,5 @@
 #include "PluginUIShell.h"
 
-#include "Vrn_StandaloneFilterWindow.h"
-
 namespace PluginUIShell
 {
 namespace
@@ -10,6 +8,12 @@ std::optional<bool>& standaloneOverride()
 {
     static std::optional<bool> value;
     return value;
+}
+
+juce::Array<Host*>& hosts()
+{
+    static juce::Array<Host*> registered;
+    return registered;
 }
 
 /** Stands in for the shell's audio/MIDI settings panel where there is no
@@ -29,6 +33,16 @@ private:
     juce::LookAndFeel_V4 ownLook;
 };
 } // namespace
+
+void addHost (Host& host)
+{
+    hosts().addIfNotAlreadyThere (&host);
+}
+
+void removeHost (Host& host)
+{
+    hosts().removeFirstMatchingValue (&host);
+}
 
 bool runsStandalone()
 {
@@ -50,8 +64,9 @@ juce::String environment()
 
 std::unique_ptr<juce::Component> createAudioMidiSettingsComponent()
 {
-    if (auto* holder = VrnStandalone::StandalonePluginHolder::getInstance())
-        return holder->createSettingsComponent();
+    if (auto* host = hosts().getFirst())
+        if (auto panel = host->createAudioMidiSettingsComponent())
+            return panel;
 
     return std::make_unique<SettingsPlaceholder>();
 }
@@ -61,8 +76,8 @@ juce::DocumentWindow* findMainWindow()
     if (! runsStandalone())
         return nullptr;
 
-    if (auto* window = VrnStandalone::StandaloneFilterWindow::findOnDesktop())
-        return window;
+    if (auto* host = hosts().getFirst())
+        return &host->getMainWindow();
 
     auto& desktop = juce::Desktop::getInstance();
 

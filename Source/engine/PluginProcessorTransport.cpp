@@ -4,7 +4,7 @@
 
 #include "PluginProcessor.h"
 
-#include "ChannelStrip.h"
+#include "engine/ChannelStripCore.h"
 #include "media/TV2VideoPlayer.h"
 
 #include <cmath>
@@ -95,16 +95,15 @@ double PluginProjectAudioProcessor::getPlayPositionSeconds() const
     return rate > 0.0 ? playPosition.load() / rate : 0.0;
 }
 
-juce::Array<TVChannelStrip*> PluginProjectAudioProcessor::getStripList() const
+juce::Array<TVChannelStripCore*> PluginProjectAudioProcessor::getStripList() const
 {
-    juce::Array<TVChannelStrip*> list;
+    juce::Array<TVChannelStripCore*> list;
     list.ensureStorageAllocated (strips.size());
     for (auto* strip : strips)
         list.add (strip);
     return list;
 }
 
-/*  The metronome follows the transport here when it is built. */
 void PluginProjectAudioProcessor::Transport (bool start)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -132,6 +131,11 @@ void PluginProjectAudioProcessor::Transport (bool start)
         // Playing starts with the markers as they are now.
         publishMarkerSchedule();
     }
+
+    // A song with a count-in was started by its count-in, which started the
+    // metronome; every stop stops it.
+    if (! start || song->MetronomeCountIn == 0)
+        metronome->setState (start);
 
     // Strips without a file never run.
     for (auto* strip : strips)
@@ -187,6 +191,7 @@ void PluginProjectAudioProcessor::setPlayPosition (double seconds)
 
     playPosition = target;
     seekCount.fetch_add (1, std::memory_order_release); // the engine arms the markers again
+    metronome->setPlayPosition (s);
 
     if (videoPlayer != nullptr)
         videoPlayer->setPlayPosition ([this] { return getPlayPositionSeconds(); });
@@ -273,8 +278,11 @@ bool PluginProjectAudioProcessor::handleEngineRequest (const juce::String& messa
 
     if (message == countInEndRequest || message == transportStartRequest)
     {
+        // A count-in stopped after its end was posted (the play button
+        // released meanwhile) starts nothing.
         auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && ! mm->hasStopMessageBeenSent())
+        const bool stillCounted = message != countInEndRequest || metronome->isRunning();
+        if (mm != nullptr && ! mm->hasStopMessageBeenSent() && stillCounted)
             Transport (true);
         return true;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginUI.h"
+#include "ui/PluginUI.h"
 
 #include <memory>
 

@@ -3,25 +3,16 @@
 #include "StripControls.h"
 #include "dsp/MixerLaws.h"
 
-TVSubGroup::TVSubGroup (int groupIndex)
-    : juce::ThreadPoolJob ("TV2Group" + juce::String (groupIndex)),
-      inputBuffer (bus.inputBuffer),
-      outputBuffer (bus.outputBuffer),
-      writeIndex (bus.writeIndex),
-      fader (bus.fader),
-      currentLevel (bus.currentLevel),
-      index (groupIndex)
+TVSubGroup::TVSubGroup (TVSubGroupCore& groupCore)
+    : core (groupCore),
+      index (groupCore.index)
 {
-    ownGroupData.ID = groupIndex;
-    resetOwnGroupData();
-    groupData = &ownGroupData;
-
     stripContent = std::make_unique<ComponentWithXMLContent> ("SubGroup.xml");
     addAndMakeVisible (*stripContent);
     stripContent->addMouseListener (this, true);
 
     auto& ui = *stripContent->xmlUI;
-    ui.setLabelText ("lbl_GroupNumber", juce::String (groupIndex + 1));
+    ui.setLabelText ("lbl_GroupNumber", juce::String (index + 1));
     valueBubble = StripControls::addValueBubble (ui);
     StripControls::setTouchDragSensitivity (ui);
 
@@ -31,7 +22,7 @@ TVSubGroup::TVSubGroup (int groupIndex)
     setSize (stripContent->getWidth(), stripContent->getHeight());
     levelWidget = ui.getChildComponentByID ("vu");
 
-    UpdateGroupData (nullptr, true);
+    showGroupData (true);
 }
 
 TVSubGroup::~TVSubGroup()
@@ -40,32 +31,16 @@ TVSubGroup::~TVSubGroup()
         stripContent->removeMouseListener (this);
 }
 
-void TVSubGroup::resetOwnGroupData()
-{
-    const auto id = ownGroupData.ID;
-    ownGroupData = {};
-    ownGroupData.ID = id;
-    ownGroupData.Name = "Group " + juce::String (id + 1);
-}
-
 //==============================================================================
 void TVSubGroup::UpdateGroupData (TV2DataSets::SubGroupStructure* data, bool refreshLabels)
 {
-    // Another record (another song) fades in; a refresh of the same record,
-    // such as a fader moved from the MIDI map, is heard without a break.
-    const auto rebinding = data == nullptr || data != groupData;
+    core.UpdateGroupData (data);
+    showGroupData (refreshLabels);
+}
 
-    if (data != nullptr)
-    {
-        groupData = data;
-    }
-    else
-    {
-        resetOwnGroupData();
-        groupData = &ownGroupData;
-    }
-
-    const auto& group = *groupData;
+void TVSubGroup::showGroupData (bool refreshLabels)
+{
+    const auto& group = *core.groupData;
     auto& ui = *stripContent->xmlUI;
 
     if (refreshLabels)
@@ -80,31 +55,7 @@ void TVSubGroup::UpdateGroupData (TV2DataSets::SubGroupStructure* data, bool ref
     ui.Update ("btn_Mute", group.toggleMute ? 1.0 : 0.0);
     ui.Update ("btn_PitchShiftDefeat", group.PitchShiftDefeat ? 1.0 : 0.0);
 
-    bus.setVolume (group.Volume);
-    bus.setMute (group.toggleMute);
-    bus.setOutputChannels (group.Channel1, group.Channel2);
-    bus.setPitchShiftDefeat (group.PitchShiftDefeat);
-    if (rebinding)
-        bus.requestFadeIn();
-
     repaint();
-}
-
-void TVSubGroup::prepare (float sampleRate, int blockSize, bool phaseVocoderPitch)
-{
-    bus.prepare (sampleRate, blockSize, phaseVocoderPitch);
-}
-
-juce::ThreadPoolJob::JobStatus TVSubGroup::runJob()
-{
-    const juce::ScopedNoDenormals noDenormals;
-    ProcessChunk();
-    return jobHasFinished;
-}
-
-void TVSubGroup::setPitchSemitone (float semitones)
-{
-    bus.setPitchSemitones (semitones);
 }
 
 //==============================================================================
@@ -112,7 +63,8 @@ void TVSubGroup::controlChanged (const juce::String&, const juce::String& id, do
 {
     sendActionMessage ("MarkSongAsModified");
 
-    auto& group = *groupData;
+    auto& group = *core.groupData;
+    auto& bus = core.bus;
     if (id == "sld_Vol")
     {
         group.Volume = (float) value;
@@ -184,7 +136,7 @@ void TVSubGroup::mouseDown (const juce::MouseEvent& event)
 
 void TVSubGroup::paint (juce::Graphics& g)
 {
-    const auto& group = *groupData;
+    const auto& group = *core.groupData;
     const bool pairExists = group.Channel1 < knownOutputCount && group.Channel2 < knownOutputCount;
 
     if (pairExists)

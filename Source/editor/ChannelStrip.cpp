@@ -3,27 +3,15 @@
 #include "StripControls.h"
 #include "widgets/VrnCustomComboBox.h"
 
-TVChannelStrip::TVChannelStrip (TV2DataSets::TrackStructure* trackRecord, float deviceSampleRate,
-                                int deviceSamplesPerBlock)
-    : juce::ThreadPoolJob ("TV2CS_" + trackRecord->UUID),
-      track (trackRecord),
-      sampleRate (deviceSampleRate),
-      samplesPerBlock (juce::jmax (0, deviceSamplesPerBlock)),
-      streamer (trackRecord->fileURL, deviceSampleRate, trackRecord->UUID),
-      chain (deviceSampleRate),
-      dynamics (chain.dynamics),
-      fader (chain.fader),
-      meter (chain.meter),
-      sendAOut (chain.sendAOut),
-      sendBOut (chain.sendBOut),
-      currentLevel (chain.currentLevel),
-      jobNumSamples (samplesPerBlock)
+TVChannelStrip::TVChannelStrip (TVChannelStripCore& stripCore)
+    : core (stripCore),
+      track (stripCore.track)
 {
     buildContent();
 
     // A band edited on the touch editor acts on both channels of its band;
     // the end of an edit lets the owner store the bands in the track.
-    equalizer = std::make_unique<VrnTouchVisualEqualizer> (chain.equalizer);
+    equalizer = std::make_unique<VrnTouchVisualEqualizer> (core.chain.equalizer);
     equalizer->onEqBandChanged = [this] (int band, float frequency, float gainDb)
     {
         equalizer->setBandFrequency (band, frequency);
@@ -35,25 +23,8 @@ TVChannelStrip::TVChannelStrip (TV2DataSets::TrackStructure* trackRecord, float 
             onStripCommand (track->ID, "EQ_EDITED");
     };
 
-    blockBuffer.setSize (4, samplesPerBlock);
-    blockBuffer.clear();
-
-    fileLoaded = streamer.isLoaded();
-
-    // A track whose file cannot be read keeps the facts it had.
-    if (fileLoaded)
-    {
-        const auto& facts = streamer.getFileFacts();
-        track->fileSampleRate = facts.sampleRate;
-        track->fileBitsPerSample = facts.bitsPerSample;
-        track->fileNumChannels = facts.numChannels;
-        track->lengthSeconds = (double) facts.lengthInFrames / (double) facts.sampleRate;
-        track->lengthSamples = streamer.getLengthInDeviceFrames();
-    }
-    else
-    {
+    if (! core.fileLoaded)
         buildNoFileContent();
-    }
 }
 
 // One of the strip's two interfaces, shown over what is there already, with
@@ -102,56 +73,14 @@ void TVChannelStrip::missingFileCommand (const juce::String& id)
 TVChannelStrip::~TVChannelStrip()
 {
     stopTimer();
-
-    if (fileLoaded)
-    {
-        streamer.setRunning (false);
-        chain.resetProcessingState();
-    }
-    // The streamer waits for its thread when it goes.
 }
 
 //==============================================================================
-juce::ThreadPoolJob::JobStatus TVChannelStrip::runJob()
-{
-    renderBlock (jobNumSamples.load (std::memory_order_relaxed));
-    return jobHasFinished;
-}
-
-void TVChannelStrip::setNumSamplesForJob (int numSamples) noexcept
-{
-    jobNumSamples.store (juce::jlimit (0, samplesPerBlock, numSamples), std::memory_order_relaxed);
-}
-
-void TVChannelStrip::renderBlock (int numSamples) noexcept
-{
-    const auto n = juce::jlimit (0, blockBuffer.getNumSamples(), numSamples);
-    auto* left = blockBuffer.getWritePointer (0);
-    auto* right = blockBuffer.getWritePointer (1);
-
-    streamer.readBlock (left, right, n);
-    chain.processBlock (left, right, blockBuffer.getWritePointer (2), blockBuffer.getWritePointer (3), n);
-}
-
-//==============================================================================
-bool TVChannelStrip::setRunning (bool shouldRun)
-{
-    if (! fileLoaded)
-        return false;
-
-    const auto wasRunning = streamer.setRunning (shouldRun);
-    if (! shouldRun)
-        chain.resetProcessingState();
-
-    return wasRunning;
-}
-
 void TVChannelStrip::Update (int index)
 {
-    if (index >= 0)
-        stripIndex = index;
+    core.Update (index);
 
-    const auto number = juce::String (stripIndex + 1);
+    const auto number = juce::String (core.stripIndex + 1);
     if (noFileContent != nullptr)
         noFileContent->xmlUI->setLabelText ("lbl_Channel", number);
 
@@ -169,14 +98,6 @@ void TVChannelStrip::Update (int index)
 
     if (auto* groups = ui.findWidget<VrnCustomComboBox> ({ PluginUIWidgetList::customComboBoxes }, "cmb_GroupOut"))
         groups->setSelectedIDs (track->OutputSubGroup);
-
-    chain.setMute (track->toggleMute);
-    chain.setVolume (track->volume);
-    chain.setPan (track->pan);
-    chain.setPhase (track->phase);
-    chain.setSends (track->sendA, track->sendB);
-    chain.setDynamicsOn (track->toggleDyn);
-    chain.setEqualizerOn (track->toggleEq);
 
     if (auto* page = ui.getTabContentComponentByTabID ("panel_channelstrip"))
         page->setTitle (track->Name);
