@@ -358,6 +358,41 @@ TEST_F (ProcessorMidi, TheSynthesiserPlaysTheMidiFileWhenChosen)
     p.setMidiFileSynth (nullptr);
 }
 
+// Without a stand-in, the song's MIDI file sounds through the built-in
+// General MIDI synthesiser on the subgroup of MidifileGMSynthGroup, and
+// stopping the transport releases its voices.
+TEST_F (ProcessorMidi, TheSongsMidiFileSoundsThroughTheBuiltInSynthesiser)
+{
+    Engine e;
+    auto& p = *e.processor;
+    ASSERT_NE (p.gmSynth, nullptr);
+    ASSERT_TRUE (p.gmSynth->isLoaded());
+    p.SetGlobalOption (TV2OptionKeys::MidifileGMSynthGroup, "3");
+
+    e.useMidiFile (testkit::midiFileBytes ({ testkit::midiTrack ({
+                       testkit::at (MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0),
+                       testkit::at (MidiMessage::noteOff (1, 60), 1920) }) }),
+                   scratch(), 4.0);
+    e.song->Tempo = 120.0;
+    ASSERT_TRUE (p.loadSongMidiFile());
+
+    const auto groupPeak = [&p] (int g) { return p.groups[g]->bus.outputBuffer.getMagnitude (0, blockSize); };
+    p.Transport (true);
+    float peak = 0.0f;
+    for (int block = 0; block < 40; ++block)
+    {
+        e.render();
+        peak = std::max (peak, groupPeak (2));
+        EXPECT_EQ (groupPeak (0), 0.0f);
+    }
+    EXPECT_GT (peak, 0.01f) << "the note on the synthesiser's subgroup";
+
+    p.Transport (false);
+    for (int block = 0; block < 400; ++block)
+        e.render();
+    EXPECT_LT (groupPeak (2), 1.0e-4f) << "stopping released the voice";
+}
+
 // A marker's MIDI messages leave at once on their ports; to a closed port
 // they are dropped. Each reset choice sends its bytes.
 TEST_F (ProcessorMidi, MarkerMessagesAndResetMessages)

@@ -38,9 +38,7 @@ juce::File PluginProjectAudioProcessor::defaultDataFolder()
 }
 
 /*  Start-up. The thread pools are members and already run when the body
-    starts; the steps below follow in start-up order. The crash handler, the
-    SoundFont file and the metronome take their places between these steps as
-    they are built. */
+    starts; the steps below follow in start-up order. The crash handler takes its place between these steps when it is built. */
 PluginProjectAudioProcessor::PluginProjectAudioProcessor (std::unique_ptr<MidiOutputDevices> midiOutputDevices)
     : juce::AudioProcessor (BusesProperties().withOutput ("TV2", juce::AudioChannelSet::discreteChannels (numOutputChannels), true)),
       messageQueue ([this] (const juce::String& message) { deliverQueuedMessage (message); })
@@ -67,6 +65,15 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor (std::unique_ptr<MidiOu
     midiFilePlayer->endTick = 0;
     midiFilePlayer->onMidiOut = [this] (const juce::uint8* data, int size) { sendMidiFileEvent (data, size); };
     midiFilePlayer->onAllNotesOff = [this] { allMidiFileNotesOff(); };
+
+    // The General MIDI SoundFont, rewritten from the embedded one at every
+    // start; its synthesiser's reverb follows the level option.
+    writeSoundFontFile();
+    globalOptions->onSynthReverbGain = [this] (float)
+    {
+        if (gmReverb != nullptr)
+            gmReverb->setLevel (gmSynthReverbLevel().load (std::memory_order_relaxed));
+    };
 
     // The metronome plays with the click options as the store holds them.
     metronome = std::make_unique<VrnSimpleMetronome> (globalOptions->getMirrors().click);
@@ -167,6 +174,8 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     const auto rate = (float) sampleRate;
     const auto samples = juce::jmax (0, samplesPerBlock);
 
+    prepareSynth (sampleRate, samplesPerBlock);
+
     selectedTrackFollowers = { LevelFollower (rate), LevelFollower (rate) };
     sendSums.setSize (2, samples);
     selectedTrackTap.setSize (1, samples);
@@ -266,10 +275,14 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     if (! isLoading.load (std::memory_order_acquire))
         renderAndMixStrips (numSamples, multithreaded);
 
+    renderSynth (numSamples);
+
     runTransport (numSamples);
     renderEffects (numSamples);
     analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
     renderClick (numSamples);
+
+    mixSynth (numSamples);
 
     // Output of the previous block, then this block's processing.
     const auto outputs = numDeviceOutputs.load (std::memory_order_relaxed);

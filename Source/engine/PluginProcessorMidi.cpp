@@ -201,9 +201,12 @@ void PluginProjectAudioProcessor::sendMidiFileEvent (const juce::uint8* data, in
         if (midiOutputs != nullptr)
             midiOutputs->sendNow (output, data, size);
     }
-    else if (output == synthesiserOutput && midiFileSynth != nullptr)
+    else if (output == synthesiserOutput)
     {
-        playIntoSynth (*midiFileSynth, data, size);
+        if (midiFileSynth != nullptr)
+            playIntoSynth (*midiFileSynth, data, size);
+        else if (synthRenders())
+            playIntoSynth (*gmSynth, data, size);
     }
 }
 
@@ -216,9 +219,17 @@ void PluginProjectAudioProcessor::allMidiFileNotesOff()
             for (int channel = 1; channel <= 16; ++channel)
                 midiOutputs->sendNow (output, juce::MidiMessage::allNotesOff (channel));
     }
-    else if (output == synthesiserOutput && midiFileSynth != nullptr && midiFileSynth->isLoaded())
+    else if (output == synthesiserOutput)
     {
-        midiFileSynth->AllNotesOff();
+        if (midiFileSynth != nullptr)
+        {
+            if (midiFileSynth->isLoaded())
+                midiFileSynth->AllNotesOff();
+        }
+        else if (synthRenders())
+        {
+            gmSynth->AllNotesOff();
+        }
     }
 }
 
