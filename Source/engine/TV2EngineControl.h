@@ -9,6 +9,7 @@
 #include <vector>
 
 class AnalyzerCore;
+class MultiMidiOut;
 class TVSubGroupCore;
 class VrnSimpleMetronome;
 class VrnSubPresets;
@@ -118,6 +119,9 @@ public:
 
     /** The spectrum of the selected track, for the view that draws it. */
     virtual AnalyzerCore& getAnalyzerCore() = 0;
+
+    /** The eight MIDI output ports, for the rows that choose their devices. */
+    virtual MultiMidiOut& getMidiOutputs() = 0;
 
     //==============================================================================
     // Saving
