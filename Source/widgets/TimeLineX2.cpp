@@ -4,6 +4,7 @@
 #include "library/TimeText.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -783,6 +784,7 @@ void TimeLineX2::ZoomOut (bool)
 
 void TimeLineX2::setCursorPositionInSeconds (float seconds, bool)
 {
+    const auto before = std::make_tuple (cursorX, scrollOffset, selectedMarker, cursorSeconds);
     cursorSeconds = seconds;
     cursorX = virtualXOfSeconds (seconds);
     firstMarkerNear (seconds);
@@ -811,7 +813,10 @@ void TimeLineX2::setCursorPositionInSeconds (float seconds, bool)
         }
     }
 
-    DrawCursor();
+    // Called on every display frame: a cursor that stays where it was (the
+    // transport stopped) costs no painting.
+    if (before != std::make_tuple (cursorX, scrollOffset, selectedMarker, cursorSeconds))
+        DrawCursor();
 }
 
 //==============================================================================

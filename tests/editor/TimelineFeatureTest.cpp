@@ -150,6 +150,14 @@ TEST_F (TimelineFeatureTest, ACursorClickOnAJumpingMarkerJumpsOnlyWhilePlaying)
         EXPECT_NEAR (position(), c.expected, 1.0e-6);
     }
 
+    // On a long song the jump lands on its millisecond.
+    song->maxLength = 3600.0;
+    song->markers.add (markerAt (1234.567, 2345.678));
+    processor->playing = true;
+    timeline().onCursorMoved (1234.567);
+    EXPECT_NEAR (position(), 2345.678, 1.0e-6);
+    song->markers.remove (song->markers.size() - 1);
+
     // In the opposite order the chain stops after the first jump.
     song->markers.move (1, 0);
     processor->playing = true;
