@@ -2,7 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <memory>
+
 class PluginProjectAudioProcessor;
+class NotificationsFeature;
 
 /** The content of the main window and the controller of the user interface.
 
@@ -34,6 +37,11 @@ public:
 
     PluginProjectAudioProcessor& audioProcessor;
 
+    /** The notification bell and the new-version notice. */
+    NotificationsFeature& getNotifications() noexcept { return *notifications; }
+
 private:
+    std::unique_ptr<NotificationsFeature> notifications;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessorEditor)
 };

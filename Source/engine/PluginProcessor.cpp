@@ -5,6 +5,7 @@
 #include "TVMarkerSchedule.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"
+#include "platform/CrashLog.h"
 
 #include <climits>
 #include <cmath>
@@ -38,14 +39,19 @@ juce::File PluginProjectAudioProcessor::defaultDataFolder()
 }
 
 /*  Start-up. The thread pools are members and already run when the body
-    starts; the steps below follow in start-up order. The crash handler, the
-    MIDI-file player, the SoundFont file, the metronome and the MIDI output
-    ports take their places between these steps as they are built. */
+    starts; the steps below follow in start-up order. The MIDI-file player,
+    the SoundFont file and the MIDI output ports take their places between
+    these steps as they are built. */
 PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("TV2", juce::AudioChannelSet::discreteChannels (numOutputChannels), true)),
       messageQueue ([this] (const juce::String& message) { deliverQueuedMessage (message); })
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // A fatal signal leaves "CrashLog.txt" in the data folder: only in the
+    // application, never in a host that has crash handling of its own.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        CrashLog::install (defaultDataFolder());
 
     onProcessorQuery = [this] (const juce::String& command) { return answerQuery (command); };
     onNewVersionNotice = [this] (const juce::String& text) { sendMessageToEditor ("NewUpdateAvailable=" + text); };
@@ -92,6 +98,11 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     {
         if (count > 0)
             sendMessageToEditor ("ShowNotifications");
+    };
+    notificationSystem->onNewVersion = [this] (const juce::String& versionAndLink)
+    {
+        if (onNewVersionNotice)
+            onNewVersionNotice (versionAndLink);
     };
 
     // Ready for a default device; the device's own preparation clears the flag.
