@@ -134,20 +134,20 @@ bool VrnNotificationSystem::markAsRead (int id)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // An existing file that is empty gets the ID alone, like a new one.
-    juce::String content;
+    // The file's bytes as they are, then "," and the ID; an existing file
+    // that is empty gets the ID alone, like a new one.
+    juce::MemoryBlock content;
     if (readIdsFile.existsAsFile())
-    {
-        juce::MemoryBlock bytes;
-        if (readIdsFile.loadFileAsData (bytes))
-            content = SafeFiles::fromLatin1 (bytes.getData(), bytes.getSize());
-    }
-    content = content.isEmpty() ? juce::String (id) : content + "," + juce::String (id);
+        readIdsFile.loadFileAsData (content);
+    if (! content.isEmpty())
+        content.append (",", 1);
+    const auto idText = juce::String (id);
+    content.append (idText.toRawUTF8(), idText.getNumBytesAsUTF8());
 
     const auto written = readIdsFile.getParentDirectory().createDirectory().wasOk()
-                         && SafeFiles::writeTextAtomically (readIdsFile, content);
+                         && SafeFiles::writeBytesAtomically (readIdsFile, content.getData(), content.getSize());
     if (written)
-        readIds = juce::StringArray::fromTokens (content, ",", {});
+        readIds = juce::StringArray::fromTokens (SafeFiles::fromLatin1 (content.getData(), content.getSize()), ",", {});
 
     for (int i = 0; i < entries.size(); ++i)
     {
