@@ -47,13 +47,10 @@ struct Questions
 class NotificationsFeatureTest : public testkit::TempHomeTest
 {
 protected:
-    // One server for the suite: python3 takes a while to start.
-    static void SetUpTestSuite() { server = new testkit::HttpTestServer(); }
-    static void TearDownTestSuite() { delete server; }
-
     void SetUp() override
     {
         testkit::TempHomeTest::SetUp();
+        server = std::make_unique<testkit::HttpTestServer>();
         ASSERT_TRUE (server->isRunning());
         www = server->getRoot();
         for (const auto& earlier : www.findChildFiles (juce::File::findFiles, false, "*.request"))
@@ -92,7 +89,13 @@ protected:
 
     juce::File www, marker, record, opener;
     juce::String shellLink;
-    static inline testkit::HttpTestServer* server = nullptr;
+    void TearDown() override
+    {
+        server.reset();
+        testkit::TempHomeTest::TearDown();
+    }
+
+    std::unique_ptr<testkit::HttpTestServer> server;
 };
 
 void choose (VrnNotificationBell& bell, int row)

@@ -14,17 +14,20 @@ namespace
 class HttpRequestTest : public testkit::TempHomeTest
 {
 protected:
-    // One server for the suite: python3 takes a while to start.
-    static void SetUpTestSuite() { server = new testkit::HttpTestServer(); }
-    static void TearDownTestSuite() { delete server; }
-
     void SetUp() override
     {
         testkit::TempHomeTest::SetUp();
+        server = std::make_unique<testkit::HttpTestServer>();
         ASSERT_TRUE (server->isRunning());
     }
 
-    static inline testkit::HttpTestServer* server = nullptr;
+    void TearDown() override
+    {
+        server.reset();
+        testkit::TempHomeTest::TearDown();
+    }
+
+    std::unique_ptr<testkit::HttpTestServer> server;
 };
 
 /** What each request's callback received, in order. */

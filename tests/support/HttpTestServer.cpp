@@ -16,7 +16,8 @@ HttpTestServer::HttpTestServer()
         return;
     }
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    // python3 can take seconds to start on a busy machine.
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
     while (! portFile.existsAsFile() && juce::Time::getMillisecondCounter() < deadline && process.isRunning())
         juce::Thread::sleep (20);
 
