@@ -44,14 +44,14 @@ struct Questions
     std::vector<Asked> asked;
 };
 
-class NotificationsFeatureTest : public testkit::TempHomeTest
+class NotificationsFeatureTest : public testkit::HttpServerTest
 {
 protected:
     void SetUp() override
     {
-        testkit::TempHomeTest::SetUp();
-        server = std::make_unique<testkit::HttpTestServer>();
-        ASSERT_TRUE (server->isRunning());
+        testkit::HttpServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         www = server->getRoot();
         for (const auto& earlier : www.findChildFiles (juce::File::findFiles, false, "*.request"))
             earlier.deleteFile();
@@ -89,13 +89,6 @@ protected:
 
     juce::File www, marker, record, opener;
     juce::String shellLink;
-    void TearDown() override
-    {
-        server.reset();
-        testkit::TempHomeTest::TearDown();
-    }
-
-    std::unique_ptr<testkit::HttpTestServer> server;
 };
 
 void choose (VrnNotificationBell& bell, int row)

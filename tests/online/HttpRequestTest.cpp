@@ -11,30 +11,26 @@
 
 namespace
 {
-class HttpRequestTest : public testkit::TempHomeTest
-{
-protected:
-    void SetUp() override
-    {
-        testkit::TempHomeTest::SetUp();
-        server = std::make_unique<testkit::HttpTestServer>();
-        ASSERT_TRUE (server->isRunning());
-    }
-
-    void TearDown() override
-    {
-        server.reset();
-        testkit::TempHomeTest::TearDown();
-    }
-
-    std::unique_ptr<testkit::HttpTestServer> server;
-};
+using HttpRequestTest = testkit::HttpServerTest;
 
 /** What each request's callback received, in order. */
 struct Received
 {
     juce::StringArray texts;
 };
+
+/** Pumps messages until every request has had an answer. */
+bool allAnswered (const std::vector<Received>& received)
+{
+    return testkit::pumpUntil ([&]
+                               {
+                                   for (auto& r : received)
+                                       if (r.texts.isEmpty())
+                                           return false;
+                                   return true;
+                               },
+                               30000);
+}
 
 juce::String redirect (int code, const juce::String& target)
 {
@@ -73,14 +69,7 @@ TEST_F (HttpRequestTest, ThreadedHttpDeliversTheReplyOrTheMarkerExactlyOnce)
         requests.push_back (std::make_unique<ThreadedHttp> (cases[i].url, cases[i].postData, 0,
                                                             [&received, i] (juce::String reply) { received[i].texts.add (reply); }));
 
-    ASSERT_TRUE (testkit::pumpUntil ([&]
-                                     {
-                                         for (auto& r : received)
-                                             if (r.texts.isEmpty())
-                                                 return false;
-                                         return true;
-                                     },
-                                     30000));
+    ASSERT_TRUE (allAnswered (received));
     testkit::pumpFor (300);
 
     for (size_t i = 0; i < cases.size(); ++i)
@@ -134,14 +123,7 @@ TEST_F (HttpRequestTest, AsyncGetDeliversOneOutcome)
         requests.push_back (std::make_unique<AsyncHttpStringGet> (
             cases[i].url, cases[i].timeoutSeconds, [&received, i] (const juce::String& reply) { received[i].texts.add (reply); }, cases[i].maxBytes));
 
-    ASSERT_TRUE (testkit::pumpUntil ([&]
-                                     {
-                                         for (auto& r : received)
-                                             if (r.texts.isEmpty())
-                                                 return false;
-                                         return true;
-                                     },
-                                     30000));
+    ASSERT_TRUE (allAnswered (received));
 
     // Past the slow reply's arrival: nothing more comes.
     testkit::pumpFor (3500);

@@ -37,4 +37,17 @@ juce::String HttpTestServer::url (const juce::String& path) const
 {
     return "http://127.0.0.1:" + juce::String (port) + path;
 }
+
+void HttpServerTest::SetUp()
+{
+    TempHomeTest::SetUp();
+    server = std::make_unique<HttpTestServer>();
+    ASSERT_TRUE (server->isRunning());
+}
+
+void HttpServerTest::TearDown()
+{
+    server.reset();
+    TempHomeTest::TearDown();
+}
 } // namespace testkit

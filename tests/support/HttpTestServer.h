@@ -4,7 +4,11 @@
 // http_test_server.py (its routes are listed there) on a free port of
 // 127.0.0.1, started by the test and killed when the object goes.
 
+#include "support/TestKit.h"
+
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 namespace testkit
 {
@@ -29,5 +33,15 @@ private:
     juce::ChildProcess process;
     juce::File root, portFile;
     int port = 0;
+};
+
+/** A test with its own HOME and its own running server. */
+class HttpServerTest : public TempHomeTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<HttpTestServer> server;
 };
 } // namespace testkit
