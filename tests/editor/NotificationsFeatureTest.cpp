@@ -197,7 +197,10 @@ TEST_F (NotificationsFeatureTest, TheNewVersionNoticeAsksBeforeOpeningItsLink)
 
 TEST_F (NotificationsFeatureTest, TheEditorPutsTheBellOnTheHomePage)
 {
-    setServiceAddress (server->url ("/news"));
+    // No update in this reply: the editor would ask in a real message box.
+    ASSERT_TRUE (www.getChildFile ("bell.xml").replaceWithText (
+        www.getChildFile ("news.xml").loadFileAsString().replace ("<Update", "<Ignored")));
+    setServiceAddress (server->url ("/bell"));
     PluginProjectAudioProcessor p;
     std::unique_ptr<juce::AudioProcessorEditor> created (p.createEditor());
     auto* editor = dynamic_cast<PluginProjectAudioProcessorEditor*> (created.get());
