@@ -69,6 +69,20 @@ bool endsWithTheRoot (const juce::String& text, const juce::XmlElement& root)
     return name.equalsIgnoreCase (root.getTagName());
 }
 
+/** Whether a processing instruction ("<?...?>") stands anywhere but at the
+    very start (the XML declaration). The framework's parser never returns
+    from text that follows such an instruction inside an element, and the
+    service sends none, so a reply holding one is refused before parsing. */
+bool hasLaterProcessingInstruction (const juce::String& text)
+{
+    const auto first = text.indexOf ("<?");
+    if (first < 0)
+        return false;
+
+    const auto isDeclaration = text.substring (0, first).trim().isEmpty();
+    return ! isDeclaration || text.indexOf (first + 2, "<?") >= 0;
+}
+
 bool passesProductAndSystem (const juce::XmlElement& e, const Filter& filter)
 {
     const auto product = e.getStringAttribute ("Product_Code");
@@ -90,7 +104,7 @@ bool isNewerVersion (const juce::String& candidate, const juce::String& current)
 Result parse (const juce::String& text, const Filter& filter)
 {
     Result result;
-    if (text.length() > maxReplyCharacters)
+    if (text.length() > maxReplyCharacters || hasLaterProcessingInstruction (text))
         return result;
 
     const auto root = SafeFiles::parseXmlText (text);

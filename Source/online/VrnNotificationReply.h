@@ -22,7 +22,8 @@
     version when its version (up to three numbers joined by points) is
     greater than this program's and its link is an https link.
 
-    Replies longer than maxReplyCharacters are refused before parsing, and
+    Replies longer than maxReplyCharacters, or with a processing instruction
+    other than the declaration at the start, are refused before parsing, and
     a reply that does not end with the root's end tag is refused as cut short.
     Pure functions, any thread. */
 namespace VrnNotificationReply

@@ -140,6 +140,8 @@ TEST (VrnNotificationReply, RefusesWhatIsNotAWholeNotificationList)
     const juce::String good = "<Notifications><Entry ID=\"1\">one</Entry></Notifications>";
     for (const auto& text : { juce::String(), juce::String ("Error 404"), juce::String ("<html><body>hi</body></html>"),
                               good.dropLastCharacters (10), juce::String ("not xml at all"),
+                              // text after an instruction inside an element (the framework's parser never returns)
+                              juce::String ("<Notifications><Entry ID=\"3\"><?x?>a</Entry></Notifications>"),
                               "<Notifications>" + juce::String::repeatedString ("x", VrnNotificationReply::maxReplyCharacters)
                                   + "</Notifications>" })
     {
@@ -150,6 +152,7 @@ TEST (VrnNotificationReply, RefusesWhatIsNotAWholeNotificationList)
     }
     EXPECT_TRUE (VrnNotificationReply::parse (good, linuxFilter()).ok);
     EXPECT_TRUE (VrnNotificationReply::parse ("<Notifications/>", linuxFilter()).ok);
+    EXPECT_TRUE (VrnNotificationReply::parse ("\n<?xml version=\"1.0\"?>\n" + good, linuxFilter()).ok);
 }
 
 TEST (VrnNotificationReply, TellsOfANewerVersionWithAnHttpsLink)
