@@ -5,7 +5,8 @@ Usage: http_test_server.py PORT_FILE ROOT_FOLDER
 
 Listens on a free port of 127.0.0.1 and writes the port number to PORT_FILE
 (through a temporary file renamed over it) once it is ready. Each request is
-handled on its own thread. Routes (GET, and POST where it makes sense):
+handled on its own thread. It stops by itself when the test program that
+started it is gone, and after ten minutes in any case. Routes (GET, and POST where it makes sense):
 
   /echo...                   200, "METHOD PATH?QUERY" then a line feed and the body
   /status/N                  status N with a small HTML page
@@ -14,6 +15,7 @@ handled on its own thread. Routes (GET, and POST where it makes sense):
   /truncated                 announces 1000 bytes, sends 100 and closes
   /huge/N                    200 announcing N bytes, sends them (stops when the client goes)
   /endless                   200 without a length, sends until the client goes
+                             (64 MiB at most)
   /redirect/CODE?to=URL      status CODE with Location URL
   /redirect/CODE/PATH        status CODE with Location /PATH
   /CASE/check_notifications/ ROOT_FOLDER/CASE.xml as the reply; the request's
@@ -27,6 +29,9 @@ import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+MAX_LIFETIME = 600
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -49,8 +54,9 @@ class Handler(BaseHTTPRequestHandler):
     def stream(self, total):
         chunk = b"x" * 65536
         sent = 0
+        limit = 64 << 20 if total is None else total
         try:
-            while total is None or sent < total:
+            while sent < limit:
                 n = len(chunk) if total is None else min(len(chunk), total - sent)
                 self.wfile.write(chunk[:n])
                 sent += n
@@ -118,7 +124,19 @@ def main():
     with open(port_file + ".part", "w") as f:
         f.write(str(server.server_address[1]))
     os.rename(port_file + ".part", port_file)
+
+    # Ends with its test program, or after MAX_LIFETIME seconds.
+    parent = os.getppid()
+    started = time.monotonic()
+
+    def watch():
+        while os.getppid() == parent and time.monotonic() - started < MAX_LIFETIME:
+            time.sleep(0.5)
+        server.shutdown()
+
+    threading.Thread(target=watch, daemon=True).start()
     server.serve_forever()
+    server.server_close()
 
 
 if __name__ == "__main__":
