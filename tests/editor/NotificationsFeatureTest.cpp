@@ -12,6 +12,8 @@
 #include "online/VrnNotificationSystem.h"
 #include "platform/SystemText.h"
 #include "platform/UrlLauncher.h"
+#include "ui/PluginUI.h"
+#include "widgets/VrnDialogWindow.h"
 
 #include <memory>
 
@@ -195,21 +197,46 @@ TEST_F (NotificationsFeatureTest, TheNewVersionNoticeAsksBeforeOpeningItsLink)
     EXPECT_FALSE (record.exists());
 }
 
-TEST_F (NotificationsFeatureTest, TheEditorPutsTheBellOnTheHomePage)
+TEST_F (NotificationsFeatureTest, TheEditorPutsTheBellOnTheMainPageAndAsksInItsDialog)
 {
-    // No update in this reply: the editor would ask in a real message box.
-    ASSERT_TRUE (www.getChildFile ("bell.xml").replaceWithText (
-        www.getChildFile ("news.xml").loadFileAsString().replace ("<Update", "<Ignored")));
-    setServiceAddress (server->url ("/bell"));
+    setServiceAddress (server->url ("/news"));
+    DesktopUrlLauncher launcher (opener.getFullPathName());
+    struct DefaultLauncher
+    {
+        explicit DefaultLauncher (UrlLauncher& l) { UrlLauncher::setDefault (&l); }
+        ~DefaultLauncher() { UrlLauncher::setDefault (nullptr); }
+    } useLauncher { launcher };
+
     PluginProjectAudioProcessor p;
     std::unique_ptr<juce::AudioProcessorEditor> created (p.createEditor());
     auto* editor = dynamic_cast<PluginProjectAudioProcessorEditor*> (created.get());
     ASSERT_NE (editor, nullptr);
+    testkit::ScopedWindow window { *editor };
 
     auto& bell = editor->getNotifications().getBell();
     ASSERT_TRUE (testkit::pumpUntil ([&] { return bell.isVisible(); }, 20000));
-    EXPECT_EQ (bell.getParentComponent(), editor);
+    EXPECT_EQ (bell.getParentComponent(), editor->getMainUI().getTabs().getTabContentComponent (0));
+    EXPECT_EQ (bell.getBounds(), juce::Rectangle<int> (5, 105, 32, 32));
     EXPECT_EQ (bell.getItems().size(), 3);
+
+    // The new version is offered in the editor's own dialog; Cancel opens nothing.
+    auto& dialog = editor->getDialog();
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return dialog.getKind() == VrnDialogWindow::question; }, 5000));
+    EXPECT_EQ (dialog.getTitle(), "New Update!");
+    EXPECT_TRUE (dialog.getText().contains ("(99.0.0)"));
+    widgettest::click (dialog.getCancelButton());
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return dialog.getKind() == VrnDialogWindow::closed; }, 5000));
+    testkit::pumpFor (300);
+    EXPECT_FALSE (record.exists());
+
+    // A notification's link opens after OK in the same dialog.
+    choose (bell, 1); // "Ten"
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return dialog.getKind() == VrnDialogWindow::question; }, 5000));
+    EXPECT_EQ (dialog.getTitle(), "Open Link?");
+    widgettest::click (dialog.getOkButton());
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return record.existsAsFile(); }, 5000));
+    EXPECT_EQ (record.loadFileAsString(), "https://example.org/ten\n");
+    EXPECT_EQ (bell.getItems().size(), 2);
 }
 
 TEST_F (NotificationsFeatureTest, NoBellWhenTheServiceFailsOrHasNothingNew)
