@@ -756,22 +756,13 @@ void TimeLineX2::delMarker (int index, bool all)
     DrawMarkers();
 }
 
-void TimeLineX2::ZoomIn (bool)
-{
-    const auto newZoom = juce::jmax (1.0f, juce::jmin (zoom + zoomStep, maxZoom));
-    if (newZoom == zoom)
-        return;
+void TimeLineX2::ZoomIn (bool) { zoomBy (zoomStep); }
 
-    zoom = newZoom;
-    pendingWheelDelta = 0.0f;
-    Recalculate();
-    if (onZoomChanged)
-        onZoomChanged (zoom);
-}
+void TimeLineX2::ZoomOut (bool) { zoomBy (-zoomStep); }
 
-void TimeLineX2::ZoomOut (bool)
+void TimeLineX2::zoomBy (float delta)
 {
-    const auto newZoom = juce::jmax (1.0f, juce::jmin (zoom - zoomStep, maxZoom));
+    const auto newZoom = juce::jmax (1.0f, juce::jmin (zoom + delta, maxZoom));
     if (newZoom == zoom)
         return;
 

@@ -244,6 +244,7 @@ private:
     void paintLayer (juce::Graphics& g, std::vector<Tile>& tiles, bool ruler);
     const Tile& tileFor (std::vector<Tile>& tiles, int index, bool ruler);
     void redrawRuler();
+    void zoomBy (float delta);
     void layoutButtons();
     void updateHoverOverlay();
     void firstMarkerNear (float seconds);
