@@ -198,22 +198,22 @@ public:
         and stores it in the track's strip. The mixer page calls it for each
         track when it builds the page, and binds its TVChannelStrip controls
         to the result; the track must outlive the strip. */
-    TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track);
+    TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track) override;
 
     /** Deletes every channel strip (the mixer page deletes the controls bound
         to them first), clearing the tracks' links to them; the
         audio thread is kept out while the list changes, and each strip waits
         for its streaming thread as it goes. */
-    void deleteChannelStrips();
+    void deleteChannelStrips() override;
 
     /** The subgroups that receive the FX1 and FX2 returns: stored in the
         current song and in the engine's routing. Nothing without a song. */
-    void setEffectSubOutputs (const juce::Array<int>& groupIndexes);
+    void setEffectSubOutputs (const juce::Array<int>& groupIndexes) override;
 
     /** The subgroups that receive the click, as setEffectSubOutputs; the
         option "ClickGlobalBusOut" above 0 sends the click to that subgroup
         instead. */
-    void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes);
+    void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes) override;
 
     //==============================================================================
     // The song's MIDI file and the MIDI outputs (message thread)
@@ -338,6 +338,11 @@ public:
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
     bool requestSave (SaveRequest what, const juce::String& songUUID = {}) override;
+    void beginStripRebuild() override;
+    void endStripRebuild() override;
+    void sortChannelStrips() override;
+    int getNumDeviceOutputs() const noexcept override { return numDeviceOutputs.load(); }
+    double refreshSongLength() override;
     std::vector<TV2FileManager::Notice> takePendingNotices() override;
     void setNoticeCallback (std::function<void()> callback) override;
 

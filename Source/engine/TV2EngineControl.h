@@ -10,6 +10,7 @@
 
 class AnalyzerCore;
 class MultiMidiOut;
+class TVChannelStripCore;
 class TVSubGroupCore;
 class VrnSimpleMetronome;
 class VrnSubPresets;
@@ -122,6 +123,41 @@ public:
 
     /** The eight MIDI output ports, for the rows that choose their devices. */
     virtual MultiMidiOut& getMidiOutputs() = 0;
+
+    //==============================================================================
+    // The channel strips of the current song (the mixer page's rebuild)
+
+    /** Keeps the audio thread out of the processor and its strips (processing
+        suspended, isLoading raised) until endStripRebuild(). */
+    virtual void beginStripRebuild() = 0;
+
+    /** Lets the audio thread in again (isLoading cleared, processing resumed). */
+    virtual void endStripRebuild() = 0;
+
+    /** Deletes every channel strip's audio (after any slow seek, each strip
+        waiting for its streaming thread); the controls bound to them must be
+        gone first. */
+    virtual void deleteChannelStrips() = 0;
+
+    /** Builds the audio of a strip for a track of the current song (opening
+        its file) and appends it to the strips; the track keeps a link to it. */
+    virtual TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track) = 0;
+
+    /** Puts the strips in the order of their stripIndex. */
+    virtual void sortChannelStrips() = 0;
+
+    /** The subgroups (0..7) that receive the FX1 and FX2 returns, or the
+        click: stored in the current song and in the engine's routing. */
+    virtual void setEffectSubOutputs (const juce::Array<int>& groupIndexes) = 0;
+    virtual void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes) = 0;
+
+    /** The number of output channels the audio device offers. */
+    virtual int getNumDeviceOutputs() const noexcept = 0;
+
+    /** The current song's length from its tracks and MIDI file: stores the
+        song's maxLength and the engine's song end; returns maxLength in
+        seconds (0 without a song). */
+    virtual double refreshSongLength() = 0;
 
     //==============================================================================
     // Saving
