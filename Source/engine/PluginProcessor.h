@@ -13,6 +13,7 @@
 #include "library/VrnSubPresets.h"
 #include "dsp/AnalyzerCore.h"
 #include "dsp/LevelFollower.h"
+#include "dsp/TVStripStreamer.h"
 #include "engine/VrnSimpleMetronome.h"
 
 #include <array>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TV2VideoPlayer;
 class VrnNotificationSystem;
@@ -42,11 +44,17 @@ class TVMarkerSchedule;
     setters, the transport and the query function belong to the message
     thread. The audio thread runs processBlock and reads the atomics below;
     what it needs of the song's markers it reads from a copy that the
-    message thread hands over whole (TVMarkerSchedule). Whatever the audio
-    thread asks of the message thread (stopping the transport at the song's
-    end, a marker's jump, the editor's messages) goes through a lock-free
-    queue that delivers it, in order, on the message thread; the same queue
-    carries sendMessageToEditor from any other thread.
+    message thread hands over whole (TVMarkerSchedule). A marker's time jump
+    happens on the audio thread at the sample the marker fires: the position,
+    every strip (from the pre-read of the target that its streaming thread
+    keeps), the metronome and the click go on from the target at the next
+    sample. Only a jump to a target that some strip has not pre-read goes
+    the old way, through the message thread. Whatever the audio thread asks
+    of the message thread (stopping the transport at the song's end, such a
+    jump, what follows a jump on the screen, the editor's messages) goes
+    through a lock-free queue that delivers it, in order, on the message
+    thread; the same queue carries sendMessageToEditor from any other
+    thread.
 
     The message thread keeps the audio thread out, for the moment of a
     swap, through the callback lock (which the device's player holds around
@@ -156,6 +164,18 @@ public:
         and the song end is seen once. */
     void requestTransport (bool start) noexcept;
     void requestPlayPosition (double seconds) noexcept;
+
+    /** The timeline page calls it after it has added, moved, changed or
+        removed markers of the current song: the engine plays from the
+        markers as they are now (armed again), and the strips pre-read any
+        new jump target. Until they have, a jump there takes the old way. */
+    void updateMarkers();
+
+    /** Marker jumps carried out on the audio thread at their sample, and
+        those that went the old way (a target some strip had not pre-read
+        yet, or strips not rendered): for diagnostics and tests. */
+    int getMarkerJumpsOnTheSample() const noexcept { return markerJumpsOnTheSample.load (std::memory_order_relaxed); }
+    int getMarkerJumpsFallenBack() const noexcept { return markerJumpsFallenBack.load (std::memory_order_relaxed); }
 
     /** Waits until no worker repositions strips. Whoever deletes, adds or
         reorders strips calls it first (addChannelStrip and
@@ -351,7 +371,8 @@ private:
     /** Position source of the video player: the play position in seconds. */
     double getPlayPositionSeconds() const;
 
-    /** Hands the engine the current song's markers (none without a song). */
+    /** Hands the engine the current song's markers (none without a song),
+        and the strips the song's jump targets to pre-read. */
     void publishMarkerSchedule();
 
     // Audio thread: the parts of one engine block of numSamples samples from
@@ -359,18 +380,28 @@ private:
     void renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void renderAndMixStrips (int numSamples, bool multithreaded);
     void mixStrip (TVChannelStripCore& strip, int numSamples);
-    void runTransport (int numSamples);
+    void runTransport (int numSamples, bool stripsRendered);
     void renderClick (int numSamples);
 
     /** Adds a stereo block into the subgroups of a routing list (each entry
         clamped to 0..7; an entry listed twice adds twice); routingLock is
         held only to count them. */
     void addToRoutedGroups (const juce::Array<int>& routing, const float* left, const float* right, int numSamples);
-    void fireMarker (TVMarkerSchedule& schedule, int index);
+    /** Runs the events of marker index; returns the position (seconds) that
+        its time jump moved playback to on this sample, or -1. */
+    double fireMarker (TVMarkerSchedule& schedule, int index, bool stripsRendered) noexcept;
+
+    /** Every strip rendered in this block can go on from seconds at once. */
+    bool canStripsJumpTo (double seconds) const noexcept;
 
     /** Audio thread: asks the message thread to carry out a marker's jump to
         seconds (setPlayPosition), counted in markerJumpsCarriedOut. */
     void requestMarkerJump (double seconds) noexcept;
+
+    /** Audio thread: playback jumped to seconds on the sample; the message
+        thread brings the cursor, the markers' records and the video along. */
+    void requestFollowMarkerJump (double seconds) noexcept;
+    void followMarkerJump (double seconds);
     void processGroups (bool multithreaded);
 
     /** A strip built for the settings of the last audio preparation. */
@@ -392,11 +423,22 @@ private:
     std::atomic<std::uint32_t> markerJumpsCarriedOut { 0 };
     std::uint32_t seeksSeen = 0;         // audio thread
     std::uint32_t markerJumpsPosted = 0; // audio thread
+    std::atomic<int> markerJumpsOnTheSample { 0 }, markerJumpsFallenBack { 0 };
+
+    // The marker jumps of the block being rendered, in sample order (room for
+    // one per sample of the prepared block); written by runTransport, read by
+    // the strips' renders and the click. Audio thread.
+    juce::HeapBlock<TVStripStreamer::Jump> blockJumps;
+    int numBlockJumps = 0;
+
+    // The current song's jump targets as the strips were given them (message thread).
+    std::vector<double> jumpTargets;
 
     // Requests from the audio thread, carried out by the message thread.
     static constexpr auto countInEndRequest = "\x01" "CountInEnd";
     static constexpr auto transportStopRequest = "\x01" "TransportStop";
     static constexpr auto markerJumpRequest = "\x01" "MarkerJump=";
+    static constexpr auto markerJumpedRequest = "\x01" "MarkerJumped=";
     static constexpr auto seekFinishedRequest = "\x01" "SeekFinished";
 
     // The slow seek's state (message thread).
