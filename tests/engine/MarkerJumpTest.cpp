@@ -1,0 +1,372 @@
+// A marker's time jump on the sample it fires: stems that count their frames,
+// rendered block by block as a device would call the engine, with the message
+// loop never run. Every stem goes on from the target at the next sample,
+// forward and back, at block boundaries and inside blocks, at 44.1 and 48 kHz,
+// single- and multithreaded; a loop keeps its length over 100 passes without
+// an allocation or a lock on the audio thread; the click follows; a target
+// that is not pre-read takes the old way and is counted.
+#include "support/AudioThreadWatch.h"
+#include "support/TestKit.h"
+
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace TV2DataSets;
+
+namespace
+{
+constexpr float levels[] { 0.5f, 0.25f }; // the right channels of the two stems
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return condition();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    return true;
+}
+
+/** A processor with one song of two counting stems, played through
+    processBlock only. Each block first waits until every strip's streaming
+    thread has read the buffer after the one playing (a disk that keeps up);
+    the jumps themselves are never waited for. */
+struct JumpRig
+{
+    JumpRig (const juce::File& folder, double deviceRate, int block, bool multithreaded, double stemRate = 0.0)
+        : rate (deviceRate), blockSize (block)
+    {
+        processor = std::make_unique<PluginProjectAudioProcessor>();
+        processor->addNewSetList ("Gig");
+        SongStructure s;
+        s.ID = 1;
+        s.UUID = juce::Uuid().toString();
+        song = &processor->setLists.getLast().songs.add (std::move (s));
+        processor->selectSongByID (1);
+        processor->prepareToPlay (rate, blockSize);
+        processor->useAudioMultithreading() = multithreaded;
+
+        const auto fileRate = stemRate > 0.0 ? stemRate : rate;
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto file = testkit::writeCountingStem (folder.getChildFile ("count" + juce::String (i) + ".wav"),
+                                                          fileRate, songSeconds, levels[i]);
+            TrackStructure t;
+            t.ID = i + 1;
+            t.Position = i;
+            t.UUID = juce::Uuid().toString();
+            t.fileURL = juce::URL (file);
+            t.OutputSubGroup = { i };
+            auto* strip = processor->addChannelStrip (song->tracks.add (std::move (t)));
+            strip->Update (-1);
+        }
+    }
+
+    MarkerEventStruct& addJump (double markerSeconds, double targetSeconds)
+    {
+        MarkerEventStruct marker;
+        marker.ID = song->markers.size();
+        marker.Time = markerSeconds;
+        marker.jumpEvent = true;
+        marker.jumpToWhat = 0;
+        marker.jumpToSeconds = targetSeconds;
+        return song->markers.add (std::move (marker));
+    }
+
+    /** The marker time that makes a marker fire while sample p is produced
+        (two samples before its own). */
+    double markerFiringAt (juce::int64 p) const { return ((double) p + 2.5) / rate; }
+
+    /** Starts the transport once the strips hold their pre-reads. */
+    void start()
+    {
+        song->maxLength = songSeconds;
+        processor->songLengthSamples = (juce::uint64) (songSeconds * rate);
+        processor->Transport (true);
+        ASSERT_TRUE (waitFor ([this] { return allStrips ([] (auto& s) { return s.streamer.arePreReadsReady(); }); }));
+    }
+
+    bool allStrips (const std::function<bool (TVChannelStripCore&)>& condition) const
+    {
+        for (auto* strip : processor->strips)
+            if (! condition (*strip))
+                return false;
+        return true;
+    }
+
+    /** Waits (without allocating) until every strip's next buffer is read. */
+    bool waitForRefills() const
+    {
+        for (int tries = 0; tries < 25000; ++tries)
+        {
+            bool ready = true;
+            for (auto* strip : processor->strips)
+                ready = ready && strip->streamer.isBackBufferReady();
+            if (ready)
+                return true;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        return false;
+    }
+
+    /** Renders numSamples in device blocks and returns each stem's frames. */
+    std::vector<std::vector<double>> play (int numSamples)
+    {
+        std::vector<std::vector<double>> frames (2, std::vector<double> ((size_t) numSamples));
+        playInto (frames);
+        return frames;
+    }
+
+    /** Renders as many samples as frames has room for, without allocating. */
+    void playInto (std::vector<std::vector<double>>& frames)
+    {
+        const auto numSamples = (int) frames[0].size();
+        for (int done = 0; done < numSamples; done += blockSize)
+        {
+            if (! waitForRefills())
+                ADD_FAILURE() << "no refill before sample " << done;
+
+            processor->processBlock (device, midi);
+
+            for (int s = 0; s < 2; ++s)
+            {
+                const auto& block = processor->strips[s]->blockBuffer;
+                for (int i = 0; i < blockSize && done + i < numSamples; ++i)
+                    frames[(size_t) s][(size_t) (done + i)] = testkit::countedFrame (block.getSample (0, i), block.getSample (1, i), levels[s]);
+            }
+        }
+    }
+
+    static constexpr double songSeconds = 6.0;
+    const double rate;
+    const int blockSize;
+    juce::AudioBuffer<float> device { 8, blockSize };
+    juce::MidiBuffer midi;
+    std::unique_ptr<PluginProjectAudioProcessor> processor;
+    SongStructure* song = nullptr;
+};
+
+/** The first sample k in [from, to) whose frame is not first + (k - from),
+    or -1 when they all are. */
+juce::int64 firstMiscount (const std::vector<double>& frames, juce::int64 from, juce::int64 to, juce::int64 first)
+{
+    for (auto k = from; k < to; ++k)
+        if (std::llround (frames[(size_t) k]) != first + (k - from))
+            return k;
+    return -1;
+}
+
+class MarkerJump : public testkit::TempHomeTest
+{
+};
+} // namespace
+
+//==============================================================================
+// The sample produced right after the marker's is the target's, for every
+// stem, and playback goes on from there through the pre-read and the
+// buffers read after it.
+TEST_F (MarkerJump, EveryStemGoesOnFromTheTargetAtTheNextSample)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int block;
+        bool multithreaded;
+        juce::int64 firingSample;
+        double target;
+    };
+    const Case cases[] {
+        { "forward, inside a block, 48 kHz", 48000.0, 256, false, 20000 + 100, 2.0 },
+        { "back, inside a block, 48 kHz, multithreaded", 48000.0, 256, true, 150000 + 77, 0.25 },
+        { "back, at the end of a block, 44.1 kHz", 44100.0, 256, false, 256 * 500 - 1, 0.1 },
+        { "forward, at the start of a block, 44.1 kHz, multithreaded", 44100.0, 256, true, 256 * 60, 1.7 },
+        { "back, inside a block of 480, 48 kHz, multithreaded", 48000.0, 480, true, 480 * 300 + 479 - 1, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        JumpRig rig (scratch(), c.rate, c.block, c.multithreaded);
+        rig.addJump (rig.markerFiringAt (c.firingSample), c.target);
+        rig.start();
+
+        const auto after = (juce::int64) (1.3 * c.rate); // past the pre-read and a buffer exchange
+        const auto total = c.firingSample + 1 + after;
+        const auto frames = rig.play ((int) total);
+
+        const auto targetFrame = (juce::int64) (c.target * c.rate);
+        for (int s = 0; s < 2; ++s)
+        {
+            EXPECT_EQ (firstMiscount (frames[(size_t) s], 0, c.firingSample + 1, 0), -1) << "stem " << s << " before the jump";
+            EXPECT_EQ (firstMiscount (frames[(size_t) s], c.firingSample + 1, total, targetFrame), -1) << "stem " << s << " after the jump";
+        }
+
+        EXPECT_EQ (rig.processor->getMarkerJumpsOnTheSample(), 1);
+        EXPECT_EQ (rig.processor->getMarkerJumpsFallenBack(), 0);
+        const auto rendered = (total + c.block - 1) / c.block * c.block;
+        EXPECT_EQ (rig.processor->playPosition.load(), c.target * c.rate + (double) (rendered - c.firingSample - 1));
+        for (auto* strip : rig.processor->strips)
+            EXPECT_EQ (strip->streamer.getLateRefills(), 0);
+
+        // The cursor follows when the message thread comes round.
+        rig.processor->messageQueue.deliverPending();
+        EXPECT_EQ (rig.song->cursorPosition, c.target);
+    }
+}
+
+// A stem at another rate than the device's jumps to the target's file frame
+// exactly, and goes on from there at the rate ratio.
+TEST_F (MarkerJump, InterpolatedStemLandsOnTheTargetsFrame)
+{
+    JumpRig rig (scratch(), 48000.0, 256, false, 44100.0);
+    const juce::int64 firingSample = 100000 + 33;
+    rig.addJump (rig.markerFiringAt (firingSample), 0.75);
+    rig.start();
+
+    const auto frames = rig.play ((int) firingSample + 1 + 60000);
+    const auto ratio = rig.processor->strips[0]->streamer.getRateRatio();
+    for (int s = 0; s < 2; ++s)
+        for (juce::int64 k = 0; k < 60000; k += 97)
+            ASSERT_NEAR (frames[(size_t) s][(size_t) (firingSample + 1 + k)], 0.75 * 44100.0 + (double) k * ratio, 0.05)
+                << "stem " << s << ", sample " << k << " after the jump";
+    EXPECT_EQ (rig.processor->getMarkerJumpsOnTheSample(), 1);
+}
+
+// A marker that jumps back makes a loop: 100 passes, each exactly as long as
+// the first, with no sample repeated, left out or silent, the stems together,
+// and no allocation or lock on the audio thread or the pool's threads.
+TEST_F (MarkerJump, LoopKeepsItsExactLengthOverAHundredPasses)
+{
+    JumpRig rig (scratch(), 48000.0, 256, true);
+    const juce::int64 firingSample = 62398, targetFrame = 48000;
+    rig.addJump (rig.markerFiringAt (firingSample), 1.0);
+    rig.start();
+
+    const auto pass = firingSample + 1 - targetFrame;
+    const auto total = firingSample + 1 + 99 * pass + 1000;
+
+    std::vector<std::vector<double>> frames (2, std::vector<double> ((size_t) total));
+    int allocations = 0, locks = 0;
+    {
+        const testkit::AudioThreadWatch watch;
+        rig.playInto (frames);
+        allocations = watch.allocations();
+        locks = watch.mutexLocks();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+
+    std::vector<juce::int64> jumps;
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto& f = frames[(size_t) s];
+        std::vector<juce::int64> found;
+        for (juce::int64 k = 1; k < total; ++k)
+        {
+            const auto frame = std::llround (f[(size_t) k]), previous = std::llround (f[(size_t) k - 1]);
+            if (frame == previous + 1)
+                continue;
+            ASSERT_EQ (previous, firingSample) << "stem " << s << ", sample " << k;
+            ASSERT_EQ (frame, targetFrame) << "stem " << s << ", sample " << k;
+            found.push_back (k);
+        }
+        if (s == 0)
+            jumps = found;
+        else
+            EXPECT_EQ (found, jumps) << "the stems jump together";
+    }
+
+    ASSERT_EQ (jumps.size(), 100u);
+    EXPECT_EQ (jumps.front(), firingSample + 1);
+    for (size_t j = 1; j < jumps.size(); ++j)
+        ASSERT_EQ (jumps[j] - jumps[j - 1], pass) << "pass " << j;
+    EXPECT_EQ (rig.processor->getMarkerJumpsOnTheSample(), 100);
+    EXPECT_EQ (rig.processor->getMarkerJumpsFallenBack(), 0);
+}
+
+// The metronome follows the jump where it falls: a target at the start of a
+// beat clicks at once, one in the middle of a beat waits for the next beat.
+TEST_F (MarkerJump, TheClickFollowsTheJump)
+{
+    for (const auto intoBeat : { 0.0, 0.5 })
+    {
+        SCOPED_TRACE (intoBeat);
+        JumpRig rig (scratch(), 48000.0, 256, false);
+        rig.song->MetronomeSwitch = true;
+        rig.song->Tempo = 120.0; // a beat every 24000 samples
+        rig.processor->metronome->configureForSong (*rig.song);
+
+        const juce::int64 firingSample = 110000 + 50, beat = 24000; // the click of 96000 has ended
+        const auto target = (2.0 + intoBeat) * 0.5; // beat 2, or half-way into it
+        rig.addJump (rig.markerFiringAt (firingSample), target);
+        rig.start();
+
+        std::vector<float> click;
+        while ((juce::int64) click.size() < firingSample + 2 * beat)
+        {
+            rig.processor->processBlock (rig.device, rig.midi);
+            const auto* c = rig.processor->clickBlock.getReadPointer (0);
+            click.insert (click.end(), c, c + rig.blockSize);
+        }
+
+        std::vector<juce::int64> onsets;
+        for (size_t k = 1; k < click.size(); ++k)
+            if (click[k - 1] == 0.0f && click[k] != 0.0f)
+                onsets.push_back ((juce::int64) k);
+
+        // Beat b of the song clicks from the sample at b x 24000 (the one at 0
+        // lies before the first sample compared).
+        std::vector<juce::int64> expected;
+        for (juce::int64 b = 1; b * beat <= firingSample; ++b)
+            expected.push_back (b * beat);
+        const auto nextBeat = firingSample + 1 + (intoBeat == 0.0 ? 0 : beat / 2);
+        for (auto k = nextBeat; k < (juce::int64) click.size(); k += beat)
+            expected.push_back (k);
+        EXPECT_EQ (onsets, expected);
+    }
+}
+
+// A target the strips have not pre-read (the marker changed while playing
+// and the disk has not answered yet) takes the old way: the jump is counted,
+// playback goes on until the message thread carries it out, and then the
+// position and every strip land exactly on the target.
+TEST_F (MarkerJump, TargetNotPreReadTakesTheOldWay)
+{
+    JumpRig rig (scratch(), 48000.0, 256, false);
+    auto& marker = rig.addJump (0.5, 0.25);
+    rig.start();
+
+    for (auto* strip : rig.processor->strips)
+        strip->streamer.holdRefills (true);
+    marker.jumpToSeconds = 0.75;
+    rig.processor->updateMarkers();
+
+    while (rig.processor->getMarkerJumpsFallenBack() == 0 && rig.processor->playPosition.load() < 48000.0)
+        rig.processor->processBlock (rig.device, rig.midi);
+
+    EXPECT_EQ (rig.processor->getMarkerJumpsFallenBack(), 1);
+    EXPECT_EQ (rig.processor->getMarkerJumpsOnTheSample(), 0);
+    EXPECT_GT (rig.processor->playPosition.load(), 0.5 * 48000.0) << "playback goes on until the message thread comes";
+
+    for (auto* strip : rig.processor->strips)
+        strip->streamer.holdRefills (false);
+    rig.processor->messageQueue.deliverPending();
+    EXPECT_EQ (rig.processor->playPosition.load(), 0.75 * 48000.0);
+    EXPECT_EQ (rig.song->cursorPosition, 0.75);
+    for (auto* strip : rig.processor->strips)
+        EXPECT_EQ (strip->streamer.getPlayFrame(), 36000);
+
+    // Once read, the next pass jumps on the sample.
+    ASSERT_TRUE (waitFor ([&] { return rig.allStrips ([] (auto& s) { return s.streamer.arePreReadsReady(); }); }));
+    rig.processor->setPlayPosition (0.4);
+    const auto frames = rig.play (10000);
+    EXPECT_EQ (rig.processor->getMarkerJumpsOnTheSample(), 1);
+    EXPECT_EQ (std::llround (frames[0][(size_t) (24000 - 2 - 19200 + 1)]), 36000);
+}
