@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace
@@ -23,11 +24,31 @@ struct Run
     double seconds = 0.0;
     std::vector<double> blockMs;
     int lateRefills = 0;
+    int jumps = 0;
 };
 
+/** Four jump markers: a loop from 15 s back to 3 s that skips forward three
+    times on each pass (5 to 7 s, 9 to 11 s, 13 to 14 s), so playback jumps
+    four times every 7 s of song. */
+void addJumpMarkers (TV2DataSets::SongStructure& song)
+{
+    const std::pair<double, double> jumps[] { { 15.0, 3.0 }, { 5.0, 7.0 }, { 9.0, 11.0 }, { 13.0, 14.0 } };
+    for (const auto& [at, to] : jumps)
+    {
+        TV2DataSets::MarkerEventStruct marker;
+        marker.ID = song.markers.size();
+        marker.Time = at;
+        marker.jumpEvent = true;
+        marker.jumpToWhat = 0;
+        marker.jumpToSeconds = to;
+        song.markers.add (std::move (marker));
+    }
+}
+
 /** Plays the first numStems stems as one song through processBlock, as fast
-    as it goes, every strip's dynamics and equaliser on. */
-Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithreaded)
+    as it goes, every strip's dynamics and equaliser on: 60 s of audio (the
+    whole song, or 60 s of jumping around with the jump markers). */
+Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithreaded, bool withJumps = false)
 {
     PluginProjectAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
@@ -70,18 +91,27 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
 
     song.maxLength = songSeconds;
     processor.songLengthSamples = (juce::uint64) (songSeconds * rate);
+    if (withJumps)
+        addJumpMarkers (song);
+
     // As the mixer page leaves it: positioned at the song's start, which
     // also sets the strips' streaming threads reading the second second.
     processor.setPlayPosition (0.0);
     processor.Transport (true);
 
+    // The streaming threads read the targets' first frames while the song loads.
+    for (auto* strip : processor.strips)
+        while (! strip->streamer.arePreReadsReady())
+            juce::Thread::sleep (1);
+
     Run run;
-    run.blockMs.reserve ((size_t) (songSeconds * rate / blockSize) + 1);
+    const auto numBlocks = (int) (songSeconds * rate / blockSize) + 1;
+    run.blockMs.reserve ((size_t) numBlocks);
     juce::AudioBuffer<float> device (deviceChannels, blockSize);
     juce::MidiBuffer midi;
 
     const auto start = juce::Time::getHighResolutionTicks();
-    while (processor.playing.load())
+    for (int b = 0; b < numBlocks && processor.playing.load(); ++b)
     {
         const auto before = juce::Time::getHighResolutionTicks();
         processor.processBlock (device, midi);
@@ -91,6 +121,7 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
 
     for (auto* strip : processor.strips)
         run.lateRefills += strip->streamer.getLateRefills();
+    run.jumps = processor.getMarkerJumpsOnTheSample();
     return run;
 }
 
@@ -166,6 +197,19 @@ TOVRANA_BENCHMARK (engine)
             else
                 singleSeconds = run.seconds;
         }
+    }
+
+    // The same 128 stems with four jump markers: the blocks that jump cost no
+    // more than the others (the strips switch to their pre-reads).
+    for (const auto multithreaded : { false, true })
+    {
+        const auto run = playSong (stems, maxStems, multithreaded, true);
+        const auto suffix = juce::String (multithreaded ? "mt_" : "st_") + juce::String (maxStems) + "_jumps";
+        bench::report ("engine_block_median_ms_" + suffix, percentile (run.blockMs, 0.5), "ms");
+        bench::report ("engine_block_p99_ms_" + suffix, percentile (run.blockMs, 0.99), "ms");
+        bench::report ("engine_block_max_ms_" + suffix, percentile (run.blockMs, 1.0), "ms");
+        bench::report ("engine_jumps_" + suffix, run.jumps, "jumps");
+        bench::report ("engine_late_refills_" + suffix, run.lateRefills, "refills");
     }
 
     bench::report ("engine_block_budget_ms", 1000.0 * blockSize / rate, "ms");

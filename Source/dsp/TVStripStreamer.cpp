@@ -28,9 +28,10 @@ TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSa
     bufferA.setSize (numBufferChannels, halfBufferFrames + 1);
     bufferB.setSize (numBufferChannels, halfBufferFrames + 1);
     bufferB.clear();
-    readInto (bufferA, 0);
-    beginExchange (0, bufferA, 0, halfBufferFrames);
+    readInto (bufferA, 0, halfBufferFrames + 1);
+    beginExchange (0, bufferA, 0, halfBufferFrames, halfBufferFrames);
     preReadFrames = juce::jmax (1, (int) std::ceil (preReadSeconds * (double) facts.sampleRate));
+    catchUpFrames = juce::jmax (1, halfBufferFrames / 4);
 
     if (facts.sampleRate != sampleRate)
     {
@@ -173,20 +174,22 @@ void TVStripStreamer::refill()
         return;
 
     const auto start = nextBufferStart[n & 1].load (std::memory_order_acquire);
+    const auto length = nextBufferLength[n & 1].load (std::memory_order_acquire);
     if (exchangeCount.load (std::memory_order_acquire) != n)
         return;
 
-    readInto (bufferFor (n + 1), start);
+    readInto (bufferFor (n + 1), start, length + 1);
     filePosition.store (start, std::memory_order_relaxed);
 
     refilledFor.store (n, std::memory_order_release);
     refillCount.fetch_add (1, std::memory_order_relaxed);
 }
 
-void TVStripStreamer::readInto (juce::AudioBuffer<float>& buffer, juce::int64 startFrame)
+void TVStripStreamer::readInto (juce::AudioBuffer<float>& buffer, juce::int64 startFrame, int numFrames)
 {
     // Readers fill what lies beyond the file's end with zeros.
-    if (! reader->read (buffer.getArrayOfWritePointers(), numBufferChannels, startFrame, buffer.getNumSamples()))
+    numFrames = juce::jmin (numFrames, buffer.getNumSamples());
+    if (! reader->read (buffer.getArrayOfWritePointers(), numBufferChannels, startFrame, numFrames))
         buffer.clear();
 }
 
@@ -202,23 +205,25 @@ void TVStripStreamer::setSamplePositionInSeconds (double seconds)
 
     const auto n = exchangeCount.load (std::memory_order_relaxed) + 1;
     auto& front = bufferFor (n);
-    readInto (front, frame);
+    readInto (front, frame, halfBufferFrames + 1);
     filePosition.store (frame, std::memory_order_relaxed);
     readIndex = 0.0;
-    beginExchange (n, front, frame, halfBufferFrames);
+    beginExchange (n, front, frame, halfBufferFrames, halfBufferFrames);
 
     repositioning.store (false, std::memory_order_release);
 }
 
 //==============================================================================
 void TVStripStreamer::beginExchange (juce::int64 n, const juce::AudioBuffer<float>& front, juce::int64 start,
-                                     int length) noexcept
+                                     int length, int nextLength) noexcept
 {
     frontBuffer = &front;
     frontStart = start;
     frontLength = length;
+    followingLength = nextLength;
 
     nextBufferStart[n & 1].store (start + length, std::memory_order_release);
+    nextBufferLength[n & 1].store (nextLength, std::memory_order_release);
     exchangeCount.store (n, std::memory_order_release);
     refillRequested.store (true, std::memory_order_release);
 }
@@ -231,7 +236,7 @@ void TVStripStreamer::exchangeBuffers() noexcept
     if (refilledFor.load (std::memory_order_acquire) != n)
         lateRefills.fetch_add (1, std::memory_order_relaxed);
 
-    beginExchange (n + 1, bufferFor (n + 1), frontStart + frontLength, halfBufferFrames);
+    beginExchange (n + 1, bufferFor (n + 1), frontStart + frontLength, followingLength, halfBufferFrames);
 }
 
 void TVStripStreamer::readBlock (float* left, float* right, int numFrames) noexcept
@@ -371,7 +376,7 @@ void TVStripStreamer::buildPreReads()
             preRead->frames.setSize (numBufferChannels, preReadFrames + 1);
 
             const juce::ScopedLock sl (readerLock);
-            readInto (preRead->frames, frame);
+            readInto (preRead->frames, frame, preReadFrames + 1);
             set->entries.push_back (std::move (preRead));
         }
 
@@ -430,7 +435,8 @@ void TVStripStreamer::jumpTo (double seconds) noexcept
         if (entry->startFrame == frame)
         {
             readIndex = 0.0;
-            beginExchange (exchangeCount.load (std::memory_order_relaxed) + 1, entry->frames, frame, preReadFrames);
+            beginExchange (exchangeCount.load (std::memory_order_relaxed) + 1, entry->frames, frame, preReadFrames,
+                           catchUpFrames);
             return;
         }
     }

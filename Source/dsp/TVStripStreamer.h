@@ -28,7 +28,9 @@
     The audio thread plays on from a target at any frame of a block
     (readBlock with jumps): the pre-read becomes the front buffer, and the
     streaming thread reads the frames after it while it plays, so the jump
-    needs no disk and nothing waits. Changed targets are read into a new set
+    needs no disk and nothing waits. The buffer after a pre-read plays only
+    a quarter of a buffer, so that both it and the whole buffer after it are
+    read well within the time the one before them plays. Changed targets are read into a new set
     that the audio thread takes over at the start of a block while it plays
     from neither set's pre-read.
 
@@ -234,7 +236,7 @@ private:
 
     bool openReader (const juce::URL& fileReference);
     void refill();
-    void readInto (juce::AudioBuffer<float>& buffer, juce::int64 startFrame);
+    void readInto (juce::AudioBuffer<float>& buffer, juce::int64 startFrame, int numFrames);
     void buildPreReads();
     void freeRetiredPreReads() noexcept;
 
@@ -251,8 +253,10 @@ private:
 
     /** Starts exchange number n with the front buffer given, whose first
         frame is start and which plays length frames; tells the streaming
-        thread where the buffer after it starts and asks for it. */
-    void beginExchange (juce::int64 n, const juce::AudioBuffer<float>& front, juce::int64 start, int length) noexcept;
+        thread where the buffer after it starts and how many frames it plays
+        (nextLength), and asks for it. */
+    void beginExchange (juce::int64 n, const juce::AudioBuffer<float>& front, juce::int64 start, int length,
+                        int nextLength) noexcept;
 
     juce::AudioBuffer<float>& bufferFor (juce::int64 exchanges) noexcept
     {
@@ -267,6 +271,11 @@ private:
     int numBufferChannels = 0; // 2 for a two-channel file, else 1 (the channels played)
     int preReadFrames = 0;
 
+    // The buffer after a jump's pre-read plays only this many frames, so that
+    // it is read in a fraction of the time a whole buffer takes; the buffer
+    // after it has that fraction of a second to be read.
+    int catchUpFrames = 0;
+
     // halfBufferFrames + 1 frames each.
     juce::AudioBuffer<float> bufferA, bufferB;
 
@@ -277,7 +286,7 @@ private:
     double readIndex = 0.0;
     const juce::AudioBuffer<float>* frontBuffer = &bufferA;
     juce::int64 frontStart = 0;
-    int frontLength = 0;
+    int frontLength = 0, followingLength = 0;
     PreReadSet* preReads = nullptr;
     void (TVStripStreamer::*playFunction) (float&, float&) noexcept = &TVStripStreamer::PlayFileNonInterpolated;
 
@@ -285,12 +294,14 @@ private:
     // (written by the audio thread, and by positioning while the strip is
     // not rendered); the number of the exchange whose following buffer the
     // last refill filled (-1: none yet); and for each parity of an exchange
-    // number, the file frame at which the buffer after it starts. The slot
-    // is written before the count, so a refill that finds the count
-    // unchanged after reading its slot has the slot of that count.
+    // number, the file frame at which the buffer after it starts and the
+    // frames it plays. The slot is written before the count, so a refill
+    // that finds the count unchanged after reading its slot has the slot of
+    // that count.
     std::atomic<juce::int64> exchangeCount { 0 };
     std::atomic<juce::int64> refilledFor { -1 };
     std::atomic<juce::int64> nextBufferStart[2] { { 0 }, { 0 } };
+    std::atomic<int> nextBufferLength[2] { { 0 }, { 0 } };
 
     std::atomic<juce::int64> filePosition { 0 };
 
