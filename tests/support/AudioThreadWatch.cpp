@@ -1,10 +1,7 @@
 #include "support/AudioThreadWatch.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include <pthread.h>
 
@@ -36,49 +33,25 @@ bool counts() noexcept
 {
     return watching.load (std::memory_order_acquire) && (watchedThread || isEnginePoolThread());
 }
-
-void countAllocation() noexcept
-{
-    if (counts())
-        allocationCount.fetch_add (1);
-}
-
-void* allocate (size_t size)
-{
-    countAllocation();
-    if (auto* p = __real_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (size_t size, std::align_val_t alignment)
-{
-    countAllocation();
-    void* p = nullptr;
-    const auto bytes = std::max (sizeof (void*), static_cast<size_t> (alignment));
-    if (posix_memalign (&p, bytes, size == 0 ? 1 : size) != 0)
-        throw std::bad_alloc();
-    return p;
-}
 } // namespace
 
 extern "C"
 {
 void* __wrap_malloc (size_t size)
 {
-    countAllocation();
+    testkit::AudioThreadWatch::noteAllocation();
     return __real_malloc (size);
 }
 
 void* __wrap_calloc (size_t count, size_t size)
 {
-    countAllocation();
+    testkit::AudioThreadWatch::noteAllocation();
     return __real_calloc (count, size);
 }
 
 void* __wrap_realloc (void* pointer, size_t size)
 {
-    countAllocation();
+    testkit::AudioThreadWatch::noteAllocation();
     return __real_realloc (pointer, size);
 }
 
@@ -90,40 +63,14 @@ int __wrap_pthread_mutex_lock (pthread_mutex_t* mutex)
 }
 }
 
-void* operator new (size_t size) { return allocate (size); }
-void* operator new[] (size_t size) { return allocate (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept
-{
-    countAllocation();
-    return __real_malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept
-{
-    countAllocation();
-    return __real_malloc (size == 0 ? 1 : size);
-}
-void* operator new (size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new[] (size_t size, std::align_val_t alignment) { return allocateAligned (size, alignment); }
-void* operator new (size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
-}
-void* operator new[] (size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, size_t, std::align_val_t) noexcept { std::free (p); }
-
 namespace testkit
 {
+void AudioThreadWatch::noteAllocation() noexcept
+{
+    if (counts())
+        allocationCount.fetch_add (1);
+}
+
 AudioThreadWatch::AudioThreadWatch()
 {
     allocationCount = 0;
