@@ -25,6 +25,7 @@ struct Run
     std::vector<double> blockMs;
     int lateRefills = 0;
     int jumps = 0;
+    std::vector<double> jumpBlockMs; // the blocks in which playback jumped
 };
 
 /** Four jump markers: a loop from 15 s back to 3 s that skips forward three
@@ -122,9 +123,12 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
     const auto start = juce::Time::getHighResolutionTicks();
     for (int b = 0; b < numBlocks && processor.playing.load(); ++b)
     {
+        const auto jumpsBefore = processor.getMarkerJumpsOnTheSample();
         const auto before = juce::Time::getHighResolutionTicks();
         processor.processBlock (device, midi);
         run.blockMs.push_back (1000.0 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - before));
+        if (processor.getMarkerJumpsOnTheSample() != jumpsBefore)
+            run.jumpBlockMs.push_back (run.blockMs.back());
     }
     run.seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
 
@@ -217,6 +221,8 @@ TOVRANA_BENCHMARK (engine)
         bench::report ("engine_block_median_ms_" + suffix, percentile (run.blockMs, 0.5), "ms");
         bench::report ("engine_block_p99_ms_" + suffix, percentile (run.blockMs, 0.99), "ms");
         bench::report ("engine_block_max_ms_" + suffix, percentile (run.blockMs, 1.0), "ms");
+        bench::report ("engine_jump_block_median_ms_" + suffix, percentile (run.jumpBlockMs, 0.5), "ms");
+        bench::report ("engine_jump_block_max_ms_" + suffix, percentile (run.jumpBlockMs, 1.0), "ms");
         bench::report ("engine_jumps_" + suffix, run.jumps, "jumps");
         bench::report ("engine_late_refills_" + suffix, run.lateRefills, "refills");
     }
