@@ -16,6 +16,9 @@ void report (const juce::String& name, double value, const juce::String& unit);
 /** Seconds taken by fn (wall clock, high resolution). */
 double timeSeconds (const std::function<void()>& fn);
 
+/** The value below which the given fraction of values lies (0 for none). */
+double percentile (std::vector<double> values, double fraction);
+
 struct Benchmark
 {
     const char* name;

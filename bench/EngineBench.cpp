@@ -138,15 +138,6 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
     return run;
 }
 
-double percentile (std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    const auto index = (size_t) juce::jlimit (0.0, (double) values.size() - 1.0, fraction * (double) (values.size() - 1));
-    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) index, values.end());
-    return values[index];
-}
-
 /** The processor keeps its data folder under HOME: a folder of its own. */
 struct ScopedHome
 {
@@ -200,9 +191,9 @@ TOVRANA_BENCHMARK (engine)
             const auto suffix = juce::String (multithreaded ? "mt_" : "st_") + juce::String (numStems);
 
             bench::report ("engine_rtf_" + suffix, run.seconds / songSeconds, "x");
-            bench::report ("engine_block_median_ms_" + suffix, percentile (run.blockMs, 0.5), "ms");
-            bench::report ("engine_block_p99_ms_" + suffix, percentile (run.blockMs, 0.99), "ms");
-            bench::report ("engine_block_max_ms_" + suffix, percentile (run.blockMs, 1.0), "ms");
+            bench::report ("engine_block_median_ms_" + suffix, bench::percentile (run.blockMs, 0.5), "ms");
+            bench::report ("engine_block_p99_ms_" + suffix, bench::percentile (run.blockMs, 0.99), "ms");
+            bench::report ("engine_block_max_ms_" + suffix, bench::percentile (run.blockMs, 1.0), "ms");
             bench::report ("engine_late_refills_" + suffix, run.lateRefills, "refills");
 
             if (multithreaded)
@@ -218,11 +209,11 @@ TOVRANA_BENCHMARK (engine)
     {
         const auto run = playSong (stems, maxStems, multithreaded, true);
         const auto suffix = juce::String (multithreaded ? "mt_" : "st_") + juce::String (maxStems) + "_jumps";
-        bench::report ("engine_block_median_ms_" + suffix, percentile (run.blockMs, 0.5), "ms");
-        bench::report ("engine_block_p99_ms_" + suffix, percentile (run.blockMs, 0.99), "ms");
-        bench::report ("engine_block_max_ms_" + suffix, percentile (run.blockMs, 1.0), "ms");
-        bench::report ("engine_jump_block_median_ms_" + suffix, percentile (run.jumpBlockMs, 0.5), "ms");
-        bench::report ("engine_jump_block_max_ms_" + suffix, percentile (run.jumpBlockMs, 1.0), "ms");
+        bench::report ("engine_block_median_ms_" + suffix, bench::percentile (run.blockMs, 0.5), "ms");
+        bench::report ("engine_block_p99_ms_" + suffix, bench::percentile (run.blockMs, 0.99), "ms");
+        bench::report ("engine_block_max_ms_" + suffix, bench::percentile (run.blockMs, 1.0), "ms");
+        bench::report ("engine_jump_block_median_ms_" + suffix, bench::percentile (run.jumpBlockMs, 0.5), "ms");
+        bench::report ("engine_jump_block_max_ms_" + suffix, bench::percentile (run.jumpBlockMs, 1.0), "ms");
         bench::report ("engine_jumps_" + suffix, run.jumps, "jumps");
         bench::report ("engine_late_refills_" + suffix, run.lateRefills, "refills");
     }

@@ -33,14 +33,6 @@ void dropFromCache (const juce::File& file)
     ::close (fd);
 }
 
-double percentile (std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    const auto index = (size_t) juce::jlimit (0.0, (double) values.size() - 1.0, fraction * (double) (values.size() - 1));
-    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) index, values.end());
-    return values[index];
-}
 } // namespace
 
 // 128 stereo 48 kHz 16-bit stems, each strip with 16 jump targets spread over
@@ -130,10 +122,10 @@ TOVRANA_BENCHMARK (jump_refill)
             }
 
             const juce::String kind (cold ? "cold_" : "");
-            bench::report ("jump_refill_" + kind + "median_ms_128", percentile (refillMs, 0.5), "ms");
-            bench::report ("jump_refill_" + kind + "p90_ms_128", percentile (refillMs, 0.9), "ms");
-            bench::report ("jump_refill_" + kind + "max_ms_128", percentile (refillMs, 1.0), "ms");
-            bench::report ("jump_next_refill_" + kind + "max_ms_128", percentile (nextRefillMs, 1.0), "ms");
+            bench::report ("jump_refill_" + kind + "median_ms_128", bench::percentile (refillMs, 0.5), "ms");
+            bench::report ("jump_refill_" + kind + "p90_ms_128", bench::percentile (refillMs, 0.9), "ms");
+            bench::report ("jump_refill_" + kind + "max_ms_128", bench::percentile (refillMs, 1.0), "ms");
+            bench::report ("jump_next_refill_" + kind + "max_ms_128", bench::percentile (nextRefillMs, 1.0), "ms");
         }
     }
 

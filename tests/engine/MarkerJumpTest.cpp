@@ -6,10 +6,7 @@
 // an allocation or a lock on the audio thread; the click follows; a target
 // that is not pre-read takes the old way and is counted.
 #include "support/AudioThreadWatch.h"
-#include "support/TestKit.h"
-
-#include "engine/ChannelStripCore.h"
-#include "engine/PluginProcessor.h"
+#include "support/EngineFixture.h"
 
 #include <cmath>
 #include <thread>
@@ -33,39 +30,20 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
     return true;
 }
 
-/** A processor with one song of two counting stems, played through
+/** An engine with one song of two counting stems, played through
     processBlock only. Each block first waits until every strip's streaming
     thread has read the buffer after the one playing (a disk that keeps up);
     the jumps themselves are never waited for. */
 struct JumpRig
 {
     JumpRig (const juce::File& folder, double deviceRate, int block, bool multithreaded, double stemRate = 0.0)
-        : rate (deviceRate), blockSize (block)
+        : engine (block, deviceRate), rate (deviceRate), blockSize (block), processor (engine.processor), song (engine.song)
     {
-        processor = std::make_unique<PluginProjectAudioProcessor>();
-        processor->addNewSetList ("Gig");
-        SongStructure s;
-        s.ID = 1;
-        s.UUID = juce::Uuid().toString();
-        song = &processor->setLists.getLast().songs.add (std::move (s));
-        processor->selectSongByID (1);
-        processor->prepareToPlay (rate, blockSize);
         processor->useAudioMultithreading() = multithreaded;
-
-        const auto fileRate = stemRate > 0.0 ? stemRate : rate;
         for (int i = 0; i < 2; ++i)
-        {
-            const auto file = testkit::writeCountingStem (folder.getChildFile ("count" + juce::String (i) + ".wav"),
-                                                          fileRate, songSeconds, levels[i]);
-            TrackStructure t;
-            t.ID = i + 1;
-            t.Position = i;
-            t.UUID = juce::Uuid().toString();
-            t.fileURL = juce::URL (file);
-            t.OutputSubGroup = { i };
-            auto* strip = processor->addChannelStrip (song->tracks.add (std::move (t)));
-            strip->Update (-1);
-        }
+            engine.addTrack (testkit::writeCountingStem (folder.getChildFile ("count" + juce::String (i) + ".wav"),
+                                                         stemRate > 0.0 ? stemRate : rate, songSeconds, levels[i]),
+                             { i });
     }
 
     MarkerEventStruct& addJump (double markerSeconds, double targetSeconds)
@@ -83,12 +61,10 @@ struct JumpRig
         (two samples before its own). */
     double markerFiringAt (juce::int64 p) const { return ((double) p + 2.5) / rate; }
 
-    /** Starts the transport once the strips hold their pre-reads. */
+    /** Starts the transport and waits until the strips hold their pre-reads. */
     void start()
     {
-        song->maxLength = songSeconds;
-        processor->songLengthSamples = (juce::uint64) (songSeconds * rate);
-        processor->Transport (true);
+        engine.start (songSeconds);
         ASSERT_TRUE (waitFor ([this] { return allStrips ([] (auto& s) { return s.streamer.arePreReadsReady(); }); }));
     }
 
@@ -144,12 +120,13 @@ struct JumpRig
     }
 
     static constexpr double songSeconds = 6.0;
+    testkit::Engine engine;
     const double rate;
     const int blockSize;
     juce::AudioBuffer<float> device { 8, blockSize };
     juce::MidiBuffer midi;
-    std::unique_ptr<PluginProjectAudioProcessor> processor;
-    SongStructure* song = nullptr;
+    std::unique_ptr<PluginProjectAudioProcessor>& processor;
+    SongStructure* const song;
 };
 
 /** The first sample k in [from, to) whose frame is not first + (k - from),
