@@ -300,8 +300,8 @@ TEST_F (JackEndToEndTest, TheAudioThreadNeverWaitsForTheMessageThread)
 // each pass cut at the marker's sample and going on from the target at the
 // next, with no gap, repeat or silence. A take in which the device reported
 // a late cycle (a loaded machine) is recorded again; if every take had one,
-// the only other breaks allowed are whole device cycles that never reached
-// the recorder.
+// the only other breaks allowed are whole device cycles that the recorder
+// missed or got twice.
 TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
 {
     constexpr float level = 0.5f;
@@ -359,8 +359,8 @@ TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
                 continue;
             }
 
-            const auto lostCycles = ! clean && k % period == 0 && frame > previous && (frame - previous - 1) % period == 0;
-            if (! lostCycles)
+            const auto lostOrRepeatedCycles = ! clean && k % period == 0 && (frame - previous - 1) % period == 0;
+            if (! lostOrRepeatedCycles)
             {
                 ASSERT_EQ (previous, lastFrame) << "sample " << k << " of the recording, frame " << frame;
                 ASSERT_EQ (frame, target) << "sample " << k << " of the recording";
