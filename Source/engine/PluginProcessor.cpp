@@ -418,6 +418,7 @@ void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
     const auto songEnd = (double) songLengthSamples.load (std::memory_order_relaxed);
     auto position = playPosition.load (std::memory_order_relaxed);
 
+    auto midiFileJump = -1.0;
     for (int i = 0; i < n; ++i)
     {
         position += speed;
@@ -435,6 +436,7 @@ void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
                 // The sample produced next is the target's.
                 position = jumpedTo * getSampleRate();
                 blockJumps[numBlockJumps++] = { i + 1, jumpedTo };
+                midiFileJump = jumpedTo;
             }
         }
 
@@ -458,7 +460,14 @@ void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
             break;
         }
 
+        // The clock ticks for the sample produced, then goes on from the
+        // jump's target with the next one.
         midiFile.processSample (speed);
+        if (midiFileJump >= 0.0)
+        {
+            midiFile.jumpTo (midiFileJump);
+            midiFileJump = -1.0;
+        }
     }
 
     playPosition.store (position, std::memory_order_relaxed);
@@ -511,15 +520,12 @@ double PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int 
         {
             // On the sample when every strip has the target pre-read; the old
             // way (the message thread moves everything a little later) when not.
-            if (marker.jumpTarget >= 0.0 && stripsRendered && canStripsJumpTo (marker.jumpTarget))
+            if (marker.jumpTarget >= 0.0 && stripsRendered && canJumpOnTheSample (marker.jumpTarget))
             {
                 jumpedTo = marker.jumpTarget;
                 schedule.heldByJumpOnTheSample (index);
                 markerJumpsOnTheSample.fetch_add (1, std::memory_order_relaxed);
                 requestFollowMarkerJump (jumpedTo);
-
-                // The MIDI-file player's clock goes on from the target here,
-                // at this sample, once the player is part of the engine.
             }
             else
             {
@@ -560,12 +566,12 @@ double PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int 
     return jumpedTo;
 }
 
-bool PluginProjectAudioProcessor::canStripsJumpTo (double seconds) const noexcept
+bool PluginProjectAudioProcessor::canJumpOnTheSample (double seconds) const noexcept
 {
     for (auto* strip : strips)
         if (isBuiltForCurrentSettings (*strip) && ! strip->streamer.canJumpTo (seconds))
             return false;
-    return true;
+    return midiFilePlayer->canJumpTo (seconds);
 }
 
 void PluginProjectAudioProcessor::processGroups (bool multithreaded)
@@ -814,6 +820,7 @@ void PluginProjectAudioProcessor::publishMarkerSchedule()
         jumpTargets = std::move (targets);
         for (auto* strip : strips)
             strip->streamer.setJumpTargets (jumpTargets);
+        updateMidiFileJumpPoints();
     }
 }
 

@@ -533,6 +533,14 @@ private:
     /** Moves the MIDI-file player to the song position seconds, when the
         song's MIDI-file length is known. */
     void positionMidiFile (double seconds);
+
+    /** The MIDI file's tick at the song position seconds; -1 while the song's
+        MIDI-file length is not known. */
+    juce::int64 midiFileTickAt (double seconds) const;
+
+    /** The MIDI-file player prepares a move to each jump target of the song,
+        so that it follows a marker's jump on the sample as the strips do. */
+    void updateMidiFileJumpPoints();
     void beginSlowSeek();
     void endSlowSeek();
     juce::Array<TVChannelStripCore*> getStripList() const;
@@ -567,8 +575,9 @@ private:
         its time jump moved playback to on this sample, or -1. */
     double fireMarker (TVMarkerSchedule& schedule, int index, bool stripsRendered) noexcept;
 
-    /** Every strip rendered in this block can go on from seconds at once. */
-    bool canStripsJumpTo (double seconds) const noexcept;
+    /** Every strip rendered in this block, and the MIDI-file player, can go
+        on from seconds at once. */
+    bool canJumpOnTheSample (double seconds) const noexcept;
 
     /** Audio thread: asks the message thread to carry out a marker's jump to
         seconds (setPlayPosition), counted in markerJumpsCarriedOut. */

@@ -7,6 +7,9 @@
 // that is not pre-read takes the old way and is counted.
 #include "support/AudioThreadWatch.h"
 #include "support/EngineFixture.h"
+#include "support/MidiFixtures.h"
+
+#include "engine/MidiFileSynthTarget.h"
 
 #include <cmath>
 #include <thread>
@@ -138,6 +141,38 @@ juce::int64 firstMiscount (const std::vector<double>& frames, juce::int64 from, 
             return k;
     return -1;
 }
+
+/** Takes the MIDI file's events, as the synthesiser would, into room kept
+    beforehand: nothing here allocates on the audio thread. */
+struct MidiCalls final : public MidiFileSynthTarget
+{
+    struct Call
+    {
+        char kind = 0; // 'n' note on, 'f' note off, 'c' controller, 'p' program, 'b' bend, 'a' all off
+        int channel = 0, a = 0, b = 0;
+        bool operator== (const Call& o) const { return kind == o.kind && channel == o.channel && a == o.a && b == o.b; }
+        friend void PrintTo (const Call& c, std::ostream* os) { *os << c.kind << ' ' << c.channel << ' ' << c.a << ' ' << c.b; }
+    };
+
+    bool isLoaded() const noexcept override { return true; }
+    void NoteOn (int c, int k, int) noexcept override { add ({ 'n', c, k, 0 }); }
+    void NoteOff (int c, int k) noexcept override { add ({ 'f', c, k, 0 }); }
+    void ControlChange (int c, int n, int v) noexcept override { add ({ 'c', c, n, v }); }
+    void ProgramChange (int c, int p) noexcept override { add ({ 'p', c, p, 0 }); }
+    void PitchBend (int c, int v) noexcept override { add ({ 'b', c, v, 0 }); }
+    void AllNotesOff() noexcept override { add ({ 'a', 0, 0, 0 }); }
+
+    void add (Call call) noexcept
+    {
+        if (count < calls.size())
+            calls[count++] = call;
+    }
+
+    std::vector<Call> taken() const { return { calls.begin(), calls.begin() + (std::ptrdiff_t) count }; }
+
+    std::vector<Call> calls = std::vector<Call> (256);
+    size_t count = 0;
+};
 
 class MarkerJump : public testkit::TempHomeTest
 {
@@ -346,4 +381,73 @@ TEST_F (MarkerJump, TargetNotPreReadTakesTheOldWay)
     const auto frames = rig.play (10000);
     EXPECT_EQ (rig.processor->getMarkerJumpsOnTheSample(), 1);
     EXPECT_EQ (std::llround (frames[0][(size_t) (24000 - 2 - 19200 + 1)]), 36000);
+}
+
+// The song's MIDI file jumps with the stems: at the marker's sample it is
+// silenced, gets the program and controllers in force at the target (not
+// those it had reached), and its clock goes on from the target's tick,
+// without an allocation. The player prepares the move whether the file was
+// loaded before the transport started or after.
+TEST_F (MarkerJump, TheMidiFileGoesOnFromTheTarget)
+{
+    using Call = MidiCalls::Call;
+    using juce::MidiMessage;
+
+    for (const bool loadAfterStart : { false, true })
+    {
+        SCOPED_TRACE (loadAfterStart ? "file loaded after the start" : "file loaded before the start");
+        JumpRig rig (scratch(), 48000.0, 256, false);
+        MidiCalls synth;
+        rig.processor->setMidiFileSynth (&synth);
+
+        // 120 quarter notes per minute at 480 ticks each: a tick lasts 50
+        // samples, and the file lasts as long as the stems.
+        rig.song->Tempo = 120.0;
+        rig.song->midifileURL = juce::URL (testkit::writeMidiFile (
+            scratch().getChildFile ("song.mid"),
+            testkit::midiFileBytes ({ testkit::midiTrack ({ testkit::at (MidiMessage::programChange (1, 10), 0),
+                                                            testkit::at (MidiMessage::controllerEvent (1, 7, 80), 480),
+                                                            testkit::at (MidiMessage::noteOn (1, 60, (juce::uint8) 100), 960),
+                                                            testkit::at (MidiMessage::noteOff (1, 60), 1000),
+                                                            testkit::at (MidiMessage::controllerEvent (1, 7, 90), 1100),
+                                                            testkit::at (MidiMessage::controllerEvent (1, 1, 0), 5760) }) })));
+
+        const juce::int64 firingSample = 57600 + 10; // 1.2 s, inside a block
+        rig.addJump (rig.markerFiringAt (firingSample), 0.75); // tick 720
+        if (! loadAfterStart)
+            ASSERT_TRUE (rig.processor->loadSongMidiFile());
+        rig.start();
+        if (loadAfterStart)
+            ASSERT_TRUE (rig.processor->loadSongMidiFile());
+        ASSERT_TRUE (rig.processor->midiFilePlayer->isPlaying());
+        synth.count = 0; // what loading and starting sent
+
+        rig.play ((int) firingSample - 10);
+        const auto before = synth.taken();
+        EXPECT_EQ (before, (std::vector<Call> { { 'p', 1, 10, 0 }, { 'c', 1, 7, 80 }, { 'n', 1, 60, 0 }, { 'f', 1, 60, 0 }, { 'c', 1, 7, 90 } }));
+
+        int allocations = 0;
+        {
+            const testkit::AudioThreadWatch watch;
+            rig.processor->processBlock (rig.device, rig.midi);
+            allocations = watch.allocations();
+        }
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (rig.processor->getMarkerJumpsOnTheSample(), 1);
+        EXPECT_EQ (rig.processor->getMarkerJumpsFallenBack(), 0);
+
+        // 245 samples of the block follow the jump: four whole ticks.
+        EXPECT_EQ (rig.processor->midiFilePlayer->getCurrentTick(), 720 + 245 / 50);
+        const auto atJump = synth.taken();
+        EXPECT_EQ (std::vector<Call> (atJump.begin() + (std::ptrdiff_t) before.size(), atJump.end()),
+                   (std::vector<Call> { { 'a', 0, 0, 0 }, { 'p', 1, 10, 0 }, { 'c', 1, 7, 80 } }));
+
+        // From there the file plays on as from 0.75 s: what follows 1 s again
+        // (and not yet the marker's next pass).
+        rig.play (80 * 256);
+        const auto after = synth.taken();
+        EXPECT_EQ (std::vector<Call> (after.begin() + (std::ptrdiff_t) atJump.size(), after.end()),
+                   (std::vector<Call> { { 'n', 1, 60, 0 }, { 'f', 1, 60, 0 }, { 'c', 1, 7, 90 } }));
+        rig.processor->setMidiFileSynth (nullptr);
+    }
 }
