@@ -301,7 +301,7 @@ TEST_F (JackEndToEndTest, TheAudioThreadNeverWaitsForTheMessageThread)
 // next, with no gap, repeat or silence. A take in which the device reported
 // a late cycle (a loaded machine) is recorded again; if every take had one,
 // the only other breaks allowed are whole device cycles that the recorder
-// missed or got twice.
+// missed (also across the jump) or got twice.
 TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
 {
     constexpr float level = 0.5f;
@@ -348,18 +348,33 @@ TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
         ASSERT_EQ (recorded.getNumChannels(), 2);
         ASSERT_GE (recorded.getNumSamples(), 2 * 48000 - 4096);
 
+        const auto recordedFrame = [&] (int k)
+        { return std::llround (testkit::countedFrame (recorded.getSample (0, k), recorded.getSample (1, k), level)); };
+
         int jumps = 0;
-        auto previous = std::llround (testkit::countedFrame (recorded.getSample (0, 0), recorded.getSample (1, 0), level));
+        auto previous = recordedFrame (0);
         for (int k = 1; k < recorded.getNumSamples(); ++k)
         {
-            const auto frame = std::llround (testkit::countedFrame (recorded.getSample (0, k), recorded.getSample (1, k), level));
+            const auto frame = recordedFrame (k);
             if (frame == previous + 1)
             {
                 previous = frame;
                 continue;
             }
 
-            const auto lostOrRepeatedCycles = ! clean && k % period == 0 && (frame - previous - 1) % period == 0;
+            // A cycle the recorder missed (also one across the jump) or got
+            // twice (the same frames as the cycle before).
+            auto lostOrRepeatedCycles = false;
+            if (! clean && k % period == 0)
+            {
+                auto reached = previous;
+                for (int step = 1; step <= 8 * period + 1 && ! lostOrRepeatedCycles; ++step)
+                {
+                    reached = reached == lastFrame ? target : reached + 1;
+                    lostOrRepeatedCycles = step % period == 1 && step > 1 && reached == frame;
+                }
+                lostOrRepeatedCycles = lostOrRepeatedCycles || (k >= period && frame == recordedFrame (k - period));
+            }
             if (! lostOrRepeatedCycles)
             {
                 ASSERT_EQ (previous, lastFrame) << "sample " << k << " of the recording, frame " << frame;
