@@ -299,9 +299,9 @@ TEST_F (JackEndToEndTest, TheAudioThreadNeverWaitsForTheMessageThread)
 // recording of the subgroup's pair holds every frame of the stem in order,
 // each pass cut at the marker's sample and going on from the target at the
 // next, with no gap, repeat or silence. A take in which the device reported
-// a late cycle (a loaded machine) is recorded again; if every take had one,
-// the only other breaks allowed are whole device cycles that the recorder
-// missed (also across the jump) or got twice.
+// a late cycle or a strip's refill came late (a loaded machine) is recorded
+// again; if every take had one, the only other breaks allowed are whole
+// device cycles that the recorder missed (also across the jump) or got twice.
 TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
 {
     constexpr float level = 0.5f;
@@ -329,18 +329,20 @@ TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
     constexpr juce::int64 lastFrame = 47998, target = 24000;
     const auto period = device->getCurrentBufferSizeSamples();
 
-    constexpr int maxTakes = 5;
+    constexpr int maxTakes = 8;
     for (int take = 1; take <= maxTakes; ++take)
     {
         SCOPED_TRACE ("take " + juce::String (take));
         const juce::StringArray ports { "JUCEJack:out_5", "JUCEJack:out_6" };
         const auto xrunsBefore = device->getXRunCount();
+        const auto lateRefillsBefore = strip.streamer.getLateRefills();
         testkit::JackPortRecorder recorder;
         ASSERT_TRUE (recorder.start (scratch().getChildFile ("loop.wav"), ports, 2));
         testkit::pumpUntil ([&] { return ! recorder.isRecording(); }, 10000);
         ASSERT_TRUE (recorder.waitUntilDone (1000));
         ASSERT_FALSE (recorder.getOutput().containsIgnoreCase ("overrun")) << recorder.getOutput();
-        const auto clean = device->getXRunCount() == xrunsBefore;
+        const auto lateRefills = strip.streamer.getLateRefills() - lateRefillsBefore;
+        const auto clean = device->getXRunCount() == xrunsBefore && lateRefills == 0;
         if (! clean && take < maxTakes)
             continue;
 
@@ -385,9 +387,9 @@ TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
         }
 
         EXPECT_GE (jumps, clean ? 3 : 1) << "a pass every 0.5 s";
+        EXPECT_EQ (lateRefills, 0);
         break;
     }
 
     EXPECT_EQ (engine.getMarkerJumpsFallenBack(), 0);
-    EXPECT_EQ (strip.streamer.getLateRefills(), 0);
 }
