@@ -301,7 +301,8 @@ TEST_F (JackEndToEndTest, TheAudioThreadNeverWaitsForTheMessageThread)
 // next, with no gap, repeat or silence. A take in which the device reported
 // a late cycle or a strip's refill came late (a loaded machine) is recorded
 // again; if every take had one, the only other breaks allowed are whole
-// device cycles that the recorder missed (also across the jump) or got twice.
+// device cycles that the recorder missed (also across the jump) or got twice,
+// or that the server ran without the program.
 TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
 {
     constexpr float level = 0.5f;
@@ -353,14 +354,29 @@ TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
         const auto recordedFrame = [&] (int k)
         { return std::llround (testkit::countedFrame (recorded.getSample (0, k), recorded.getSample (1, k), level)); };
 
+        // Cycles that the server ran without the program (below) may come
+        // first too.
+        int first = 0;
+        while (! clean && first + period <= recorded.getNumSamples() && recorded.getMagnitude (first, period) == 0.0f)
+            first += period;
+        ASSERT_LT (first, recorded.getNumSamples()) << "the recording holds the stem";
+
         int jumps = 0;
-        auto previous = recordedFrame (0);
-        for (int k = 1; k < recorded.getNumSamples(); ++k)
+        auto previous = recordedFrame (first);
+        for (int k = first + 1; k < recorded.getNumSamples(); ++k)
         {
             const auto frame = recordedFrame (k);
             if (frame == previous + 1)
             {
                 previous = frame;
+                continue;
+            }
+
+            // A cycle the server ran without the program (it came too late).
+            if (! clean && k % period == 0 && k + period <= recorded.getNumSamples()
+                && recorded.getMagnitude (k, period) == 0.0f)
+            {
+                k += period - 1;
                 continue;
             }
 
