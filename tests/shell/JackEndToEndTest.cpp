@@ -386,7 +386,7 @@ TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
             if (! clean && k % period == 0)
             {
                 auto reached = previous;
-                for (int step = 1; step <= 8 * period + 1 && ! lostOrRepeatedCycles; ++step)
+                for (int step = 1; step <= recorded.getNumSamples() && ! lostOrRepeatedCycles; ++step)
                 {
                     reached = reached == lastFrame ? target : reached + 1;
                     lostOrRepeatedCycles = step % period == 1 && step > 1 && reached == frame;
