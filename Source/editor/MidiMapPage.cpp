@@ -182,48 +182,43 @@ void MidiMapPage::resetAll()
 
 void MidiMapPage::exportMap()
 {
-    const FileRequest request { "Export Map File", juce::File (editor.lastUserDirectory + "/" + exportFileName),
-                                "*.xml", true };
-
-    chooseFile (request,
-                [this, alive = std::weak_ptr<bool> (alive)] (const juce::File& chosen)
-                {
-                    if (alive.expired())
-                        return;
-
-                    // A failed export leaves a file that was there as it was.
-                    if (chosen != juce::File())
-                    {
-                        rememberFolderOf (chosen);
-                        if (map() == nullptr || ! map()->exportToFile (chosen))
-                            dialog().Open (VrnDialogWindow::warning, "ERROR!",
-                                           "There was an error while exporting the file.", nullptr, true);
-                    }
-
-                    editor.sendActionMessage ("grabKeyboardFocus");
-                });
+    chooseAndUse ({ "Export Map File", juce::File (editor.lastUserDirectory + "/" + exportFileName), "*.xml", true },
+                  [this] (const juce::File& chosen)
+                  {
+                      // A failed export leaves a file that was there as it was.
+                      if (map() == nullptr || ! map()->exportToFile (chosen))
+                          dialog().Open (VrnDialogWindow::warning, "ERROR!",
+                                         "There was an error while exporting the file.", nullptr, true);
+                  });
 }
 
 void MidiMapPage::importMap()
 {
-    const FileRequest request { "Import Map File", juce::File (editor.lastUserDirectory), "*.xml", false };
+    chooseAndUse ({ "Import Map File", juce::File (editor.lastUserDirectory), "*.xml", false },
+                  [this] (const juce::File& chosen)
+                  {
+                      // The manager clamps the imported values and saves the map at once.
+                      if (map() != nullptr && map()->importFromFile (chosen))
+                          CreateMidiMap();
+                      else
+                          dialog().Open (VrnDialogWindow::warning, "LOAD ERROR",
+                                         "There was an error while loading the file you've provided.", nullptr,
+                                         true);
+                  });
+}
 
+void MidiMapPage::chooseAndUse (const FileRequest& request, std::function<void (const juce::File&)> use)
+{
     chooseFile (request,
-                [this, alive = std::weak_ptr<bool> (alive)] (const juce::File& chosen)
+                [this, use = std::move (use), alive = std::weak_ptr<bool> (alive)] (const juce::File& chosen)
                 {
                     if (alive.expired())
                         return;
 
-                    // The manager clamps the imported values and saves the map at once.
                     if (chosen != juce::File())
                     {
                         rememberFolderOf (chosen);
-                        if (map() != nullptr && map()->importFromFile (chosen))
-                            CreateMidiMap();
-                        else
-                            dialog().Open (VrnDialogWindow::warning, "LOAD ERROR",
-                                           "There was an error while loading the file you've provided.", nullptr,
-                                           true);
+                        use (chosen);
                     }
 
                     editor.sendActionMessage ("grabKeyboardFocus");

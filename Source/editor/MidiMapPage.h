@@ -72,6 +72,9 @@ private:
     void resetAll();
     void exportMap();
     void importMap();
+    /** Asks for a file; a chosen one becomes the last folder and goes to use.
+        Either way the editor takes the keyboard focus back. */
+    void chooseAndUse (const FileRequest& request, std::function<void (const juce::File&)> use);
     void rememberFolderOf (const juce::File& chosen);
     void launchFileChooser (const FileRequest& request, std::function<void (const juce::File&)> chosen);
 
