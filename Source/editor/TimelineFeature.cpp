@@ -252,6 +252,9 @@ void TimelineFeature::markerChanged (int index, float seconds, int op)
 
     if (juce::isPositiveAndBelow (markerPage.editedMarkerIndex, markers.size()))
         markerPage.FillMarkerJumpComboBox (markers[markerPage.editedMarkerIndex]);
+
+    // Playback follows the markers as they are now.
+    engine().updateMarkers();
 }
 
 void TimelineFeature::syncMarkersWithSong()

@@ -194,7 +194,7 @@ public:
         removed markers of the current song: the engine plays from the
         markers as they are now (armed again), and the strips pre-read any
         new jump target. Until they have, a jump there takes the old way. */
-    void updateMarkers();
+    void updateMarkers() override;
 
     /** Marker jumps carried out on the audio thread at their sample, and
         those that went the old way (a target some strip had not pre-read

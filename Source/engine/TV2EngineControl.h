@@ -64,6 +64,11 @@ public:
     /** The play position in seconds, as the audio thread left it. */
     virtual double getPlayPositionSeconds() const noexcept = 0;
 
+    /** After markers of the current song were added, moved, changed or
+        removed: playback follows them as they are now, and a new jump
+        target is pre-read at once. */
+    virtual void updateMarkers() = 0;
+
     /** The selected track's output level (linear), channel 0 left, 1 right,
         as the audio thread left it. */
     virtual float getSelectedTrackLevel (int channel) const noexcept = 0;
