@@ -12,6 +12,8 @@ public:
     using EditorFeature::EditorFeature;
     ~MidiMapPage() override;
 
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
+
     /** Binds and refreshes the MIDI-map table. */
     void CreateMidiMap();
 

@@ -101,6 +101,13 @@ public:
     const UiEventRoutes& getUiRoutes() const noexcept { return uiRoutes; }
     const EditorMessageRoutes& getMessageRoutes() const noexcept { return messageRoutes; }
 
+    /** Closes the dialog when it shows a wait box (and only then). */
+    void closeWaitDialog();
+
+    /** Gives the keyboard focus back to the editor, unless the text form is
+        showing. */
+    void takeKeyboardFocus();
+
     /** Replaces the text form with a new one over the whole main UI, showing
         title and defaultText; the caller then sets its onTextConfirmed.
         allowedCharacters empty allows any. */

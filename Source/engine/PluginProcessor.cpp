@@ -723,6 +723,7 @@ TVChannelStripCore* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::T
     // thread is kept out, which is only for the append.
     auto strip = std::make_unique<TVChannelStripCore> (&track, (float) getSampleRate(), getBlockSize());
     strip->stripIndex = track.Position;
+    strip->streamer.setPlaySpeed (playSpeed.load());
     track.strip = strip.get();
 
     auto stamps = std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) strips.size() + 1);

@@ -4,6 +4,7 @@
 
 #include "ChannelStripCore.h"
 #include "SubGroupCore.h"
+#include "media/TV2VideoPlayer.h"
 
 using namespace TV2DataSets;
 
@@ -93,6 +94,39 @@ bool PluginProjectAudioProcessor::setSubGroupValue (int groupIndex, SubGroupValu
 TVSubGroupCore& PluginProjectAudioProcessor::getSubGroupCore (int index)
 {
     return *groups.getUnchecked (juce::jlimit (0, groups.size() - 1, index));
+}
+
+void PluginProjectAudioProcessor::startMetronome (bool start, double fromSeconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    metronome->setState (start);
+    metronome->setPlayPosition (std::isfinite (fromSeconds) ? fromSeconds : 0.0);
+}
+
+void PluginProjectAudioProcessor::setPitchShift (float semitones)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! std::isfinite (semitones))
+        return;
+
+    for (auto* group : groups)
+        group->setPitchSemitone (semitones);
+}
+
+/*  The strips take their new play routine at the start of their next block
+    (TVStripStreamer::setPlaySpeed): the audio thread never sees one change
+    under it. */
+void PluginProjectAudioProcessor::setPlaySpeed (double speed)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto s = std::isfinite (speed) && speed > 0.0 ? speed : 1.0;
+    playSpeed = s;
+
+    for (auto* strip : strips)
+        strip->streamer.setPlaySpeed (s);
+
+    if (videoPlayer != nullptr)
+        videoPlayer->setRate (s);
 }
 
 bool PluginProjectAudioProcessor::requestSave (SaveRequest what, const juce::String& songUUID)

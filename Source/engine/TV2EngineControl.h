@@ -10,6 +10,7 @@
 
 class AnalyzerCore;
 class TVSubGroupCore;
+class VrnNotificationSystem;
 class VrnSimpleMetronome;
 class VrnSubPresets;
 
@@ -60,6 +61,24 @@ public:
 
     /** The play position in seconds, as the audio thread left it. */
     virtual double getPlayPositionSeconds() const noexcept = 0;
+
+    /** Starts (true) or stops the metronome on its own, from a song position
+        in seconds: the play button of a song with a count-in, whose
+        metronome then starts the transport when the count-in ends. */
+    virtual void startMetronome (bool start, double fromSeconds) = 0;
+
+    //==============================================================================
+    // Pitch and speed
+
+    /** Every subgroup transposes by this many semitones. */
+    virtual void setPitchShift (float semitones) = 0;
+
+    /** Plays the song speed times as fast: the position, every strip (each
+        switches its play routine at the start of its next block) and the
+        video follow. Speeds that are not finite and positive count as 1. */
+    virtual void setPlaySpeed (double speed) = 0;
+
+    virtual double getPlaySpeed() const noexcept = 0;
 
     /** The selected track's output level (linear), channel 0 left, 1 right,
         as the audio thread left it. */
@@ -112,6 +131,28 @@ public:
 
     /** The spectrum of the selected track, for the view that draws it. */
     virtual AnalyzerCore& getAnalyzerCore() = 0;
+
+    /** Applies the current song's delay, or reverb, settings to the effect
+        (what "RestoreAllDelayParameters" and "RestoreAllReverbParameters"
+        ask); false without a song. */
+    virtual bool restoreDelayFromSong() = 0;
+    virtual bool restoreReverbFromSong() = 0;
+
+    /** The position of the delay's time knob that shows the current song's
+        stored time (with sync, the note value that sounds, or 0). */
+    virtual float getDelayTimeKnobPosition() const = 0;
+
+    //==============================================================================
+    // Loading and services
+
+    /** An import has ended: the loading flag is cleared. */
+    virtual void endLoading() noexcept = 0;
+
+    /** The notification bell, or nullptr. */
+    virtual VrnNotificationSystem* getNotificationBell() noexcept = 0;
+
+    /** A video player exists. */
+    virtual bool hasVideoPlayer() const noexcept = 0;
 
     //==============================================================================
     // Saving
