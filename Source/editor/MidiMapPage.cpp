@@ -1,5 +1,10 @@
 #include "editor/MidiMapPage.h"
 
+#include "editor/MultiMidiOutPanel.h"
+#include "engine/TV2EngineControl.h"
+
+MidiMapPage::MidiMapPage (PluginProjectAudioProcessorEditor& owner) : EditorFeature (owner) {}
+
 MidiMapPage::~MidiMapPage() = default;
 
 /*  The MIDI-map page's row (the chain goes on after Export and Import); its
@@ -18,6 +23,9 @@ void MidiMapPage::CreateMidiMap() {}
 
 juce::Component* MidiMapPage::getMidiOutputPanel (int& height)
 {
-    height = 0;
-    return nullptr;
+    if (midiOutputPanel == nullptr)
+        midiOutputPanel = std::make_unique<MultiMidiOutPanel> (engine().getMidiOutputs());
+
+    height = MultiMidiOut::totalHeight;
+    return midiOutputPanel.get();
 }

@@ -2,6 +2,10 @@
 
 #include "editor/EditorFeature.h"
 
+#include <memory>
+
+class MultiMidiOutPanel;
+
 /** The MIDI-map page: the table of MIDI-map entries, learning, resetting,
     export and import (CreateMidiMap binds and refreshes the table while the
     user interface is built and on "RefreshMidiMap"), and the MIDI-output
@@ -9,7 +13,7 @@
 class MidiMapPage : public EditorFeature
 {
 public:
-    using EditorFeature::EditorFeature;
+    explicit MidiMapPage (PluginProjectAudioProcessorEditor& editor);
     ~MidiMapPage() override;
 
     void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
@@ -18,12 +22,14 @@ public:
     void CreateMidiMap();
 
     /** The MIDI-output panel shown below the device selector of the settings
-        page, and the height it needs; null while there is none. */
+        page (made on first use), and the height it needs. */
     juce::Component* getMidiOutputPanel (int& height);
 
     /** The selected row of the MIDI-map table; -1 none. */
     int selectedMidiMapRow = -1;
 
 private:
+    std::unique_ptr<MultiMidiOutPanel> midiOutputPanel;
+
     JUCE_DECLARE_NON_COPYABLE (MidiMapPage)
 };

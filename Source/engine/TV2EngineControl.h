@@ -9,6 +9,7 @@
 #include <vector>
 
 class AnalyzerCore;
+class MultiMidiOut;
 class TVSubGroupCore;
 class VrnNotificationSystem;
 class VrnSimpleMetronome;
@@ -142,7 +143,7 @@ public:
         stored time (with sync, the note value that sounds, or 0). */
     virtual float getDelayTimeKnobPosition() const = 0;
 
-    //==============================================================================
+    //=======================================================================
     // Loading and services
 
     /** An import has ended: the loading flag is cleared. */
@@ -153,6 +154,9 @@ public:
 
     /** A video player exists. */
     virtual bool hasVideoPlayer() const noexcept = 0;
+
+    /** The eight MIDI output ports, for the rows that choose their devices. */
+    virtual MultiMidiOut& getMidiOutputs() = 0;
 
     //==============================================================================
     // Saving

@@ -1,9 +1,11 @@
 // The main editor as it is built: the main UI scaled into the window, the
-// parts the document cannot express in their places, the sliders' drag and
-// conversions, the list of the click's groups, the notices of files set
-// aside at start-up, and what the editor must not take from the processor.
+// parts the document cannot express and the MIDI output rows in their
+// places, the sliders' drag and conversions, the list of the click's groups,
+// the notices of files set aside at start-up, and what the editor must not
+// take from the processor.
 #include "EditorTestSupport.h"
 
+#include "editor/MultiMidiOutPanel.h"
 #include "media/TV2VideoPlayer.h"
 #include "support/SyntheticMouse.h"
 #include "widgets/VrnCustomComboBox.h"
@@ -75,6 +77,25 @@ TEST_F (EditorTest, MakeUIPutsTheSharedPartsOnTheMainPage)
     auto* version = ui().getLabel ("lbl_VersionInfo");
     ASSERT_NE (version, nullptr);
     EXPECT_EQ (version->getText(), juce::String ("v.") + JUCE_APPLICATION_VERSION_STRING);
+
+    // The rows of the processor's MIDI output ports, one panel kept by the
+    // MIDI-map page, hang below the device selector of the settings page,
+    // which grows by their height.
+    int rowsHeight = 0;
+    auto* midiRows = dynamic_cast<MultiMidiOutPanel*> (pages().midiMap->getMidiOutputPanel (rowsHeight));
+    ASSERT_NE (midiRows, nullptr);
+    EXPECT_EQ (pages().midiMap->getMidiOutputPanel (rowsHeight), midiRows);
+    EXPECT_EQ (rowsHeight, MultiMidiOut::totalHeight);
+    EXPECT_EQ (midiRows->getLabel (7)->getText(), "MIDI Output 8: ");
+
+    juce::Component settings;
+    settings.setSize (600, 400);
+    PluginProjectAudioProcessorEditor::placeMidiOutputPanel (settings, 300, *midiRows, rowsHeight);
+    EXPECT_EQ (midiRows->getParentComponent(), &settings);
+    EXPECT_TRUE (midiRows->isVisible());
+    EXPECT_EQ (midiRows->getBounds(), juce::Rectangle<int> (0, 290, 600, rowsHeight));
+    EXPECT_EQ (settings.getHeight(), 300 + rowsHeight);
+    settings.removeChildComponent (midiRows);
 
     // No song yet: the subgroup preset controls are hidden.
     for (auto& id : MixerPage::groupPresetControls)
