@@ -9,6 +9,13 @@ SuffixBranch& SuffixBranch::on (const juce::String& suffix, std::function<void (
     return *this;
 }
 
+SuffixBranch& SuffixBranch::onEach (const juce::StringArray& suffixes, std::function<void (const UiEvent&)> action)
+{
+    for (const auto& suffix : suffixes)
+        on (suffix, action);
+    return *this;
+}
+
 Chain SuffixBranch::operator() (const UiEvent& event) const
 {
     for (const auto& c : cases)

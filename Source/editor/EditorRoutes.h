@@ -115,6 +115,10 @@ public:
 
     SuffixBranch& on (const juce::String& suffix, std::function<void (const UiEvent&)> action);
 
+    /** Each suffix, in this order, with the same action; without an action
+        the suffixes are routed (they end the row) and do nothing yet. */
+    SuffixBranch& onEach (const juce::StringArray& suffixes, std::function<void (const UiEvent&)> action = {});
+
     Chain operator() (const UiEvent& event) const;
 
 private:

@@ -14,15 +14,9 @@ void EffectsPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& me
     for (const auto* prefix : { "sld_Delay", "btn_Delay", "sld_Reverb", "btn_Reverb" })
         routes.addPrefix (UiRow::effects, prefix, stop);
 
-    const auto nothing = [] (const UiEvent&) {};
     for (const auto* prefix : { "btn_SubPreset_Add", "btn_SubPreset_Del", "cmb_SubPreset" })
         routes.addPrefix (UiRow::subPresets, prefix,
-                          SuffixBranch (Chain::stop)
-                              .on ("Group", nothing)
-                              .on ("ChannelDyn", nothing)
-                              .on ("ChannelEq", nothing)
-                              .on ("Delay", nothing)
-                              .on ("Reverb", nothing));
+                          SuffixBranch (Chain::stop).onEach ({ "Group", "ChannelDyn", "ChannelEq", "Delay", "Reverb" }));
 
     messages.add (EditorMessage::RestoreAllDelayParameters, [this] (const juce::String&) { RestoreAllDelayParameters(); });
     messages.add (EditorMessage::RestoreAllReverbParameters, [this] (const juce::String&) { RestoreAllReverbParameters(); });
@@ -35,20 +29,17 @@ void EffectsPage::RestoreAllDelayParameters()
         return;
 
     const auto& fx = song->FX1Data;
-    auto& mainUI = ui();
-    const auto set = [&mainUI] (const char* id, double value) { mainUI.Update (id, value, juce::dontSendNotification); };
-
-    set ("sld_Delay_Time", engine().getDelayTimeKnobPosition());
-    set ("btn_Delay_Toggle", fx.on ? 1.0 : 0.0);
-    set ("btn_Delay_Sync", fx.sync ? 1.0 : 0.0);
-    set ("sld_Delay_Level", fx.level);
-    set ("sld_Delay_Feedback", fx.feedback);
-    set ("sld_Delay_Spread", fx.spread);
-    set ("sld_Delay_HighPass", fx.highPass);
-    set ("sld_Delay_LowPass", fx.lowPass);
-    set ("sld_Delay_Drive", fx.drive);
-    set ("sld_Delay_ModRate", fx.modRate);
-    set ("sld_Delay_ModAmount", fx.modAmount);
+    show ("sld_Delay_Time", engine().getDelayTimeKnobPosition());
+    show ("btn_Delay_Toggle", fx.on ? 1.0 : 0.0);
+    show ("btn_Delay_Sync", fx.sync ? 1.0 : 0.0);
+    show ("sld_Delay_Level", fx.level);
+    show ("sld_Delay_Feedback", fx.feedback);
+    show ("sld_Delay_Spread", fx.spread);
+    show ("sld_Delay_HighPass", fx.highPass);
+    show ("sld_Delay_LowPass", fx.lowPass);
+    show ("sld_Delay_Drive", fx.drive);
+    show ("sld_Delay_ModRate", fx.modRate);
+    show ("sld_Delay_ModAmount", fx.modAmount);
 
     engine().restoreDelayFromSong();
 }
@@ -60,19 +51,16 @@ void EffectsPage::RestoreAllReverbParameters()
         return;
 
     const auto& fx = song->FX2Data;
-    auto& mainUI = ui();
-    const auto set = [&mainUI] (const char* id, double value) { mainUI.Update (id, value, juce::dontSendNotification); };
-
-    set ("btn_Reverb_Toggle", fx.on ? 1.0 : 0.0);
-    set ("sld_Reverb_InputFromFX1", song->FX1toFX2);
-    set ("sld_Reverb_Level", fx.level);
-    set ("sld_Reverb_Decay", fx.decay);
-    set ("sld_Reverb_Damp", fx.damp);
-    set ("sld_Reverb_Diffusion", fx.diffusion);
-    set ("sld_Reverb_PreDelay", fx.preDelay);
-    set ("sld_Reverb_Size", fx.size);
-    set ("sld_Reverb_HiShelf", fx.hiShelf);
-    set ("sld_Reverb_LoShelf", fx.loShelf);
+    show ("btn_Reverb_Toggle", fx.on ? 1.0 : 0.0);
+    show ("sld_Reverb_InputFromFX1", song->FX1toFX2);
+    show ("sld_Reverb_Level", fx.level);
+    show ("sld_Reverb_Decay", fx.decay);
+    show ("sld_Reverb_Damp", fx.damp);
+    show ("sld_Reverb_Diffusion", fx.diffusion);
+    show ("sld_Reverb_PreDelay", fx.preDelay);
+    show ("sld_Reverb_Size", fx.size);
+    show ("sld_Reverb_HiShelf", fx.hiShelf);
+    show ("sld_Reverb_LoShelf", fx.loShelf);
 
     engine().restoreReverbFromSong();
 }

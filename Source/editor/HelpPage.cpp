@@ -8,13 +8,7 @@ HelpPage::~HelpPage() = default;
     commands come with the help page. */
 void HelpPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes&)
 {
-    const auto nothing = [] (const UiEvent&) {};
-    routes.addPrefix (UiRow::help, "btn_Help",
-                      SuffixBranch (Chain::stop)
-                          .on ("close", nothing)
-                          .on ("search", nothing)
-                          .on ("next", nothing)
-                          .on ("back", nothing));
+    routes.addPrefix (UiRow::help, "btn_Help", SuffixBranch (Chain::stop).onEach ({ "close", "search", "next", "back" }));
 }
 
 void HelpPage::attachViews (EditorWidgets& widgets)

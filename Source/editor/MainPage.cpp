@@ -134,11 +134,11 @@ void MainPage::playButton (double value)
     {
         engine().Transport (false);
         engine().setPlayPosition (0.0);
-        ui().Update ("btn_MMC_Play", 0.0, juce::dontSendNotification);
+        show ("btn_MMC_Play", 0.0);
         return;
     }
 
-    ui().Update ("btn_MMC_Play", value, juce::dontSendNotification);
+    show ("btn_MMC_Play", value);
 
     if (value == 0.0)
         song->cursorPosition = engine().getPlayPositionSeconds();
@@ -179,7 +179,7 @@ void MainPage::playSpeed (const UiEvent& e)
     {
         const auto semitones = keepPitchSemitones (speed);
         engine().setPitchShift ((float) semitones);
-        ui().Update ("sld_PitchShift", semitones, juce::dontSendNotification);
+        show ("sld_PitchShift", semitones);
     }
 }
 
@@ -187,9 +187,9 @@ void MainPage::audioReset()
 {
     engine().setPitchShift (0.0f);
     engine().setPlaySpeed (1.0);
-    ui().Update ("sld_PitchShift", 0.0, juce::dontSendNotification);
-    ui().Update ("sld_PlaySpeed", 1.0, juce::dontSendNotification);
-    ui().Update ("btn_SpeedKeepPitch", 0.0, juce::dontSendNotification);
+    show ("sld_PitchShift", 0.0);
+    show ("sld_PlaySpeed", 1.0);
+    show ("btn_SpeedKeepPitch", 0.0);
 }
 
 /*  A marker's jump to another song of the set list: the song playing stops

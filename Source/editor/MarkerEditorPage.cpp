@@ -40,13 +40,8 @@ void MarkerEditorPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoute
     routes.addIds (UiRow::markerJumpSelection, { "cmb_MarkerEvent_JumpSelection" },
                    [] (const UiEvent&) { return Chain::stop; });
 
-    const auto nothing = [] (const UiEvent&) {};
     routes.addPrefix (UiRow::markerSliders, "sld_MarkerEvent",
-                      SuffixBranch (Chain::stop)
-                          .on ("Text_FontSize", nothing)
-                          .on ("Text_FontColor", nothing)
-                          .on ("TextDuration", nothing)
-                          .on ("MarkerColor", nothing));
+                      SuffixBranch (Chain::stop).onEach ({ "Text_FontSize", "Text_FontColor", "TextDuration", "MarkerColor" }));
 
     const auto next = [] (const UiEvent&) { return Chain::next; };
     routes.addIds (UiRow::markerLabels, { "lbl_EditMarker_Name" }, next);

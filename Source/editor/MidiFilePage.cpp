@@ -21,7 +21,6 @@ void MidiFilePage::createViewer (EditorWidgets& widgets)
     page. */
 void MidiFilePage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes&)
 {
-    const auto nothing = [] (const UiEvent&) {};
     const auto needingSong = [this] (SuffixBranch branch) -> UiBranch
     {
         return [this, branch] (const UiEvent& e)
@@ -30,20 +29,11 @@ void MidiFilePage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes&)
 
     routes.addPrefix (UiRow::midiFileButtons, "btn_MidifileEdit",
                       needingSong (SuffixBranch (Chain::next)
-                                       .on ("close", nothing)
-                                       .on ("Add", nothing)
-                                       .on ("Remove", nothing)
-                                       .on ("TempoFromFile", nothing)
-                                       .on ("OpenKaraoke", nothing)
-                                       .on ("ExtScreen", nothing)
-                                       .on ("DisplaySelect", nothing)));
-    routes.addPrefix (UiRow::midiFileSliders, "sld_MidifileEdit",
-                      SuffixBranch (Chain::stop).on ("OffsetX", nothing).on ("ZoomX", nothing));
+                                       .onEach ({ "close", "Add", "Remove", "TempoFromFile", "OpenKaraoke", "ExtScreen",
+                                                  "DisplaySelect" })));
+    routes.addPrefix (UiRow::midiFileSliders, "sld_MidifileEdit", SuffixBranch (Chain::stop).onEach ({ "OffsetX", "ZoomX" }));
     routes.addPrefix (UiRow::midiFileLists, "cmb_MidifileEdit",
-                      needingSong (SuffixBranch (Chain::next)
-                                       .on ("Transpose", nothing)
-                                       .on ("MuteChannel", nothing)
-                                       .on ("SongName", nothing)));
+                      needingSong (SuffixBranch (Chain::next).onEach ({ "Transpose", "MuteChannel", "SongName" })));
     routes.addIds (UiRow::karaokeAndMidiFileInfo, { "btn_KaraokeViewer_close" }, [] (const UiEvent&) { return Chain::stop; });
     routes.addIds (UiRow::karaokeAndMidiFileInfo, { "lbl_MidifileEdit_Info" }, [] (const UiEvent&) { return Chain::stop; });
 }

@@ -49,31 +49,18 @@ void MixerPage::pageShown (int, const juce::String& tabName)
     output and colour popups with the routing popups. */
 void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
 {
-    const auto nothing = [] (const UiEvent&) {};
     const auto stepSong = [this] (const UiEvent& e)
     { pages().song->selectPrevOrNextSong (e.componentID.contains ("Prev") ? -1 : 1); };
 
     routes.addPrefix (UiRow::mixerButtons, "btn_Mixer",
                       SuffixBranch (Chain::next)
-                          .on ("EditEffects", nothing)
-                          .on ("AddFiles", nothing)
-                          .on ("RemoveAll", nothing)
-                          .on ("PrevSong", stepSong)
-                          .on ("NextSong", stepSong)
-                          .on ("ToggleAllSolo", nothing)
-                          .on ("ToggleAllMute", nothing)
-                          .on ("Undo", nothing)
-                          .on ("Save", nothing)
-                          .on ("SaveAs", nothing)
-                          .on ("Lock", nothing)
-                          .on ("SwapTracks", nothing),
+                          .onEach ({ "EditEffects", "AddFiles", "RemoveAll" })
+                          .onEach ({ "PrevSong", "NextSong" }, stepSong)
+                          .onEach ({ "ToggleAllSolo", "ToggleAllMute", "Undo", "Save", "SaveAs", "Lock", "SwapTracks" }),
                       true);
 
     routes.addPrefix (UiRow::mixerLists, "cmb_Mixer",
-                      SuffixBranch (Chain::stop)
-                          .on ("SongName", nothing)
-                          .on ("Effects_SubGroup", nothing)
-                          .on ("Click_SubGroup", nothing));
+                      SuffixBranch (Chain::stop).onEach ({ "SongName", "Effects_SubGroup", "Click_SubGroup" }));
 
     const auto groupIndex = [this] (const juce::String& argument, int& index)
     {

@@ -21,17 +21,9 @@ void SetListPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& me
 {
     routes.addIds (UiRow::setListSelect, { "cmb_SetList_Select" }, [] (const UiEvent&) { return Chain::stop; });
 
-    const auto nothing = [] (const UiEvent&) {};
     routes.addPrefix (UiRow::setListButtons, "btn_SetList",
                       SuffixBranch (Chain::next)
-                          .on ("Prev", nothing)
-                          .on ("Next", nothing)
-                          .on ("Search", nothing)
-                          .on ("AddSetList", nothing)
-                          .on ("AddSong", nothing)
-                          .on ("Lock", nothing)
-                          .on ("SwapSongs", nothing)
-                          .on ("ViewType", nothing));
+                          .onEach ({ "Prev", "Next", "Search", "AddSetList", "AddSong", "Lock", "SwapSongs", "ViewType" }));
 
     messages.add (EditorMessage::SaveMixer, [this] (const juce::String&)
     {

@@ -32,18 +32,12 @@ void TrackEditPage::attach (EditorWidgets& widgets)
     page. */
 void TrackEditPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
 {
-    const auto nothing = [] (const UiEvent&) {};
     routes.addPrefix (UiRow::channelSliders, "sld_Channel", [] (const UiEvent&) { return Chain::stop; });
     routes.addPrefix (UiRow::channelButtons, "btn_Channel",
                       SuffixBranch (Chain::stop)
                           .on ("Next", [this] (const UiEvent&) { pages().keyboard->selectPrevOrNextTrack (1); })
                           .on ("Prev", [this] (const UiEvent&) { pages().keyboard->selectPrevOrNextTrack (-1); })
-                          .on ("Info", nothing)
-                          .on ("Folder", nothing)
-                          .on ("Mute", nothing)
-                          .on ("Solo", nothing)
-                          .on ("Dynamics", nothing)
-                          .on ("Equalizer", nothing));
+                          .onEach ({ "Info", "Folder", "Mute", "Solo", "Dynamics", "Equalizer" }));
     routes.addIds (UiRow::trackEditControls,
                    { "cmb_Channel_Select", "cmb_ChEdit_menu", "lbl_Channel_Name", "cmb_Channel_SubGroup" },
                    [] (const UiEvent&) { return Chain::stop; });
@@ -58,33 +52,30 @@ void TrackEditPage::UpdateTrackEditPanel()
 
     const auto& dynamics = selectedStrip->core.dynamics.parameters;
     const auto& track = *selectedStrip->track;
-    auto& mainUI = ui();
-    const auto set = [&mainUI] (const char* id, double value) { mainUI.Update (id, value, juce::dontSendNotification); };
+    show ("sld_ChannelDyn_Gate", dynamics.gateThreshold);
+    show ("sld_ChannelDyn_GateAttack", dynamics.gateAttack);
+    show ("sld_ChannelDyn_GateRelease", dynamics.gateRelease);
+    show ("sld_ChannelDyn_Threshold", dynamics.threshold);
+    show ("sld_ChannelDyn_Ratio", dynamics.ratio);
+    show ("sld_ChannelDyn_Attack", dynamics.attack);
+    show ("sld_ChannelDyn_Release", dynamics.release);
+    show ("sld_ChannelDyn_Gain", dynamics.makeupGain);
+    show ("sld_ChannelDyn_Limiter", dynamics.limiterThreshold);
 
-    set ("sld_ChannelDyn_Gate", dynamics.gateThreshold);
-    set ("sld_ChannelDyn_GateAttack", dynamics.gateAttack);
-    set ("sld_ChannelDyn_GateRelease", dynamics.gateRelease);
-    set ("sld_ChannelDyn_Threshold", dynamics.threshold);
-    set ("sld_ChannelDyn_Ratio", dynamics.ratio);
-    set ("sld_ChannelDyn_Attack", dynamics.attack);
-    set ("sld_ChannelDyn_Release", dynamics.release);
-    set ("sld_ChannelDyn_Gain", dynamics.makeupGain);
-    set ("sld_ChannelDyn_Limiter", dynamics.limiterThreshold);
+    show ("btn_Channel_Mute", track.toggleMute ? 1.0 : 0.0);
+    show ("btn_Channel_Solo", track.toggleSolo ? 1.0 : 0.0);
+    show ("btn_Channel_Equalizer", track.toggleEq ? 1.0 : 0.0);
+    show ("btn_Channel_Dynamics", track.toggleDyn ? 1.0 : 0.0);
 
-    set ("btn_Channel_Mute", track.toggleMute ? 1.0 : 0.0);
-    set ("btn_Channel_Solo", track.toggleSolo ? 1.0 : 0.0);
-    set ("btn_Channel_Equalizer", track.toggleEq ? 1.0 : 0.0);
-    set ("btn_Channel_Dynamics", track.toggleDyn ? 1.0 : 0.0);
-
-    set ("sld_Channel_Volume", track.volume);
-    set ("sld_Channel_Pan", track.pan);
-    set ("sld_Channel_SendA", track.sendA);
-    set ("sld_Channel_SendB", track.sendB);
+    show ("sld_Channel_Volume", track.volume);
+    show ("sld_Channel_Pan", track.pan);
+    show ("sld_Channel_SendA", track.sendA);
+    show ("sld_Channel_SendB", track.sendB);
 
     if (trackSubGroups != nullptr)
         trackSubGroups->setSelectedIDs (track.OutputSubGroup);
 
-    mainUI.setLabelText ("lbl_Channel_Name", track.Name);
+    ui().setLabelText ("lbl_Channel_Name", track.Name);
 
     if (trackList != nullptr)
         trackList->setSelectedId (track.Position + 1);

@@ -9,16 +9,10 @@ VideoPage::~VideoPage() = default;
     player or a current song); its commands come with the video page. */
 void VideoPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
 {
-    const auto nothing = [] (const UiEvent&) {};
     routes.addPrefix (UiRow::videoButtons, "btn_VideoEdit",
                       [this, buttons = SuffixBranch (Chain::next)
-                                           .on ("close", nothing)
-                                           .on ("Add", nothing)
-                                           .on ("Remove", nothing)
-                                           .on ("Enable", nothing)
-                                           .on ("DisplaySelect", nothing)
-                                           .on ("BoxSize", nothing)
-                                           .on ("Loop", nothing)] (const UiEvent& e)
+                                           .onEach ({ "close", "Add", "Remove", "Enable", "DisplaySelect", "BoxSize",
+                                                      "Loop" })] (const UiEvent& e)
                       {
                           if (! engine().hasVideoPlayer() || engine().getCurrentSong() == nullptr)
                               return Chain::stop;
