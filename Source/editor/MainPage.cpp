@@ -3,8 +3,6 @@
 #include "editor/AllPages.h"
 #include "editor/PluginEditor.h"
 #include "engine/TV2EngineControl.h"
-#include "online/VrnNotificationSystem.h"
-#include "platform/UrlLauncher.h"
 #include "ui/PluginUI.h"
 #include "widgets/VrnDialogWindow.h"
 #include "widgets/VrnSlideMenu.h"
@@ -118,8 +116,6 @@ void MainPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messa
     messages.add (EditorMessage::NextMarker, [] (const juce::String&) {});
     messages.add (EditorMessage::PrevMarker, [] (const juce::String&) {});
     messages.add (EditorMessage::markerJumpToSongUUID, [this] (const juce::String& uuid) { jumpToSong (uuid); });
-    messages.add (EditorMessage::NewUpdateAvailable, [this] (const juce::String& a) { offerNewVersion (a); });
-    messages.add (EditorMessage::ShowNotifications, [this] (const juce::String&) { showNotifications(); });
 }
 
 //==============================================================================
@@ -207,38 +203,4 @@ void MainPage::jumpToSong (const juce::String& uuid)
     engine().Transport (false);
     pages().song->doSongAction (song->ID, "SELECT");
     startPlayButton (true);
-}
-
-/*  The version text and the download link, one per line. The link opens
-    only through the launcher (https, no shell). */
-void MainPage::offerNewVersion (const juce::String& argument)
-{
-    const auto lines = juce::StringArray::fromTokens (argument.replace ("\r\n", "\n").replace ("\r", "\n"), "\n", "");
-    if (lines.size() != 2)
-        return;
-
-    const auto link = lines[1];
-    dialog().Open (VrnDialogWindow::question, "New Update!",
-                   "A new version is available (" + lines[0]
-                       + "). Click OK to open your browser and start downloading the new installer.",
-                   [launcher = linkLauncher, link] (bool ok)
-                   {
-                       if (ok && link.isNotEmpty())
-                           (launcher != nullptr ? *launcher : UrlLauncher::getDefault()).openUrl (link);
-                   },
-                   true);
-}
-
-void MainPage::showNotifications()
-{
-    auto* bell = engine().getNotificationBell();
-    if (bell == nullptr || bell->getNumEntries() < 1)
-        return;
-
-    if (auto* home = navigation().getPage (0))
-        home->addAndMakeVisible (*bell);
-
-    bell->setVisible (true);
-    bell->setBounds (5, 105, 32, 32);
-    bell->Show();
 }

@@ -3,8 +3,6 @@
 #include "editor/EditorFeature.h"
 #include "library/TV2DataSets.h"
 
-class UrlLauncher;
-
 /** The main page: the song list, the lock, video and MIDI-file buttons,
     pitch and speed, the position labels, the transport, the quick guide and
     the demo download; and the messages that drive the transport as if the
@@ -28,10 +26,6 @@ public:
     /** The pitch that keeps the key at a play speed: 12 x log2 (1 / speed). */
     static double keepPitchSemitones (double speed);
 
-    /** Opens the links of the new-version question; the process-wide
-        launcher when null. */
-    UrlLauncher* linkLauncher = nullptr;
-
     /** The text of the NO SONG notice. */
     static constexpr auto noSongTitle = "NO SONG";
     static constexpr auto noSongText = "Please Add/Select a song to use this feature.";
@@ -45,8 +39,6 @@ private:
     void audioReset();
     void startPlayButton (bool play);
     void jumpToSong (const juce::String& uuid);
-    void offerNewVersion (const juce::String& argument);
-    void showNotifications();
 
     JUCE_DECLARE_NON_COPYABLE (MainPage)
 };

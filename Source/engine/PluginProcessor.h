@@ -340,7 +340,6 @@ public:
     void setPlaySpeed (double speed) override;
     double getPlaySpeed() const noexcept override { return playSpeed.load(); }
     void endLoading() noexcept override { isLoading.exchange (false); }
-    VrnNotificationSystem* getNotificationBell() noexcept override { return notificationSystem.get(); }
     bool hasVideoPlayer() const noexcept override { return videoPlayer != nullptr; }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
     bool requestSave (SaveRequest what, const juce::String& songUUID = {}) override;

@@ -11,7 +11,6 @@
 class AnalyzerCore;
 class MultiMidiOut;
 class TVSubGroupCore;
-class VrnNotificationSystem;
 class VrnSimpleMetronome;
 class VrnSubPresets;
 
@@ -148,9 +147,6 @@ public:
 
     /** An import has ended: the loading flag is cleared. */
     virtual void endLoading() noexcept = 0;
-
-    /** The notification bell, or nullptr. */
-    virtual VrnNotificationSystem* getNotificationBell() noexcept = 0;
 
     /** A video player exists. */
     virtual bool hasVideoPlayer() const noexcept = 0;

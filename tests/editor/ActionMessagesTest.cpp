@@ -1,9 +1,8 @@
 // The editor's action messages and what each visibly does: the transport
 // driven as by the play button, songs started from the set list, the wait
-// dialog, a marker's text page, the new-version question, imports that end.
+// dialog, a marker's text page, imports that end.
 #include "editor/EditorTestSupport.h"
 
-#include "platform/UrlLauncher.h"
 #include "widgets/MobileStyleTextEditor.h"
 #include "widgets/NativeMessageBoxes.h"
 #include "widgets/VrnDialogWindow.h"
@@ -30,17 +29,6 @@ struct AnsweringBoxes : NativeMessageBoxes
 
     juce::StringArray messages, questions;
     std::function<void (bool)> answer;
-};
-
-struct RecordingLauncher : UrlLauncher
-{
-    bool openUrl (const juce::String& url) override
-    {
-        opened.add (url);
-        return true;
-    }
-
-    juce::StringArray opened;
 };
 
 class ActionMessagesTest : public EditorTest
@@ -206,32 +194,6 @@ TEST_F (ActionMessagesTest, MarkerTextsShowEscapedOnTheirPage)
 
     send ("markerHideText");
     EXPECT_EQ (shownPage(), "panel_mixer");
-}
-
-// The new-version question: exactly two lines (version, link), in any line
-// ending; OK opens the link through the launcher, Cancel nothing.
-TEST_F (ActionMessagesTest, ANewVersionIsOfferedAndItsLinkOpensThroughTheLauncher)
-{
-    openWithSongs();
-    RecordingLauncher launcher;
-    pages().main->linkLauncher = &launcher;
-
-    for (const auto* wrong : { "NewUpdateAvailable=2.1", "NewUpdateAvailable=2.1\nhttps://a.example\nmore",
-                               "NewUpdateAvailable=" })
-        send (wrong);
-    EXPECT_TRUE (boxes.questions.isEmpty());
-
-    send ("NewUpdateAvailable=2.1.0\r\nhttps://downloads.example.org/tovrana");
-    ASSERT_EQ (boxes.questions.size(), 1);
-    EXPECT_EQ (boxes.questions[0], "New Update! | A new version is available (2.1.0). Click OK to open your browser "
-                                   "and start downloading the new installer.");
-    boxes.answer (false);
-    EXPECT_TRUE (launcher.opened.isEmpty());
-
-    send ("NewUpdateAvailable=2.1.0\rhttps://downloads.example.org/tovrana");
-    ASSERT_EQ (boxes.questions.size(), 2);
-    boxes.answer (true);
-    EXPECT_EQ (launcher.opened, juce::StringArray ("https://downloads.example.org/tovrana"));
 }
 
 // An import that ends: with no file the warning shows; either way the
