@@ -85,12 +85,9 @@ void MainPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messa
     routes.addIds (UiRow::positionLabels, { "lbl_BigTempoDisplay" },
                    stopAfter ([this] (const UiEvent&) { ui().setCurrentTabByID ("panel_main"); }));
 
-    // Marker navigation belongs to the timeline; its steps are routed here.
+    // The marker steps of the row go on to the timeline's own entries.
     routes.addPrefix (UiRow::transport, "btn_MMC",
-                      SuffixBranch (Chain::next)
-                          .on ("Play", [this] (const UiEvent& e) { playButton (e.value); })
-                          .on ("NextMarker", [] (const UiEvent&) {})
-                          .on ("PrevMarker", [] (const UiEvent&) {}));
+                      SuffixBranch (Chain::next).on ("Play", [this] (const UiEvent& e) { playButton (e.value); }));
 
     routes.addIds (UiRow::quickGuide, { "btn_ShowQuickGuide" }, stopAfter ([this] (const UiEvent&)
     {
@@ -113,8 +110,6 @@ void MainPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messa
     { startPlayButton (pages().song->selectPrevOrNextSong (1)); });
     messages.add (EditorMessage::StartPrevSong, [this] (const juce::String&)
     { startPlayButton (pages().song->selectPrevOrNextSong (-1)); });
-    messages.add (EditorMessage::NextMarker, [] (const juce::String&) {});
-    messages.add (EditorMessage::PrevMarker, [] (const juce::String&) {});
     messages.add (EditorMessage::markerJumpToSongUUID, [this] (const juce::String& uuid) { jumpToSong (uuid); });
 }
 

@@ -6,6 +6,7 @@
 #include "editor/SetListPage.h"
 #include "editor/SongPage.h"
 #include "editor/SubGroup.h"
+#include "editor/AllPages.h"
 #include "engine/TV2EngineControl.h"
 #include "ui/PluginUI.h"
 #include "widgets/MobileStyleTextEditor.h"
@@ -139,7 +140,10 @@ void MixerPage::SetSongAsModified (TV2DataSets::SongStructure& song)
     pages().setList->updateSongCard (song.ID);
 }
 
-void MixerPage::CreateMixer() {}
+void MixerPage::CreateMixer()
+{
+    pages().timeline->showSong();
+}
 
 void MixerPage::CreateSubGroups() {}
 

@@ -101,7 +101,8 @@ TEST_F (DispatcherTest, EveryComponentIdReachesItsRowOfTheChain)
         { "btn_SubPreset_Add_Delay", "21:Delay" },
         { "cmb_SubPreset_Group", "21:Group" },
         { "btn_MMC_Play", "22:Play" },
-        { "btn_MMC_PrevMarker", "22:PrevMarker" },
+        { "btn_MMC_PrevMarker", "22 22" }, // on to the timeline's marker step
+        { "btn_TimeLine_ZoomIn", "23:ZoomIn" },
         { "btn_MarkerEvent_JumpEvent", "24" }, // no edited marker: the row stops
         { "cmb_MarkerEvent_JumpSelection", "25" },
         { "sld_MarkerEvent_MarkerColor", "26:MarkerColor" },
