@@ -20,6 +20,9 @@ double threadCpuSeconds();
 /** Seconds taken by fn (wall clock, high resolution). */
 double timeSeconds (const std::function<void()>& fn);
 
+/** The value below which the given fraction of values lies (0 for none). */
+double percentile (std::vector<double> values, double fraction);
+
 struct Benchmark
 {
     const char* name;

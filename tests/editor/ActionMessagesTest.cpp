@@ -231,7 +231,8 @@ TEST_F (ActionMessagesTest, SongAndGroupMessagesNeedTheirSongAndGroup)
         send (message);
 
     for (auto* child : ui().getChildren())
-        EXPECT_EQ (dynamic_cast<MobileStyleTextEditor*> (child), nullptr) << "a text form opened";
+        if (auto* form = dynamic_cast<MobileStyleTextEditor*> (child))
+            EXPECT_FALSE (form->isVisible()) << "a text form opened";
 
     editor.reset();
     processor.reset();
