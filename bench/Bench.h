@@ -16,6 +16,12 @@ void report (const juce::String& name, double value, const juce::String& unit);
 /** Seconds taken by fn (wall clock, high resolution). */
 double timeSeconds (const std::function<void()>& fn);
 
+/** The middle value (the upper one of the two middle values of an even count). */
+double median (std::vector<double> values);
+
+/** The largest value. */
+double maximum (const std::vector<double>& values);
+
 struct Benchmark
 {
     const char* name;

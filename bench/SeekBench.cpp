@@ -42,12 +42,6 @@ struct ScratchHome
     juce::File folder;
     juce::String previous, previousConfig;
 };
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 // setPlayPosition on a playing 32-stem song, as the timeline calls it: the
@@ -107,7 +101,7 @@ TOVRANA_BENCHMARK (seek)
     p->Transport (false);
     p.reset();
 
-    bench::report ("seek_wav32_ms", median (fast), "ms");
+    bench::report ("seek_wav32_ms", bench::median (fast), "ms");
     bench::report ("seek_wav32_max_ms", *std::max_element (fast.begin(), fast.end()), "ms");
-    bench::report ("seek_slow_path_wav32_ms", median (slow), "ms");
+    bench::report ("seek_slow_path_wav32_ms", bench::median (slow), "ms");
 }

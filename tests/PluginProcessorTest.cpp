@@ -1,5 +1,6 @@
 // The processor's start-up and shut-down, its application state and query
 // function, and the way its messages reach the editor.
+#include "support/LibraryFixtures.h"
 #include "support/TestKit.h"
 
 #include "PluginEditor.h"
@@ -65,7 +66,7 @@ protected:
         p.addNewSetList ("Gig");
         for (int i = 1; i <= 3; ++i)
             addSong (p.setLists.getLast(), i, "Gig song " + juce::String (i));
-        ASSERT_TRUE (p.fileManager->SaveAll());
+        ASSERT_TRUE (testkit::saveAllNow (*p.fileManager));
     }
 };
 

@@ -1,6 +1,12 @@
 #include "support/TestKit.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <map>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testkit
 {
@@ -121,5 +127,68 @@ juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>&
 {
     juce::WavAudioFormat wav;
     return writeBuffer (file, wav, buffer, sampleRate, bitsPerSample, 0);
+}
+
+//==============================================================================
+ReadOnlyFolder::ReadOnlyFolder (const juce::File& f)
+    : folder (f)
+{
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
+    if (::geteuid() == 0)
+        immutableSet = setImmutable (true);
+
+    const auto probe = folder.getChildFile ("probe");
+    readOnly = ! probe.create().wasOk();
+    probe.deleteFile();
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (immutableSet)
+        setImmutable (false);
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+}
+
+bool ReadOnlyFolder::setImmutable (bool immutable) const
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+
+    int flags = 0;
+    bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done)
+    {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close (fd);
+    return done;
+}
+
+//==============================================================================
+namespace
+{
+    std::map<juce::String, std::function<int (const juce::StringArray&)>>& childPrograms()
+    {
+        static std::map<juce::String, std::function<int (const juce::StringArray&)>> programs;
+        return programs;
+    }
+} // namespace
+
+ChildProgram::ChildProgram (const char* name, std::function<int (const juce::StringArray&)> main)
+{
+    childPrograms()[name] = std::move (main);
+}
+
+int runChildProgram (const juce::String& name, const juce::StringArray& arguments)
+{
+    const auto found = childPrograms().find (name);
+    return found != childPrograms().end() ? found->second (arguments) : 127;
+}
+
+juce::File testExecutable()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 }
 } // namespace testkit

@@ -60,4 +60,37 @@ juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const Sine
 /** Writes the given buffer as a WAV file. */
 juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
                          double sampleRate, int bitsPerSample = 24);
+
+/** Makes a folder refuse new files and renames while it lives: no write
+    permission, and for root (whom permissions do not stop) the file system's
+    immutable flag. isReadOnly() says whether that worked here. */
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& folder);
+    ~ReadOnlyFolder();
+
+    bool isReadOnly() const noexcept { return readOnly; }
+
+private:
+    bool setImmutable (bool immutable) const;
+
+    juce::File folder;
+    bool readOnly = false, immutableSet = false;
+};
+
+/** A program that tests start as a child process: the test executable run
+    with "--child=<name>" followed by the arguments. Registered by a static
+    ChildProgram in the test file that uses it. The child has the framework
+    initialised and its message thread, and ends with the function's result. */
+struct ChildProgram
+{
+    ChildProgram (const char* name, std::function<int (const juce::StringArray& arguments)> main);
+};
+
+/** Runs the child program registered under name; called by the test main. */
+int runChildProgram (const juce::String& name, const juce::StringArray& arguments);
+
+/** The test executable itself, for starting child programs. */
+juce::File testExecutable();
 } // namespace testkit

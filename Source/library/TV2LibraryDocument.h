@@ -1,0 +1,106 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <unordered_map>
+
+/** The library file as the library writer knows it: the parsed tree of the
+    file as it last read or wrote it, the bytes of that file, and the text of
+    each element two levels below the root (the songs of every set list), so
+    that a save which rewrites one song writes the text of that song anew and
+    copies the rest.
+
+    The tree is what the saves asked so far make of the library. Section saves
+    patch it and then tell the document which songs they rewrote in place
+    (songChanged) or that elements were added or removed (structureChanged).
+    Before each save the writer compares the file on disk with the bytes it
+    knows (examine): a file that someone else changed is parsed again and its
+    tree taken when it is a library.
+
+    The text written is exactly the framework's default XML text of the whole
+    tree (declaration, two-space indentation, attributes wrapped after 60
+    characters) with every line ending in CR LF.
+
+    Owned by the file manager and used only by the library writer's jobs (one
+    at a time), apart from construction.
+*/
+class TV2LibraryDocument
+{
+public:
+    TV2LibraryDocument() = default;
+
+    /** Forgets everything when the library file is another one than before. */
+    void useFile (const juce::File& libraryFile);
+    const juce::File& getFile() const noexcept { return file; }
+
+    //==============================================================================
+    enum class Disk
+    {
+        missing,    // no file (or a folder where the file should be)
+        known,      // the file this document last read or wrote
+        library,    // a library someone else wrote: its tree is now the document's
+        unreadable  // not a library; left as it is
+    };
+
+    /** Reads the file and compares it with what the document knows. A changed
+        file is parsed; when it is a library its tree replaces the document's
+        (unless keepTree is set, as for a whole save that replaces the tree). */
+    Disk examine (bool keepTree = false);
+
+    bool hasTree() const noexcept { return root != nullptr; }
+    juce::XmlElement* getRoot() const noexcept { return root.get(); }
+
+    /** Takes a new tree (a whole save, or the library read at start-up, whose
+        bytes are those of the file on disk). */
+    void setTree (std::unique_ptr<juce::XmlElement> newRoot);
+    void adoptFile (std::unique_ptr<juce::XmlElement> newRoot, juce::MemoryBlock fileBytes);
+
+    /** Makes the texts of the songs ahead of the first save. */
+    void prepareTexts();
+
+    /** The text of this element (a child of a set list) must be made anew. */
+    void songChanged (const juce::XmlElement* element);
+
+    /** Elements were added or removed: every text is made anew. */
+    void structureChanged();
+
+    //==============================================================================
+    /** Makes the backup "<library>.bak" the file that examine() found, when it
+        was a library: the file's own data under the backup's name (a second
+        link to it where the file system allows, otherwise a copy), replaced
+        atomically. */
+    bool backUpExaminedFile();
+
+    /** Writes the tree's text through a temporary file renamed over the
+        library file. The tree stays the document's whether or not this
+        succeeds; only a written file becomes the known one. */
+    bool write();
+
+    /** Moves an unreadable library file aside; an invalid File on failure. */
+    juce::File setAsideExaminedFile();
+
+    static constexpr const char* rootTag = "TV2SetLists";
+
+    /** UTF-8 (a byte-order mark allowed) or UTF-16 with its mark; false for
+        bytes that are neither. */
+    static bool decodeText (const juce::MemoryBlock& bytes, juce::String& text);
+
+    /** The parsed library when the bytes are one (root TV2SetLists), else nullptr. */
+    static std::unique_ptr<juce::XmlElement> parseLibrary (const juce::MemoryBlock& bytes);
+
+private:
+    void writeFramed (juce::MemoryOutputStream& out, const juce::XmlElement& element, int indent, int depth);
+    const juce::MemoryBlock& cachedText (const juce::XmlElement& element, int indent);
+    juce::File backupFile() const;
+
+    juce::File file;
+    std::unique_ptr<juce::XmlElement> root;
+    juce::MemoryBlock knownBytes;   // the file as this document last read or wrote it
+    bool knownFileExists = false;
+    juce::MemoryBlock examinedBytes;
+    Disk examined = Disk::missing;
+    std::unordered_map<const juce::XmlElement*, juce::MemoryBlock> texts;
+
+    JUCE_DECLARE_NON_COPYABLE (TV2LibraryDocument)
+};
