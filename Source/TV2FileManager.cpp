@@ -208,10 +208,12 @@ bool TV2FileManager::LoadLibrary()
     // Whatever this manager was still writing lands first.
     waitForPendingSaves();
 
+    const auto identity = TV2LibraryDocument::identityOf (libraryFile);
     juce::MemoryBlock bytes;
     std::unique_ptr<juce::XmlElement> root;
     if (libraryFile.loadFileAsData (bytes))
         root = TV2LibraryDocument::parseLibrary (bytes);
+    bytes.reset();
 
     if (root == nullptr)
     {
@@ -227,15 +229,10 @@ bool TV2FileManager::LoadLibrary()
 
     // The tree just read is the file as it is: the writer merges section
     // saves into it without reading and parsing the file again.
-    struct Parsed
-    {
-        std::unique_ptr<juce::XmlElement> root;
-        juce::MemoryBlock bytes;
-    };
-    auto parsed = std::make_shared<Parsed> (Parsed { std::move (root), std::move (bytes) });
-    writer.post ({}, [this, parsed, file = libraryFile] {
+    auto parsed = std::make_shared<std::unique_ptr<juce::XmlElement>> (std::move (root));
+    writer.post ({}, [this, parsed, identity, file = libraryFile] {
         document.useFile (file);
-        document.adoptFile (std::move (parsed->root), std::move (parsed->bytes));
+        document.adoptFile (std::move (*parsed), identity);
         document.prepareTexts(); // while the program starts, so the first save is as quick as the rest
         return true;
     }, {});

@@ -122,7 +122,9 @@ TOVRANA_BENCHMARK (library_file)
     for (const auto& setList : setLists)
         songs += setList.songs.size();
 
-    // The first song save after start-up merges into the tree read at start-up.
+    // The first song save after start-up merges into the tree read at
+    // start-up (the writer takes it over and makes its texts meanwhile).
+    reader.waitForPendingSaves();
     currentSetList = &setLists[numSetLists / 2];
     currentSong = &currentSetList->songs[songsPerList / 2];
     const auto afterLoad = timeSaves (reader, 1, [&] (int) { currentSong->Notes = "After loading"; },

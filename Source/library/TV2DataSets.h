@@ -33,6 +33,28 @@ extern const juce::Colour MarkerDefaultColor;
 // built during static initialisation never read a constant not yet built.
 
 //==============================================================================
+/** A record's link to a UI object that belongs to the record itself (its
+    song card, its channel strip): not owned, and never carried by a copy. A
+    copied or assigned record starts without it; otherwise it reads and
+    assigns like the pointer it holds. */
+template <typename Target>
+class RunTimeLink
+{
+public:
+    RunTimeLink() noexcept = default;
+    RunTimeLink (Target* target) noexcept : pointer (target) {}
+    RunTimeLink (const RunTimeLink&) noexcept {}
+    RunTimeLink& operator= (const RunTimeLink&) noexcept { pointer = nullptr; return *this; }
+    RunTimeLink& operator= (Target* target) noexcept { pointer = target; return *this; }
+
+    operator Target*() const noexcept { return pointer; }
+    Target* operator->() const noexcept { return pointer; }
+
+private:
+    Target* pointer = nullptr;
+};
+
+//==============================================================================
 /** The delay settings of a song (FX1Data): 40 bytes, little-endian floats. */
 struct DelayBlock
 {
@@ -109,10 +131,6 @@ struct SubGroupStructure
 //==============================================================================
 struct TrackStructure
 {
-    TrackStructure() = default;
-    TrackStructure (const TrackStructure& other);
-    TrackStructure& operator= (const TrackStructure& other);
-
     int ID = 0;
     int Position = 0;
     juce::String UUID;
@@ -137,7 +155,7 @@ struct TrackStructure
     juce::Array<int> OutputSubGroup { 0 };
     VRD1_DSP::ParameterStruct DynamicsData { VRD1_DSP::DefaultParameters };
     juce::String EqualizerData;
-    TVChannelStrip* strip = nullptr; // run-time, not owned; never copied
+    RunTimeLink<TVChannelStrip> strip; // run-time, not owned; never copied
 };
 
 //==============================================================================
@@ -181,8 +199,6 @@ struct MarkerEventStruct
 struct SongStructure
 {
     SongStructure();
-    SongStructure (const SongStructure& other);
-    SongStructure& operator= (const SongStructure& other);
 
     int mp3TrackCount = 0;              // run-time
     int ID = 0;
@@ -223,7 +239,7 @@ struct SongStructure
     bool midifileGetTempoFromFile = false;
     bool karaokeExtScreen = false;
     int karaokeDisplaySelect = 1;
-    TVSongComponent* songComponent = nullptr; // run-time, not owned; never copied
+    RunTimeLink<TVSongComponent> songComponent; // run-time, not owned; never copied
 };
 
 //==============================================================================

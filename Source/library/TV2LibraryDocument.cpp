@@ -2,7 +2,9 @@
 
 #include "SafeFiles.h"
 
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -10,50 +12,51 @@ namespace
 constexpr const char* lineEnd = "\r\n";
 constexpr const char* declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
 
-/** Appends text with every line feed that has no carriage return before it
-    given one (line breaks inside element text are written as they are by
-    the framework). */
-void appendWithCrLf (juce::MemoryOutputStream& out, const char* text, size_t size)
-{
-    size_t runStart = 0;
-    for (size_t i = 0; i < size; ++i)
-    {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-        {
-            out.write (text + runStart, i - runStart);
-            out.write ("\r", 1);
-            runStart = i;
-        }
-    }
-    out.write (text + runStart, size - runStart);
-}
-
-void appendSpaces (juce::MemoryOutputStream& out, int count)
-{
-    out.writeRepeatedByte (' ', (size_t) count);
-}
+// Writes of kept texts are larger than this and go to the file directly.
+constexpr size_t fileBufferSize = 4096;
 
 /** The framework's text of one element as it stands at `indent` spaces in a
-    document: its own lines and those of its children carry the indentation
-    because every line end the framework writes is followed by it. Without
-    the leading spaces of its first line and without a final line end. */
-juce::MemoryBlock elementText (const juce::XmlElement& element, int indent)
+    document, preceded by the line end and indentation that lead to it (when
+    lineBefore is set): its own lines and those of its children carry the
+    indentation because every line end the framework writes is followed by
+    it. Line feeds inside element text, which the framework writes as they
+    are, get a carriage return like every other line end. */
+juce::MemoryBlock elementText (const juce::XmlElement& element, int indent, bool lineBefore)
 {
     const std::string newLine = lineEnd + std::string ((size_t) indent, ' ');
     juce::XmlElement::TextFormat format;
     format.addDefaultHeader = false;
     format.newLineChars = newLine.c_str();
 
-    juce::MemoryOutputStream raw;
-    element.writeTo (raw, format);
-    const auto size = raw.getDataSize() - newLine.size();
-
     juce::MemoryBlock text;
-    juce::MemoryOutputStream out (text, false);
-    appendWithCrLf (out, static_cast<const char*> (raw.getData()), size);
-    out.flush();
-    text.setSize (out.getDataSize());
-    return text;
+    {
+        juce::MemoryOutputStream out (text, false);
+        if (lineBefore)
+            out << newLine.c_str();
+        element.writeTo (out, format); // ends with a line end of its own, cut below
+    }
+    text.setSize (text.getSize() - newLine.size());
+
+    const auto* bytes = static_cast<const char*> (text.getData());
+    const auto size = text.getSize();
+    bool bareLineFeed = false;
+    for (size_t i = 0; i < size && ! bareLineFeed; ++i)
+        bareLineFeed = bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+
+    if (! bareLineFeed)
+        return text;
+
+    juce::MemoryBlock withCrLf;
+    {
+        juce::MemoryOutputStream out (withCrLf, false);
+        for (size_t i = 0; i < size; ++i)
+        {
+            if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+                out.writeByte ('\r');
+            out.writeByte (bytes[i]);
+        }
+    }
+    return withCrLf;
 }
 
 bool hasTextChild (const juce::XmlElement& element)
@@ -66,6 +69,24 @@ bool hasTextChild (const juce::XmlElement& element)
 } // namespace
 
 //==============================================================================
+bool TV2LibraryDocument::Identity::operator== (const Identity& other) const noexcept
+{
+    return device == other.device && inode == other.inode && size == other.size
+        && modified == other.modified && changed == other.changed;
+}
+
+std::optional<TV2LibraryDocument::Identity> TV2LibraryDocument::identityOf (const juce::File& f)
+{
+    struct stat info;
+    if (f == juce::File() || ::stat (f.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return std::nullopt;
+
+    constexpr juce::int64 ns = 1000000000;
+    return Identity { (juce::int64) info.st_dev, (juce::int64) info.st_ino, (juce::int64) info.st_size,
+                      (juce::int64) info.st_mtim.tv_sec * ns + info.st_mtim.tv_nsec,
+                      (juce::int64) info.st_ctim.tv_sec * ns + info.st_ctim.tv_nsec };
+}
+
 void TV2LibraryDocument::useFile (const juce::File& libraryFile)
 {
     if (libraryFile == file)
@@ -74,9 +95,7 @@ void TV2LibraryDocument::useFile (const juce::File& libraryFile)
     file = libraryFile;
     root.reset();
     texts.clear();
-    knownBytes.reset();
-    knownFileExists = false;
-    examinedBytes.reset();
+    known.reset();
     examined = Disk::missing;
 }
 
@@ -111,20 +130,16 @@ std::unique_ptr<juce::XmlElement> TV2LibraryDocument::parseLibrary (const juce::
 
 TV2LibraryDocument::Disk TV2LibraryDocument::examine (bool keepTree)
 {
-    examinedBytes.reset();
-
     if (file == juce::File() || ! file.existsAsFile())
         return examined = Disk::missing;
+
+    const auto identity = identityOf (file);
+    if (identity.has_value() && known == identity)
+        return examined = Disk::known;
 
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes))
         return examined = Disk::unreadable;
-
-    if (knownFileExists && bytes == knownBytes)
-    {
-        examinedBytes = std::move (bytes);
-        return examined = Disk::known;
-    }
 
     auto parsed = parseLibrary (bytes);
     if (parsed == nullptr)
@@ -135,11 +150,9 @@ TV2LibraryDocument::Disk TV2LibraryDocument::examine (bool keepTree)
         // Someone else wrote the file: saves merge into it as it is now.
         root = std::move (parsed);
         texts.clear();
-        knownBytes = bytes;
-        knownFileExists = true;
+        known = identity;
     }
 
-    examinedBytes = std::move (bytes);
     return examined = Disk::library;
 }
 
@@ -149,11 +162,10 @@ void TV2LibraryDocument::setTree (std::unique_ptr<juce::XmlElement> newRoot)
     texts.clear();
 }
 
-void TV2LibraryDocument::adoptFile (std::unique_ptr<juce::XmlElement> newRoot, juce::MemoryBlock fileBytes)
+void TV2LibraryDocument::adoptFile (std::unique_ptr<juce::XmlElement> newRoot, std::optional<Identity> fileIdentity)
 {
     setTree (std::move (newRoot));
-    knownBytes = std::move (fileBytes);
-    knownFileExists = true;
+    known = fileIdentity;
 }
 
 void TV2LibraryDocument::prepareTexts()
@@ -198,14 +210,19 @@ bool TV2LibraryDocument::backUpExaminedFile()
     const auto link = file.getSiblingFile ("." + backup.getFileName() + ".link");
     link.deleteFile();
 
-    bool linked = ::link (file.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0
-               && ::rename (link.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) == 0;
+    const bool wasKnown = known.has_value() && known == identityOf (file);
+    bool done = ::link (file.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0
+             && ::rename (link.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) == 0;
     link.deleteFile(); // left when the backup already was this very file
 
-    if (! linked)
-        linked = SafeFiles::writeBytesAtomically (backup, examinedBytes.getData(), examinedBytes.getSize());
+    // A new link changes the file's times, not the file.
+    if (wasKnown)
+        known = identityOf (file);
 
-    return linked;
+    if (! done)
+        done = SafeFiles::copyFileAtomically (file, backup);
+
+    return done;
 }
 
 juce::File TV2LibraryDocument::setAsideExaminedFile()
@@ -217,56 +234,58 @@ juce::File TV2LibraryDocument::setAsideExaminedFile()
 }
 
 //==============================================================================
-const juce::MemoryBlock& TV2LibraryDocument::cachedText (const juce::XmlElement& element, int indent)
+const juce::MemoryBlock& TV2LibraryDocument::keptText (const juce::XmlElement& element, int indent)
 {
     auto found = texts.find (&element);
     if (found == texts.end())
-        found = texts.emplace (&element, elementText (element, indent)).first;
+        found = texts.emplace (&element, elementText (element, indent, true)).first;
     return found->second;
 }
 
 /*  The root and the set lists are written here as the framework writes them
     (start tag, each child on its own line two spaces further in, end tag);
-    the songs inside them come from their kept texts. An element holding
+    the songs inside them come with their kept texts. An element holding
     text between its children is left to the framework as a whole. */
-void TV2LibraryDocument::writeFramed (juce::MemoryOutputStream& out, const juce::XmlElement& element, int indent, int depth)
+bool TV2LibraryDocument::writeFramed (juce::OutputStream& out, const juce::XmlElement& element, int indent, int depth)
 {
-    if (depth >= 2)
-    {
-        out << cachedText (element, indent);
-        return;
-    }
+    if (! out.writeRepeatedByte (' ', (size_t) indent))
+        return false;
 
     if (element.isTextElement() || hasTextChild (element))
     {
-        out << elementText (element, indent);
-        return;
+        const auto text = elementText (element, indent, false);
+        return out.write (text.getData(), text.getSize());
     }
 
     juce::XmlElement shell (element.getTagName());
     for (int i = 0; i < element.getNumAttributes(); ++i)
         shell.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
 
-    const auto startTag = elementText (shell, indent); // "<Tag .../>"
+    const auto startTag = elementText (shell, indent, false); // "<Tag .../>"
     if (element.getFirstChildElement() == nullptr)
-    {
-        out << startTag;
-        return;
-    }
+        return out.write (startTag.getData(), startTag.getSize());
 
-    out.write (startTag.getData(), startTag.getSize() - 2);
-    out << ">";
+    if (! out.write (startTag.getData(), startTag.getSize() - 2) || ! out.write (">", 1))
+        return false;
 
     for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
-        out << lineEnd;
-        appendSpaces (out, indent + 2);
-        writeFramed (out, *child, indent + 2, depth + 1);
+        if (depth + 1 >= 2)
+        {
+            const auto& text = keptText (*child, indent + 2);
+            if (! out.write (text.getData(), text.getSize()))
+                return false;
+        }
+        else if (! out.write (lineEnd, 2) || ! writeFramed (out, *child, indent + 2, depth + 1))
+        {
+            return false;
+        }
     }
 
     out << lineEnd;
-    appendSpaces (out, indent);
+    out.writeRepeatedByte (' ', (size_t) indent);
     out << "</" << element.getTagName() << ">";
+    return true;
 }
 
 bool TV2LibraryDocument::write()
@@ -274,22 +293,15 @@ bool TV2LibraryDocument::write()
     if (root == nullptr || file == juce::File())
         return false;
 
-    juce::MemoryBlock bytes;
-    bytes.ensureSize (knownBytes.getSize() + 65536);
-    {
-        juce::MemoryOutputStream out (bytes, false);
-        out << declaration;
-        writeFramed (out, *root, 0, 0);
-        out << lineEnd;
-        out.flush();
-        bytes.setSize (out.getDataSize());
-    }
+    const bool written = SafeFiles::writeStreamAtomically (file, [this] (juce::OutputStream& out) {
+        return out.write (declaration, std::strlen (declaration))
+            && writeFramed (out, *root, 0, 0)
+            && out.write (lineEnd, 2);
+    }, fileBufferSize);
 
-    examinedBytes.reset();
-    if (! SafeFiles::writeBytesAtomically (file, bytes.getData(), bytes.getSize()))
+    if (! written)
         return false;
 
-    knownBytes = std::move (bytes);
-    knownFileExists = true;
+    known = identityOf (file);
     return true;
 }

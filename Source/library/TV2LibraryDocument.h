@@ -3,24 +3,27 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 /** The library file as the library writer knows it: the parsed tree of the
-    file as it last read or wrote it, the bytes of that file, and the text of
-    each element two levels below the root (the songs of every set list), so
-    that a save which rewrites one song writes the text of that song anew and
-    copies the rest.
+    file as it last read or wrote it, which file that was (device, inode, size
+    and times), and the text of each element two levels below the root (the
+    songs of every set list), so that a save which rewrites one song makes the
+    text of that song anew and writes the kept texts of the rest.
 
     The tree is what the saves asked so far make of the library. Section saves
     patch it and then tell the document which songs they rewrote in place
     (songChanged) or that elements were added or removed (structureChanged).
-    Before each save the writer compares the file on disk with the bytes it
-    knows (examine): a file that someone else changed is parsed again and its
-    tree taken when it is a library.
+    Before each save the writer looks at the file on disk (examine): the file
+    it wrote or read last is recognised without reading it; a file that
+    someone else wrote or changed is read and parsed again, and its tree taken
+    when it is a library.
 
     The text written is exactly the framework's default XML text of the whole
     tree (declaration, two-space indentation, attributes wrapped after 60
-    characters) with every line ending in CR LF.
+    characters) with every line ending in CR LF. The songs' texts go to the
+    file from where they are kept, without being gathered first.
 
     Owned by the file manager and used only by the library writer's jobs (one
     at a time), apart from construction.
@@ -43,18 +46,28 @@ public:
         unreadable  // not a library; left as it is
     };
 
-    /** Reads the file and compares it with what the document knows. A changed
-        file is parsed; when it is a library its tree replaces the document's
-        (unless keepTree is set, as for a whole save that replaces the tree). */
+    /** Looks at the file. Another file than the known one is read and parsed;
+        when it is a library its tree replaces the document's (unless keepTree
+        is set, as for a whole save that replaces the tree). */
     Disk examine (bool keepTree = false);
+
+    /** Which file a path leads to, and its size and times: any write to it,
+        or another file put in its place, changes this. */
+    struct Identity
+    {
+        juce::int64 device = 0, inode = 0, size = 0, modified = 0, changed = 0; // times in ns
+        bool operator== (const Identity& other) const noexcept;
+    };
+
+    static std::optional<Identity> identityOf (const juce::File& file);
 
     bool hasTree() const noexcept { return root != nullptr; }
     juce::XmlElement* getRoot() const noexcept { return root.get(); }
 
-    /** Takes a new tree (a whole save, or the library read at start-up, whose
-        bytes are those of the file on disk). */
+    /** Takes a new tree: a whole save's, or the tree of the library file read
+        at start-up (identity taken before the file was read). */
     void setTree (std::unique_ptr<juce::XmlElement> newRoot);
-    void adoptFile (std::unique_ptr<juce::XmlElement> newRoot, juce::MemoryBlock fileBytes);
+    void adoptFile (std::unique_ptr<juce::XmlElement> newRoot, std::optional<Identity> fileIdentity);
 
     /** Makes the texts of the songs ahead of the first save. */
     void prepareTexts();
@@ -90,16 +103,16 @@ public:
     static std::unique_ptr<juce::XmlElement> parseLibrary (const juce::MemoryBlock& bytes);
 
 private:
-    void writeFramed (juce::MemoryOutputStream& out, const juce::XmlElement& element, int indent, int depth);
-    const juce::MemoryBlock& cachedText (const juce::XmlElement& element, int indent);
+    bool writeFramed (juce::OutputStream& out, const juce::XmlElement& element, int indent, int depth);
+    const juce::MemoryBlock& keptText (const juce::XmlElement& element, int indent);
     juce::File backupFile() const;
 
     juce::File file;
     std::unique_ptr<juce::XmlElement> root;
-    juce::MemoryBlock knownBytes;   // the file as this document last read or wrote it
-    bool knownFileExists = false;
-    juce::MemoryBlock examinedBytes;
+    std::optional<Identity> known;  // the file this document last read or wrote
     Disk examined = Disk::missing;
+
+    // Each song's text with the line end and indentation before it.
     std::unordered_map<const juce::XmlElement*, juce::MemoryBlock> texts;
 
     JUCE_DECLARE_NON_COPYABLE (TV2LibraryDocument)
