@@ -66,6 +66,25 @@ bool hasTextChild (const juce::XmlElement& element)
             return true;
     return false;
 }
+
+/** The framework writes an element that follows text at no indentation, not
+    at its depth's: a text written for a depth elsewhere would not be its
+    text there. The program never writes such mixed content itself. */
+bool hasElementAfterText (const juce::XmlElement& element)
+{
+    bool afterText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+        {
+            afterText = true;
+            continue;
+        }
+        if (afterText || hasElementAfterText (*child))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 //==============================================================================
@@ -293,10 +312,23 @@ bool TV2LibraryDocument::write()
     if (root == nullptr || file == juce::File())
         return false;
 
-    const bool written = SafeFiles::writeStreamAtomically (file, [this] (juce::OutputStream& out) {
-        return out.write (declaration, std::strlen (declaration))
-            && writeFramed (out, *root, 0, 0)
-            && out.write (lineEnd, 2);
+    const bool wholeAtOnce = hasElementAfterText (*root);
+    const bool written = SafeFiles::writeStreamAtomically (file, [this, wholeAtOnce] (juce::OutputStream& out) {
+        if (! out.write (declaration, std::strlen (declaration)))
+            return false;
+
+        if (wholeAtOnce)
+        {
+            const auto text = elementText (*root, 0, false);
+            if (! out.write (text.getData(), text.getSize()))
+                return false;
+        }
+        else if (! writeFramed (out, *root, 0, 0))
+        {
+            return false;
+        }
+
+        return out.write (lineEnd, 2);
     }, fileBufferSize);
 
     if (! written)

@@ -23,7 +23,9 @@
     The text written is exactly the framework's default XML text of the whole
     tree (declaration, two-space indentation, attributes wrapped after 60
     characters) with every line ending in CR LF. The songs' texts go to the
-    file from where they are kept, without being gathered first.
+    file from where they are kept, without being gathered first. (A tree in
+    which an element follows text, which only a file written by hand can
+    give, is written by the framework's writer as a whole.)
 
     Owned by the file manager and used only by the library writer's jobs (one
     at a time), apart from construction.
