@@ -70,17 +70,14 @@ bool hasTextChild (const juce::XmlElement& element)
 /** The framework writes an element that follows text at no indentation, not
     at its depth's: a text written for a depth elsewhere would not be its
     text there. The program never writes such mixed content itself. */
-bool hasElementAfterText (const juce::XmlElement& element)
+bool hasElementAfterText (const juce::XmlElement& element, bool withinChildren)
 {
     bool afterText = false;
     for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
         if (child->isTextElement())
-        {
             afterText = true;
-            continue;
-        }
-        if (afterText || hasElementAfterText (*child))
+        else if (afterText || (withinChildren && hasElementAfterText (*child, true)))
             return true;
     }
     return false;
@@ -187,13 +184,33 @@ void TV2LibraryDocument::adoptFile (std::unique_ptr<juce::XmlElement> newRoot, s
     known = fileIdentity;
 }
 
-void TV2LibraryDocument::prepareTexts()
+bool TV2LibraryDocument::prepareTexts()
 {
     if (root == nullptr)
-        return;
+        return false;
 
-    juce::MemoryOutputStream scratch;
-    writeFramed (scratch, *root, 0, 0);
+    if (hasElementAfterText (*root, false))
+        return false;
+
+    for (auto* setList = root->getFirstChildElement(); setList != nullptr; setList = setList->getNextElement())
+    {
+        if (setList->isTextElement())
+            continue;
+
+        // Written as a whole by the framework's writer (see writeFramed).
+        if (hasTextChild (*setList))
+        {
+            if (hasElementAfterText (*setList, true))
+                return false;
+            continue;
+        }
+
+        for (auto* song = setList->getFirstChildElement(); song != nullptr; song = song->getNextElement())
+            if (keptText (*song, 4).elementAfterText)
+                return false;
+    }
+
+    return true;
 }
 
 void TV2LibraryDocument::songChanged (const juce::XmlElement* element)
@@ -253,11 +270,12 @@ juce::File TV2LibraryDocument::setAsideExaminedFile()
 }
 
 //==============================================================================
-const juce::MemoryBlock& TV2LibraryDocument::keptText (const juce::XmlElement& element, int indent)
+const TV2LibraryDocument::KeptText& TV2LibraryDocument::keptText (const juce::XmlElement& element, int indent)
 {
     auto found = texts.find (&element);
     if (found == texts.end())
-        found = texts.emplace (&element, elementText (element, indent, true)).first;
+        found = texts.emplace (&element, KeptText { elementText (element, indent, true),
+                                                    hasElementAfterText (element, true) }).first;
     return found->second;
 }
 
@@ -291,7 +309,7 @@ bool TV2LibraryDocument::writeFramed (juce::OutputStream& out, const juce::XmlEl
     {
         if (depth + 1 >= 2)
         {
-            const auto& text = keptText (*child, indent + 2);
+            const auto& text = keptText (*child, indent + 2).text;
             if (! out.write (text.getData(), text.getSize()))
                 return false;
         }
@@ -312,7 +330,7 @@ bool TV2LibraryDocument::write()
     if (root == nullptr || file == juce::File())
         return false;
 
-    const bool wholeAtOnce = hasElementAfterText (*root);
+    const bool wholeAtOnce = ! prepareTexts();
     const bool written = SafeFiles::writeStreamAtomically (file, [this, wholeAtOnce] (juce::OutputStream& out) {
         if (! out.write (declaration, std::strlen (declaration)))
             return false;

@@ -71,8 +71,11 @@ public:
     void setTree (std::unique_ptr<juce::XmlElement> newRoot);
     void adoptFile (std::unique_ptr<juce::XmlElement> newRoot, std::optional<Identity> fileIdentity);
 
-    /** Makes the texts of the songs ahead of the first save. */
-    void prepareTexts();
+    /** Makes the texts of the songs that are not kept yet (ahead of the first
+        save, or of a write). False when the tree has an element after text
+        below a set list's song or in the frame, so that kept texts cannot be
+        used. */
+    bool prepareTexts();
 
     /** The text of this element (a child of a set list) must be made anew. */
     void songChanged (const juce::XmlElement* element);
@@ -105,8 +108,14 @@ public:
     static std::unique_ptr<juce::XmlElement> parseLibrary (const juce::MemoryBlock& bytes);
 
 private:
+    struct KeptText
+    {
+        juce::MemoryBlock text;         // with the line end and indentation before it
+        bool elementAfterText = false;  // in the element: its text is not usable
+    };
+
     bool writeFramed (juce::OutputStream& out, const juce::XmlElement& element, int indent, int depth);
-    const juce::MemoryBlock& keptText (const juce::XmlElement& element, int indent);
+    const KeptText& keptText (const juce::XmlElement& element, int indent);
     juce::File backupFile() const;
 
     juce::File file;
@@ -114,8 +123,7 @@ private:
     std::optional<Identity> known;  // the file this document last read or wrote
     Disk examined = Disk::missing;
 
-    // Each song's text with the line end and indentation before it.
-    std::unordered_map<const juce::XmlElement*, juce::MemoryBlock> texts;
+    std::unordered_map<const juce::XmlElement*, KeptText> texts; // of the set lists' songs
 
     JUCE_DECLARE_NON_COPYABLE (TV2LibraryDocument)
 };
