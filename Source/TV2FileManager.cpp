@@ -149,10 +149,10 @@ std::function<void()>& TV2FileManager::onWriterJobStarting()
 }
 
 //==============================================================================
-bool TV2FileManager::noteSetAside (bool atStartup, const juce::File& aside)
+bool TV2FileManager::noteSetAside (bool atStartup, const juce::File& library, const juce::File& aside)
 {
     const bool moved = aside != juce::File();
-    const auto backup = getBackupFile();
+    const juce::File backup (library.getFullPathName() + ".bak");
 
     juce::String text = atStartup ? "The library file could not be read."
                                   : "The library file could not be read when the library was saved.";
@@ -169,7 +169,7 @@ bool TV2FileManager::noteSetAside (bool atStartup, const juce::File& aside)
     else
     {
         text << " It could not be moved aside either, so nothing will be saved to \""
-             << libraryFile.getFullPathName() << "\" until that file is moved or repaired.";
+             << library.getFullPathName() << "\" until that file is moved or repaired.";
     }
 
     {
@@ -195,7 +195,7 @@ bool TV2FileManager::noteSetAside (bool atStartup, const juce::File& aside)
 
 bool TV2FileManager::setAsideWhileSaving()
 {
-    return noteSetAside (false, document.setAsideExaminedFile());
+    return noteSetAside (false, document.getFile(), document.setAsideExaminedFile());
 }
 
 //==============================================================================
@@ -217,7 +217,7 @@ bool TV2FileManager::LoadLibrary()
 
     if (root == nullptr)
     {
-        noteSetAside (true, SafeFiles::setAsideUnreadable (libraryFile));
+        noteSetAside (true, libraryFile, SafeFiles::setAsideUnreadable (libraryFile));
         return false;
     }
 

@@ -165,9 +165,9 @@ private:
     void patchSections (juce::XmlElement& root, const SectionSnapshot& snapshot);
     bool setAsideWhileSaving();
 
-    /** Keeps the notice about an unreadable file (moved to aside, or not
-        moved when aside is invalid); true when it was moved. */
-    bool noteSetAside (bool atStartup, const juce::File& aside);
+    /** Keeps the notice about an unreadable library file (moved to aside, or
+        not moved when aside is invalid); true when it was moved. */
+    bool noteSetAside (bool atStartup, const juce::File& library, const juce::File& aside);
 
     mutable juce::CriticalSection noticeLock;
     Notice pendingNotice;               // guarded by noticeLock

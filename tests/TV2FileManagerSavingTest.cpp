@@ -59,26 +59,6 @@ std::unique_ptr<App> reload (const juce::File& folder)
     return app;
 }
 
-void expectSameLibrary (const LibraryState& expected, const LibraryState& actual)
-{
-    ASSERT_EQ (actual.setLists.size(), expected.setLists.size());
-    for (int i = 0; i < expected.setLists.size(); ++i)
-    {
-        const auto& e = expected.setLists[i];
-        const auto& a = actual.setLists[i];
-        EXPECT_EQ (a.Name, e.Name);
-        EXPECT_EQ (a.Notes, e.Notes);
-        EXPECT_EQ (a.UUID, e.UUID);
-        ASSERT_EQ (a.songs.size(), e.songs.size());
-        for (int k = 0; k < e.songs.size(); ++k)
-        {
-            auto withLoadedId = e.songs[k];
-            withLoadedId.ID = k + 1; // IDs are given anew at loading
-            testkit::expectSameStoredSong (withLoadedId, a.songs[k]);
-        }
-    }
-}
-
 /** The song with this UUID in any set list. */
 const SongStructure* songWithUuid (const LibraryState& s, const juce::String& uuid)
 {
@@ -207,7 +187,7 @@ TEST_F (LibrarySavingTest, EveryKindOfSaveWritesTheRecordsAsTheyWereWhenItWasAsk
         }
 
         auto loaded = reload (scratch());
-        expectSameLibrary (expected, loaded->state);
+        testkit::expectSameLibrary (expected, loaded->state);
         ASSERT_NE (loaded->state.currentSong, nullptr);
         const bool writesSelection = c.writes == Writes::everything || c.writes == Writes::selectionOnly;
         EXPECT_EQ (loaded->state.currentSong->UUID, writesSelection ? uuid : lastSavedSelection);
@@ -328,7 +308,7 @@ TEST_F (LibrarySavingTest, QuickSuccessionOfSavesEndsWithTheLastStateAndOnlyWhol
     EXPECT_EQ (backwards.load(), 0);
 
     auto loaded = reload (scratch());
-    expectSameLibrary (s, loaded->state);
+    testkit::expectSameLibrary (s, loaded->state);
 }
 
 //==============================================================================
@@ -408,7 +388,7 @@ TEST_F (LibrarySavingTest, ASectionSaveBeforeTheFileWasReadMergesIntoItOrReplace
     ASSERT_TRUE (testkit::saveSectionNow (fresh->fileManager, 4, 0, fresh->state.currentSong->UUID));
     EXPECT_EQ (scratch().getChildFile ("Tovrana2SetLists.xml.unreadable").loadFileAsString(), "<TV2SetLists><SetList");
     EXPECT_EQ (fresh->fileManager.takePendingNotice().title, "LIBRARY ERROR");
-    expectSameLibrary (fresh->state, reload (scratch())->state);
+    testkit::expectSameLibrary (fresh->state, reload (scratch())->state);
 }
 
 //==============================================================================

@@ -147,17 +147,7 @@ TEST_F (LibraryFileTest, WholeLibraryIsWrittenInTheFileFormAndLoadsBackWithTheSe
                "addNewSetList=A|addNewSetList=B|SelectSetListByUUID=" + b.UUID + "|SelectSongByUUID=" + b3.UUID + "|Update");
 
     ASSERT_EQ (l.setLists.size(), 2);
-    for (int i = 0; i < 2; ++i)
-    {
-        const auto& expected = s.setLists[i];
-        const auto& actual = l.setLists[i];
-        EXPECT_EQ (actual.Name, expected.Name);
-        EXPECT_EQ (actual.Notes, expected.Notes);
-        EXPECT_EQ (actual.UUID, expected.UUID);
-        ASSERT_EQ (actual.songs.size(), expected.songs.size());
-        for (int k = 0; k < expected.songs.size(); ++k)
-            testkit::expectSameStoredSong (expected.songs[k], actual.songs[k]); // IDs restart at 1 in each set list
-    }
+    testkit::expectSameLibrary (s, l);
     ASSERT_NE (l.currentSong, nullptr);
     EXPECT_EQ (l.currentSong->UUID, b3.UUID);
     EXPECT_EQ (l.currentSetList()->UUID, b.UUID);

@@ -312,6 +312,26 @@ void* LibraryState::query (const juce::String& command)
     return nullptr;
 }
 
+void expectSameLibrary (const LibraryState& expected, const LibraryState& actual)
+{
+    ASSERT_EQ (actual.setLists.size(), expected.setLists.size());
+    for (int i = 0; i < expected.setLists.size(); ++i)
+    {
+        const auto& e = expected.setLists[i];
+        const auto& a = actual.setLists[i];
+        EXPECT_EQ (a.Name, e.Name);
+        EXPECT_EQ (a.Notes, e.Notes);
+        EXPECT_EQ (a.UUID, e.UUID);
+        ASSERT_EQ (a.songs.size(), e.songs.size());
+        for (int k = 0; k < e.songs.size(); ++k)
+        {
+            auto withLoadedId = e.songs[k];
+            withLoadedId.ID = k + 1; // IDs restart at 1 in each set list
+            expectSameStoredSong (withLoadedId, a.songs[k]);
+        }
+    }
+}
+
 juce::MemoryBlock libraryFileText (const juce::XmlElement& root)
 {
     juce::MemoryOutputStream text;

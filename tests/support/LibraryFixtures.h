@@ -42,6 +42,10 @@ struct LibraryState
     void* query (const juce::String& command);
 };
 
+/** Adds a failure for every stored field of the set lists and their songs
+    that differs; song IDs are expected as loading gives them (1, 2, 3 ...). */
+void expectSameLibrary (const LibraryState& expected, const LibraryState& actual);
+
 /** The library file's text of a whole tree as the framework writes it at
     once (declaration, two-space indentation, attributes wrapped after 60
     characters), every line ending in CR LF. */
