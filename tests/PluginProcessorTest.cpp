@@ -3,8 +3,8 @@
 #include "support/LibraryFixtures.h"
 #include "support/TestKit.h"
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "engine/PluginProcessor.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"
 
@@ -448,6 +448,7 @@ TEST_F (PluginProcessorTest, CountInEndStartsTheTransportOnTheMessageThread)
     song.markers[0].fired = true;
     p->selectSongByID (1);
     ASSERT_TRUE (p->isLoading.load());
+    p->metronome->setState (true); // the count-in that ends
 
     std::thread audio ([&p] { p->handleCountInEnd(); });
     audio.join();
@@ -517,6 +518,26 @@ TEST_F (PluginProcessorTest, EditorBecomesTheOnlyListenerAndLinksTheFileManager)
     p.midiMapManager->sendActionMessage (TV2MidiMapManager::refreshMessage);
     p.onProcessorQuery ("Update");
     testkit::pumpFor (30);
+}
+
+// The engine makes editors only through the factory the application hands it.
+TEST_F (PluginProcessorTest, WithoutAnEditorFactoryThereIsNoEditorAndTheListenersStay)
+{
+    const auto factory = PluginProjectAudioProcessor::getEditorFactory();
+    ASSERT_NE (factory, nullptr) << "the test program sets it as the application does";
+
+    PluginProjectAudioProcessor p;
+    MessageRecorder earlier;
+    p.addActionListener (&earlier);
+
+    PluginProjectAudioProcessor::setEditorFactory (nullptr);
+    EXPECT_FALSE (p.hasEditor());
+    EXPECT_EQ (p.createEditor(), nullptr);
+    PluginProjectAudioProcessor::setEditorFactory (factory);
+    EXPECT_TRUE (p.hasEditor());
+
+    p.onProcessorQuery ("Update");
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return ! earlier.messages.isEmpty(); }));
 }
 
 //==============================================================================

@@ -4,7 +4,7 @@
 #include "support/LibraryFixtures.h"
 #include "support/TestKit.h"
 
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
 #include "library/SafeFiles.h"
 #include "library/TV2LibraryDocument.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/VrnHtmlTextEdit.h"
 
-#include "PluginUIResources.h"
+#include "ui/PluginUIResources.h"
 #include "platform/UrlLauncher.h"
 #include "widgets/WidgetColours.h"
 #include "widgets/WidgetResources.h"

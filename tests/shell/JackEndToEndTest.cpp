@@ -5,9 +5,9 @@
 #include "shell/ShellTestSupport.h"
 #include "support/LibraryFixtures.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
+#include "engine/SubGroupCore.h"
 
 #include <atomic>
 #include <thread>
@@ -131,7 +131,7 @@ protected:
         ASSERT_NE (song, nullptr) << "the library's last selection was restored";
 
         for (int g = 0; g < PluginProjectAudioProcessor::numSubGroups; ++g)
-            engine.groups[g]->UpdateGroupData (&song->subGroups[(size_t) g], true);
+            engine.groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
 
         juce::uint64 length = 0;
         for (auto& track : song->tracks)

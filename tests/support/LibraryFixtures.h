@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
 #include "library/TV2DataSets.h"
 
 namespace testkit
