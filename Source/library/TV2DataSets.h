@@ -33,28 +33,6 @@ extern const juce::Colour MarkerDefaultColor;
 // built during static initialisation never read a constant not yet built.
 
 //==============================================================================
-/** A record's link to a UI object that belongs to the record itself (its
-    song card, its channel strip): not owned, and never carried by a copy. A
-    copied or assigned record starts without it; otherwise it reads and
-    assigns like the pointer it holds. */
-template <typename Target>
-class RunTimeLink
-{
-public:
-    RunTimeLink() noexcept = default;
-    RunTimeLink (Target* target) noexcept : pointer (target) {}
-    RunTimeLink (const RunTimeLink&) noexcept {}
-    RunTimeLink& operator= (const RunTimeLink&) noexcept { pointer = nullptr; return *this; }
-    RunTimeLink& operator= (Target* target) noexcept { pointer = target; return *this; }
-
-    operator Target*() const noexcept { return pointer; }
-    Target* operator->() const noexcept { return pointer; }
-
-private:
-    Target* pointer = nullptr;
-};
-
-//==============================================================================
 struct SubGroupStructure
 {
     int ID = 0;
@@ -68,7 +46,30 @@ struct SubGroupStructure
 };
 
 //==============================================================================
-struct TrackStructure
+/** The links of a track and of a song to the UI objects made for them (the
+    track's channel strip, the song's card): not owned, and never carried by
+    a copy; a copied or assigned record starts without them. The records
+    derive from these, so their own copies copy every other field as it is. */
+struct TrackLink
+{
+    TVChannelStripCore* strip = nullptr; // run-time, not owned; never copied
+
+    TrackLink() noexcept = default;
+    TrackLink (const TrackLink&) noexcept {}
+    TrackLink& operator= (const TrackLink&) noexcept { strip = nullptr; return *this; }
+};
+
+struct SongLink
+{
+    TVSongComponent* songComponent = nullptr; // run-time, not owned; never copied
+
+    SongLink() noexcept = default;
+    SongLink (const SongLink&) noexcept {}
+    SongLink& operator= (const SongLink&) noexcept { songComponent = nullptr; return *this; }
+};
+
+//==============================================================================
+struct TrackStructure : TrackLink
 {
     int ID = 0;
     int Position = 0;
@@ -94,7 +95,6 @@ struct TrackStructure
     juce::Array<int> OutputSubGroup { 0 };
     DynamicsBlock DynamicsData;
     juce::String EqualizerData;
-    RunTimeLink<TVChannelStripCore> strip; // run-time, not owned; never copied
 };
 
 //==============================================================================
@@ -135,7 +135,7 @@ struct MarkerEventStruct
 };
 
 //==============================================================================
-struct SongStructure
+struct SongStructure : SongLink
 {
     SongStructure();
 
@@ -178,7 +178,6 @@ struct SongStructure
     bool midifileGetTempoFromFile = false;
     bool karaokeExtScreen = false;
     int karaokeDisplaySelect = 1;
-    RunTimeLink<TVSongComponent> songComponent; // run-time, not owned; never copied
 };
 
 //==============================================================================
