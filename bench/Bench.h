@@ -13,6 +13,10 @@ namespace bench
 /** Prints one figure line. */
 void report (const juce::String& name, double value, const juce::String& unit);
 
+/** CPU time of the calling thread in seconds: what the work costs,
+    without the time the thread waits while other programs run. */
+double threadCpuSeconds();
+
 /** Seconds taken by fn (wall clock, high resolution). */
 double timeSeconds (const std::function<void()>& fn);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace bench
 {
@@ -19,6 +20,13 @@ void report (const juce::String& name, double value, const juce::String& unit)
 {
     std::printf ("%s %s %s\n", name.toRawUTF8(), juce::String (value, 6).toRawUTF8(), unit.toRawUTF8());
     std::fflush (stdout);
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
 double timeSeconds (const std::function<void()>& fn)

@@ -333,6 +333,7 @@ public:
     int getNumSubGroups() const noexcept override { return groups.size(); }
     TVSubGroupCore& getSubGroupCore (int index) override;
     const VrnSimpleMetronome& getMetronome() const override { return *metronome; }
+    void setMetronomeSwitch (bool on) override;
     const VrnSubPresets& getSubPresets() const override { return *presets; }
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
