@@ -26,6 +26,9 @@ double median (std::vector<double> values);
 /** The largest value. */
 double maximum (const std::vector<double>& values);
 
+/** The value below which the given fraction of values lies (0 for none). */
+double percentile (std::vector<double> values, double fraction);
+
 struct Benchmark
 {
     const char* name;

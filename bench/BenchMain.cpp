@@ -48,6 +48,15 @@ double maximum (const std::vector<double>& values)
 {
     return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end());
 }
+
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    const auto index = (size_t) juce::jlimit (0.0, (double) values.size() - 1.0, fraction * (double) (values.size() - 1));
+    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) index, values.end());
+    return values[index];
+}
 } // namespace bench
 
 int main (int argc, char** argv)

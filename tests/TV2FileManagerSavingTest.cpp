@@ -335,7 +335,7 @@ TEST_F (LibrarySavingTest, AFailedWriteReachesTheCallerAndTheSongStaysMarkedModi
     s.currentSong->Name = "not written";
     {
         testkit::ReadOnlyFolder readOnly (scratch());
-        if (! readOnly.isReadOnly())
+        if (! readOnly.isLocked())
             GTEST_SKIP() << "no way to make a folder read-only here";
 
         bool mixer = true, whole = true;

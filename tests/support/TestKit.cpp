@@ -1,12 +1,7 @@
 #include "support/TestKit.h"
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <linux/fs.h>
 #include <map>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace testkit
 {
@@ -62,6 +57,38 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 void pumpFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+ReadOnlyFolder::ReadOnlyFolder (const juce::File& f) : folder (f)
+{
+    folder.setReadOnly (true);
+    if (isWritable())
+        immutable = runChattr ("+i");
+
+    locked = ! isWritable();
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (immutable)
+        runChattr ("-i");
+
+    folder.setReadOnly (false);
+}
+
+bool ReadOnlyFolder::isWritable() const
+{
+    const auto probe = folder.getChildFile ("probe");
+    const auto created = probe.create().wasOk();
+    probe.deleteFile();
+    return created;
+}
+
+bool ReadOnlyFolder::runChattr (const char* flag) const
+{
+    juce::ChildProcess chattr;
+    return chattr.start (juce::StringArray { "chattr", flag, folder.getFullPathName() })
+           && chattr.waitForProcessToFinish (5000) && chattr.getExitCode() == 0;
 }
 
 float sineSample (const SineSpec& tone, int /*channel*/, juce::int64 index)
@@ -130,43 +157,6 @@ juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>&
 }
 
 //==============================================================================
-ReadOnlyFolder::ReadOnlyFolder (const juce::File& f)
-    : folder (f)
-{
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
-    if (::geteuid() == 0)
-        immutableSet = setImmutable (true);
-
-    const auto probe = folder.getChildFile ("probe");
-    readOnly = ! probe.create().wasOk();
-    probe.deleteFile();
-}
-
-ReadOnlyFolder::~ReadOnlyFolder()
-{
-    if (immutableSet)
-        setImmutable (false);
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
-}
-
-bool ReadOnlyFolder::setImmutable (bool immutable) const
-{
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-
-    int flags = 0;
-    bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done)
-    {
-        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close (fd);
-    return done;
-}
-
-//==============================================================================
 namespace
 {
     std::map<juce::String, std::function<int (const juce::StringArray&)>>& childPrograms()
@@ -190,5 +180,28 @@ int runChildProgram (const juce::String& name, const juce::StringArray& argument
 juce::File testExecutable()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+}
+
+namespace
+{
+    constexpr double countingScale = 8388608.0; // 2^23: frames stay exact up to 2^24
+}
+
+juce::File writeCountingStem (const juce::File& file, double sampleRate, double seconds, float level)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        buffer.setSample (0, i, (float) ((double) (i + 1) / countingScale));
+        buffer.setSample (1, i, level);
+    }
+    return writeWavFile (file, buffer, sampleRate, 32);
+}
+
+double countedFrame (float left, float right, float level)
+{
+    if (right == 0.0f)
+        return -1.0;
+    return (double) left / (double) right * (double) level * countingScale - 1.0;
 }
 } // namespace testkit

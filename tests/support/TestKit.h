@@ -38,6 +38,28 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 /** Runs the message loop for a while. */
 void pumpFor (int milliseconds);
 
+/** Makes a folder unwritable while it lives, also for root: read-only
+    permissions first, then the immutable attribute when they are not enough.
+    Undone on destruction. isLocked() is false where this machine cannot
+    lock a folder for this user; such a test should skip. */
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& folder);
+    ~ReadOnlyFolder();
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    bool isWritable() const;
+    bool runChattr (const char* flag) const;
+
+    juce::File folder;
+    bool locked = false, immutable = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ReadOnlyFolder)
+};
+
 enum class AudioFileKind { wav, aiff, flac, ogg };
 
 struct SineSpec
@@ -61,24 +83,6 @@ juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const Sine
 juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
                          double sampleRate, int bitsPerSample = 24);
 
-/** Makes a folder refuse new files and renames while it lives: no write
-    permission, and for root (whom permissions do not stop) the file system's
-    immutable flag. isReadOnly() says whether that worked here. */
-class ReadOnlyFolder
-{
-public:
-    explicit ReadOnlyFolder (const juce::File& folder);
-    ~ReadOnlyFolder();
-
-    bool isReadOnly() const noexcept { return readOnly; }
-
-private:
-    bool setImmutable (bool immutable) const;
-
-    juce::File folder;
-    bool readOnly = false, immutableSet = false;
-};
-
 /** A program that tests start as a child process: the test executable run
     with "--child=<name>" followed by the arguments. Registered by a static
     ChildProgram in the test file that uses it. The child has the framework
@@ -93,4 +97,14 @@ int runChildProgram (const juce::String& name, const juce::StringArray& argument
 
 /** The test executable itself, for starting child programs. */
 juce::File testExecutable();
+
+/** A stereo 32-bit float WAV whose left channel counts its frames, (f + 1) /
+    2^23 at frame f, and whose right channel holds level throughout. A gain
+    that treats both sides alike keeps left / right, so countedFrame() names
+    the frame that any output sample came from. */
+juce::File writeCountingStem (const juce::File& file, double sampleRate, double seconds, float level);
+
+/** The stem frame of an output sample of a counting stem (fractional for an
+    interpolated one); -1 for silence. */
+double countedFrame (float left, float right, float level);
 } // namespace testkit
