@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace editortest;
 
 namespace
@@ -121,7 +123,10 @@ protected:
     /** Writes the library file and waits until it is written. */
     void saveLibrary()
     {
-        ASSERT_TRUE (processor->requestSave (TV2EngineControl::SaveRequest::wholeLibrary));
+        std::optional<bool> written;
+        processor->requestSave (TV2EngineControl::SaveRequest::wholeLibrary, {}, [&] (bool ok) { written = ok; });
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return written.has_value(); }, 10000));
+        ASSERT_TRUE (*written);
     }
 
     AnsweringBoxes boxes;
