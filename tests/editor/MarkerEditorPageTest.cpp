@@ -470,26 +470,30 @@ TEST_F (MarkerEditorPageTest, ColourSlidersOutsideThePaletteTakeTheDefaultColour
 // page and on the timeline: a new or moved jump target is pre-read at once.
 TEST_F (MarkerEditorPageTest, TheEngineFollowsEveryMarkerEdit)
 {
-    openWithSong ({ markerAt (10.0), markerAt (20.0) });
+    openWithSong ({ markerAt (10.0), markerAt (20.0), markerAt (30.0) });
     processor->updateMarkers();
-    ASSERT_EQ (processor->markerSchedule->size(), 2);
+    ASSERT_EQ (processor->markerSchedule->size(), 0) << "markers without events are not scheduled";
 
-    timeline().snapToRuler = false;
-    timeline().addMarkerAtSeconds (30.0f);
-    ASSERT_EQ (processor->markerSchedule->size(), 3);
-    timeline().delMarker (2, false);
-    ASSERT_EQ (processor->markerSchedule->size(), 2);
-
+    // On the page: a jump set, then its target moved.
     markers().StartEditMarker (0);
     press ("btn_MarkerEvent_JumpEvent", 1.0);
     press ("cmb_MarkerEvent_JumpSelection", 2.0); // the marker at 20 s
-    const auto& entry = (*processor->markerSchedule)[0];
-    EXPECT_TRUE (entry.jumpEvent);
-    EXPECT_EQ (entry.jumpToSeconds, 20.0);
+    ASSERT_EQ (processor->markerSchedule->size(), 1);
+    EXPECT_EQ ((*processor->markerSchedule)[0].jumpTarget, 20.0);
 
     markers().StartEditMarker (1);
+    press ("btn_MarkerEvent_TextEvent", 1.0);
     ASSERT_TRUE (markers().moveEditedMarker (25.0));
+    ASSERT_EQ (processor->markerSchedule->size(), 2);
     EXPECT_EQ ((*processor->markerSchedule)[1].timeSeconds, 25.0);
+
+    // On the timeline: deleting the marker the jump led to ends the jump at once.
+    markers().StartEditMarker (0);
+    press ("cmb_MarkerEvent_JumpSelection", 3.0); // the marker at 30 s
+    EXPECT_EQ ((*processor->markerSchedule)[0].jumpTarget, 30.0);
+    timeline().delMarker (2, false);
+    ASSERT_EQ (processor->markerSchedule->size(), 1);
+    EXPECT_FALSE ((*processor->markerSchedule)[0].jumpEvent);
 }
 
 TEST_F (MarkerEditorPageTest, SubtitleFilesBecomeTextMarkersOrChangeNothing)
