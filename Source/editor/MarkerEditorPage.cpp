@@ -49,11 +49,9 @@ void MarkerEditorPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoute
         return Chain::stop;
     });
 
-    routes.addPrefix (UiRow::markerSliders, "sld_MarkerEvent", [this] (const UiEvent& e)
-    {
-        sliderMoved (e);
-        return Chain::stop;
-    });
+    routes.addPrefix (UiRow::markerSliders, "sld_MarkerEvent",
+                      SuffixBranch (Chain::stop).onEach ({ "Text_FontSize", "Text_FontColor", "TextDuration", "MarkerColor" },
+                                                         [this] (const UiEvent& e) { sliderMoved (e); }));
 
     routes.addIds (UiRow::markerLabels, { "lbl_EditMarker_Name" }, [this] (const UiEvent&)
     {
