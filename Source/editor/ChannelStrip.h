@@ -33,7 +33,23 @@ public:
         strip's index. */
     void Update (int index);
 
+    /** The strip's control handler (the controls' value callback): writes
+        the value into the track and the chain, marks the song modified,
+        sends the strip's commands and shows the value bubble. */
+    void controlChanged (const juce::String& componentID, double value);
+
+    /** The value bubble's text for a control: percent for sliders, decibels
+        for the fader, percent and side for the pan, nothing otherwise. */
+    static juce::String bubbleText (const juce::String& componentID, double value);
+
+    /** How long a press must be held to start reordering. */
+    static constexpr int longPressMs = 1000;
+
     //==============================================================================
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
     void timerCallback() override;
 
     //==============================================================================
@@ -72,6 +88,10 @@ private:
     void buildContent();
     void buildNoFileContent();
     void missingFileCommand (const juce::String& id);
+    void sendCommand (const juce::String& command);
+    void showBubble (const juce::String& text);
+
+    juce::Point<int> pressPosition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVChannelStrip)
 };

@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace TV2DataSets
+{
+struct TrackStructure;
+}
 class TVChannelStrip;
 class TVSubGroup;
 class VrnCustomComboBox;
@@ -56,11 +60,24 @@ public:
     /** Starts or ends track reordering; (nullptr, false) ends it. */
     void TrackModifyOrderStartStop (TVChannelStrip* strip, bool start);
 
+    /** A command of the strip of the track with this ID. */
+    void doTrackAction (int trackId, const juce::String& command);
+
+    /** Sets a strip's equaliser bands from a track's EqualizerData text;
+        a text that does not read as bands changes nothing. */
+    static void setEqParametersFromCSVString (TVChannelStrip* strip, const juce::String& text);
+
+    /** The strip geometry of the page, in design units. */
+    static constexpr int stripPitch = 102, stripWidth = 100, stripHeight = 460, stripTop = 4;
+    static constexpr int contentHeight = 464, scrollBarThickness = 20, viewportTop = 150;
+    static constexpr int subGroupPitch = 128, subGroupWidth = 126, subGroupTop = 225, subGroupHeight = 380;
+
     /** The strips shown, in page order, and the eight subgroup strips. */
     juce::OwnedArray<TVChannelStrip> channelStrips;
     juce::OwnedArray<TVSubGroup> subGroupStrips;
 
-    /** The scrolling area of the channel strips ("vpMixer"). */
+    /** The row of channel strips and its scrolling area ("vpMixer"). */
+    std::unique_ptr<juce::Component> mixerContent;
     std::unique_ptr<ViewportWithoutMouseWheel> mixerViewport;
 
     bool trackSwapMode = false;
@@ -72,6 +89,18 @@ public:
     /** The subgroup preset controls of the main page. */
     static const juce::StringArray groupPresetControls;
 
+    /** The effect returns' or the click's routing list changed: its
+        chosen subgroups (the first one when none is chosen) go to the
+        engine and the song. */
+    void routingListChanged (VrnCustomComboBox& list);
+
 private:
+    void deleteStrips();
+    void editTrack (int trackId);
+    void selectSongInLists (const juce::String& songName);
+    void addStrip (TV2DataSets::TrackStructure& track);
+    void placeStrips();
+    void attachViewport();
+
     JUCE_DECLARE_NON_COPYABLE (MixerPage)
 };

@@ -474,9 +474,10 @@ void PluginProjectAudioProcessorEditor::filesDropped (const juce::StringArray& f
 //==============================================================================
 MobileStyleTextEditor& PluginProjectAudioProcessorEditor::getTextForm (const juce::String& title,
                                                                       const juce::String& defaultText,
-                                                                      const juce::String& allowedCharacters)
+                                                                      const juce::String& allowedCharacters,
+                                                                      int maxLength)
 {
-    textForm = std::make_unique<MobileStyleTextEditor> (0, allowedCharacters);
+    textForm = std::make_unique<MobileStyleTextEditor> (maxLength, allowedCharacters);
     textForm->setBounds (mainUI->getLocalBounds());
     mainUI->addAndMakeVisible (*textForm);
     textForm->ShowHide (true, title, defaultText, 560, 36);

@@ -114,9 +114,9 @@ public:
 
     /** Replaces the text form with a new one over the whole main UI, showing
         title and defaultText; the caller then sets its onTextConfirmed.
-        allowedCharacters empty allows any. */
+        allowedCharacters empty allows any, maxLength 0 any length. */
     MobileStyleTextEditor& getTextForm (const juce::String& title, const juce::String& defaultText,
-                                        const juce::String& allowedCharacters);
+                                        const juce::String& allowedCharacters, int maxLength = 0);
 
     /** The bounds of a component of the main UI in the main UI's own
         (design) coordinates, wherever it is nested. */

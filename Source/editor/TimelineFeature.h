@@ -82,8 +82,10 @@ public:
 
     juce::AudioThumbnail* getThumbnail() const noexcept { return thumbnail.get(); }
 
-private:
+    /** Marks the current song modified and lights the file buttons. */
     void SetSongAsModified();
+
+private:
     void syncMarkersWithSong();
 
     std::unique_ptr<TimeLineX2> timeline;

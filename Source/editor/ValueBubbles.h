@@ -23,8 +23,18 @@ public:
         outline, above its slider, with the bubble look. */
     void createBubble();
 
-    /** Shows the value of a slider in the bubble. */
+    /** Shows the value of a slider in the bubble, above the component last
+        pressed; nothing for a control without a read-out. */
     void ShowBubbleForParameter (const juce::String& componentID, double value);
+
+    /** The bubble's text of a control's value (empty: no bubble). The delay
+        time reads as a note value when the song's delay follows the tempo. */
+    static juce::String bubbleText (const juce::String& componentID, double value, bool delaySynced,
+                                    bool hasSong);
+
+    /** The typed value of a slider without value conversions: the text read
+        as a decimal number (0 when it is none), kept within the slider's range. */
+    static double typedValue (const juce::String& text, double minimum, double maximum);
 
     /** Opens the typed value entry of a slider. */
     void SliderValueEnterForm (VrnLongPressSlider& slider);

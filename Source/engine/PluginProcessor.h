@@ -179,6 +179,8 @@ public:
     double getPlayPositionSeconds() const noexcept override;
 
     float getSelectedTrackLevel (int channel) const noexcept override;
+    void setSelectedTrackId (int trackID) override { selectedTrackId.store (trackID); }
+    int getSelectedTrackId() const noexcept override { return selectedTrackId.load(); }
 
     /** Any thread, without locking or allocating (block processing): asks
         the message thread to run Transport (start) or setPlayPosition
@@ -218,22 +220,22 @@ public:
         and stores it in the track's strip. The mixer page calls it for each
         track when it builds the page, and binds its TVChannelStrip controls
         to the result; the track must outlive the strip. */
-    TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track);
+    TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track) override;
 
     /** Deletes every channel strip (the mixer page deletes the controls bound
         to them first), clearing the tracks' links to them; the
         audio thread is kept out while the list changes, and each strip waits
         for its streaming thread as it goes. */
-    void deleteChannelStrips();
+    void deleteChannelStrips() override;
 
     /** The subgroups that receive the FX1 and FX2 returns: stored in the
         current song and in the engine's routing. Nothing without a song. */
-    void setEffectSubOutputs (const juce::Array<int>& groupIndexes);
+    void setEffectSubOutputs (const juce::Array<int>& groupIndexes) override;
 
     /** The subgroups that receive the click, as setEffectSubOutputs; the
         option "ClickGlobalBusOut" above 0 sends the click to that subgroup
         instead. */
-    void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes);
+    void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes) override;
 
     //==============================================================================
     // The song's MIDI file and the MIDI outputs (message thread)
@@ -354,6 +356,7 @@ public:
     TVSubGroupCore& getSubGroupCore (int index) override;
     const VrnSimpleMetronome& getMetronome() const override { return *metronome; }
     void setMetronomeSwitch (bool on) override;
+    void configureMetronomeForSong() override;
     const VrnSubPresets& getSubPresets() const override { return *presets; }
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     void startMetronome (bool start, double fromSeconds) override;
@@ -366,6 +369,11 @@ public:
     TV2MidiMapManager* getMidiMapManager() noexcept override { return midiMapManager.get(); }
     void requestSave (SaveRequest what, const juce::String& songUUID = {},
                       TV2FileManager::SaveCompletion onDone = {}) override;
+    void beginStripRebuild() override;
+    void endStripRebuild() override;
+    void sortChannelStrips() override;
+    int getNumDeviceOutputs() const noexcept override { return numDeviceOutputs.load(); }
+    double refreshSongLength() override;
     std::vector<TV2FileManager::Notice> takePendingNotices() override;
     void setNoticeCallback (std::function<void()> callback) override;
 

@@ -91,6 +91,16 @@ bool PluginProjectAudioProcessor::setSubGroupValue (int groupIndex, SubGroupValu
     return true;
 }
 
+void PluginProjectAudioProcessor::configureMetronomeForSong()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* song = getCurrentSong())
+    {
+        metronome->configureForSong (*song);
+        metronome->Reset();
+    }
+}
+
 void PluginProjectAudioProcessor::setMetronomeSwitch (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -204,4 +214,59 @@ void PluginProjectAudioProcessor::setNoticeCallback (std::function<void()> callb
 {
     if (fileManager != nullptr)
         fileManager->onNoticePending = std::move (callback);
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::beginStripRebuild()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    suspendProcessing (true);
+    isLoading.exchange (true);
+}
+
+void PluginProjectAudioProcessor::endStripRebuild()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    isLoading.exchange (false);
+    suspendProcessing (false);
+}
+
+void PluginProjectAudioProcessor::sortChannelStrips()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    waitForSeekWorker();
+
+    struct ByIndex
+    {
+        static int compareElements (const TVChannelStripCore* a, const TVChannelStripCore* b)
+        {
+            return a->stripIndex < b->stripIndex ? -1 : (b->stripIndex < a->stripIndex ? 1 : 0);
+        }
+    };
+
+    ByIndex order;
+    const juce::ScopedLock sl (getCallbackLock());
+    strips.sort (order, true);
+}
+
+double PluginProjectAudioProcessor::refreshSongLength()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* song = getCurrentSong();
+    if (song == nullptr)
+        return 0.0;
+
+    double longestTrackSeconds = 0.0;
+    juce::uint64 longestTrackSamples = 0;
+    for (const auto& track : song->tracks)
+    {
+        if (std::isfinite (track.lengthSeconds))
+            longestTrackSeconds = juce::jmax (longestTrackSeconds, track.lengthSeconds);
+        longestTrackSamples = juce::jmax (longestTrackSamples, track.lengthSamples);
+    }
+
+    const auto midiSeconds = std::isfinite (song->midifileLengthSeconds) ? song->midifileLengthSeconds : 0.0;
+    song->maxLength = juce::jmax (midiSeconds, longestTrackSeconds);
+    songLengthSamples = juce::jmax (song->midifileLengthSamples, longestTrackSamples);
+    return song->maxLength;
 }

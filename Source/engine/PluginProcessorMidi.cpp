@@ -309,16 +309,7 @@ void PluginProjectAudioProcessor::updateSongTempo()
     song->midifileLengthSeconds = (double) midiFilePlayer->getLengthInTicks() / midiFilePlayer->getTicksPerQuarterNote() * 60.0 / tempo;
     song->midifileLengthSamples = (juce::uint64) (song->midifileLengthSeconds * getSampleRate());
 
-    double longestTrackSeconds = 0.0;
-    juce::uint64 longestTrackSamples = 0;
-    for (const auto& track : song->tracks)
-    {
-        longestTrackSeconds = juce::jmax (longestTrackSeconds, track.lengthSeconds);
-        longestTrackSamples = juce::jmax (longestTrackSamples, track.lengthSamples);
-    }
-
-    song->maxLength = juce::jmax (song->midifileLengthSeconds, longestTrackSeconds);
-    songLengthSamples = juce::jmax (song->midifileLengthSamples, longestTrackSamples);
+    refreshSongLength();
 
     // The file's ticks lie elsewhere in the song at another tempo.
     updateMidiFileJumpPoints();

@@ -11,6 +11,7 @@
 class AnalyzerCore;
 class MultiMidiOut;
 class TV2MidiMapManager;
+class TVChannelStripCore;
 class TVSubGroupCore;
 class VrnSimpleMetronome;
 class VrnSubPresets;
@@ -85,6 +86,12 @@ public:
         as the audio thread left it. */
     virtual float getSelectedTrackLevel (int channel) const noexcept = 0;
 
+    /** The track shown on the track-edit page (its ID; 0 for none): its
+        sound feeds the spectrum analyzer and its level the selected-track
+        meters, and the channel presets act on it. */
+    virtual void setSelectedTrackId (int trackID) = 0;
+    virtual int getSelectedTrackId() const noexcept = 0;
+
     //==============================================================================
     // Values
 
@@ -133,6 +140,10 @@ public:
         progress is the caller's to end (by stopping the transport). */
     virtual void setMetronomeSwitch (bool on) = 0;
 
+    /** The metronome takes the current song's tempo, metre, switch and
+        count-in, and is reset (nothing without a song). */
+    virtual void configureMetronomeForSong() = 0;
+
     /** The stored presets of the five kinds, for the preset lists. */
     virtual const VrnSubPresets& getSubPresets() const = 0;
 
@@ -164,6 +175,41 @@ public:
     /** The MIDI map, for the page that shows, edits, learns, resets, exports
         and imports it; nullptr when the processor has none. */
     virtual TV2MidiMapManager* getMidiMapManager() noexcept = 0;
+
+    //==============================================================================
+    // The channel strips of the current song (the mixer page's rebuild)
+
+    /** Keeps the audio thread out of the processor and its strips (processing
+        suspended, isLoading raised) until endStripRebuild(). */
+    virtual void beginStripRebuild() = 0;
+
+    /** Lets the audio thread in again (isLoading cleared, processing resumed). */
+    virtual void endStripRebuild() = 0;
+
+    /** Deletes every channel strip's audio (after any slow seek, each strip
+        waiting for its streaming thread); the controls bound to them must be
+        gone first. */
+    virtual void deleteChannelStrips() = 0;
+
+    /** Builds the audio of a strip for a track of the current song (opening
+        its file) and appends it to the strips; the track keeps a link to it. */
+    virtual TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track) = 0;
+
+    /** Puts the strips in the order of their stripIndex. */
+    virtual void sortChannelStrips() = 0;
+
+    /** The subgroups (0..7) that receive the FX1 and FX2 returns, or the
+        click: stored in the current song and in the engine's routing. */
+    virtual void setEffectSubOutputs (const juce::Array<int>& groupIndexes) = 0;
+    virtual void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes) = 0;
+
+    /** The number of output channels the audio device offers. */
+    virtual int getNumDeviceOutputs() const noexcept = 0;
+
+    /** The current song's length from its tracks and MIDI file: stores the
+        song's maxLength and the engine's song end; returns maxLength in
+        seconds (0 without a song). */
+    virtual double refreshSongLength() = 0;
 
     //==============================================================================
     // Saving
