@@ -9,25 +9,6 @@ namespace
 {
 constexpr const char* rootTag = "TV2SetLists";
 
-/** The library's text: UTF-8 (a byte-order mark allowed) or UTF-16 with its
-    mark. Bytes that are neither make the file unreadable. */
-bool decodeText (const juce::MemoryBlock& bytes, juce::String& text)
-{
-    if (bytes.getSize() >= (size_t) std::numeric_limits<int>::max())
-        return false;
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = (int) bytes.getSize();
-    const auto* u = static_cast<const juce::uint8*> (bytes.getData());
-    const bool utf16 = size >= 2 && ((u[0] == 0xff && u[1] == 0xfe) || (u[0] == 0xfe && u[1] == 0xff));
-
-    if (! utf16 && ! juce::CharPointer_UTF8::isValidString (data, size))
-        return false;
-
-    text = juce::String::createStringFromData (data, size);
-    return true;
-}
-
 /** The framework's text form with every line ending in CR LF: a line feed
     gets a carriage return before it unless it already has one. */
 juce::MemoryBlock withCrLfLineEnds (const void* text, size_t size)
@@ -169,7 +150,9 @@ TV2FileManager::LibraryText TV2FileManager::readLibraryFile (bool needTree)
     }
 
     juce::String text;
-    if (! decodeText (result.bytes, text))
+    // UTF-8 (a byte-order mark allowed) or UTF-16 with its mark; other bytes
+    // make the file unreadable.
+    if (! SafeFiles::decodeText (result.bytes.getData(), result.bytes.getSize(), text, SafeFiles::OtherBytes::refuse))
         return result;
 
     auto root = SafeFiles::parseXmlText (text);

@@ -114,7 +114,7 @@ int readInt (const juce::XmlElement& e, const char* name, int fallback)
 
 float readFloat (const juce::XmlElement& e, const char* name, float fallback)
 {
-    return (float) e.getDoubleAttribute (name, (double) fallback);
+    return (float) SafeFiles::doubleAttributeOr (e, name, (double) fallback);
 }
 
 juce::Colour readColour (const juce::XmlElement& e, const char* name, juce::Colour fallback)
@@ -153,7 +153,7 @@ MarkerEventStruct readMarker (const juce::XmlElement& e, int id)
 {
     MarkerEventStruct m;
     m.ID = id;
-    m.Time = e.getDoubleAttribute ("Time", 0.0);
+    m.Time = SafeFiles::doubleAttributeOr (e, "Time", 0.0);
     m.Name = e.getStringAttribute ("Name", "Enter new marker name");
     m.MarkerColor = readColour (e, "MarkerColor", MarkerDefaultColor);
 
@@ -163,7 +163,7 @@ MarkerEventStruct readMarker (const juce::XmlElement& e, int id)
         {
             m.jumpEvent = child->getBoolAttribute ("jumpEvent", false);
             m.jumpToWhat = readInt (*child, "jumpToWhat", 0);
-            m.jumpToSeconds = child->getDoubleAttribute ("jumpToSeconds", 0.0);
+            m.jumpToSeconds = SafeFiles::doubleAttributeOr (*child, "jumpToSeconds", 0.0);
             m.jumpToSongUUID = child->getStringAttribute ("jumpToSongUUID");
         }
         else if (SafeFiles::tagIs (*child, "TextEvent"))
@@ -172,7 +172,7 @@ MarkerEventStruct readMarker (const juce::XmlElement& e, int id)
             m.textShow = child->getBoolAttribute ("textShow", false);
             m.textFontHeight = readFloat (*child, "textFontHeight", 0.0f);
             m.textColor = readColour (*child, "textColor", juce::Colour());
-            m.textEventDuration = child->getDoubleAttribute ("textEventDuration", 0.0);
+            m.textEventDuration = SafeFiles::doubleAttributeOr (*child, "textEventDuration", 0.0);
             m.text = child->getAllSubText().replace ("\r\n", "\n");
         }
         else if (SafeFiles::tagIs (*child, "MidiEvent"))
@@ -369,10 +369,10 @@ void TV2FileManager::LoadSongBasicData (const juce::XmlElement* element, SongStr
     song->Name = e.getStringAttribute ("Name");
     song->Notes = e.getStringAttribute ("Notes");
     song->Color = readColour (e, "Color", juce::Colour());
-    song->Tempo = e.getDoubleAttribute ("Tempo", 0.0);
+    song->Tempo = SafeFiles::doubleAttributeOr (e, "Tempo", 0.0);
     song->divBars = readInt (e, "divBars", 0);
     song->divBeats = readInt (e, "divBeats", 0);
-    song->maxLength = e.getDoubleAttribute ("maxLength", 0.0);
+    song->maxLength = SafeFiles::doubleAttributeOr (e, "maxLength", 0.0);
 
     RecordLimits::checkSongBasics (*song);
 }
@@ -422,7 +422,7 @@ void TV2FileManager::Song_From_XML_to_Data (const juce::XmlElement* element, Son
         }
         else if (SafeFiles::tagIs (*child, "Cursor"))
         {
-            s.cursorPosition = child->getDoubleAttribute ("Position", 0.0);
+            s.cursorPosition = SafeFiles::doubleAttributeOr (*child, "Position", 0.0);
         }
         else if (SafeFiles::tagIs (*child, "Marker"))
         {

@@ -36,7 +36,9 @@ namespace
         if (! BlockText::decode (text, decoded, N))
             return false;
 
-        std::memcpy (bytes, decoded.getData(), decoded.getSize());
+        // An empty block ("0.") has no data to copy.
+        if (decoded.getSize() > 0)
+            std::memcpy (bytes, decoded.getData(), decoded.getSize());
         return true;
     }
 } // namespace
