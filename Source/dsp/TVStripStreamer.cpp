@@ -1,5 +1,6 @@
 #include "dsp/TVStripStreamer.h"
 
+#include "dsp/StemLimits.h"
 #include "library/LocalMediaFile.h"
 
 #include <cmath>
@@ -26,7 +27,11 @@ TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSa
     bufferA.setSize (numBufferChannels, halfBufferFrames);
     bufferB.setSize (numBufferChannels, halfBufferFrames);
     bufferB.clear();
-    readInto (bufferA, 0);
+
+    // Ready to play from the start: the first buffer read and the second
+    // asked for, as after any positioning (otherwise a strip started without
+    // one plays its first second and then a second of silence).
+    setSamplePositionInSeconds (0.0);
 
     if (facts.sampleRate != sampleRate)
     {
@@ -55,14 +60,16 @@ bool TVStripStreamer::openReader (const juce::URL& fileReference)
     if (stream == nullptr)
         return false;
 
+    // A header can claim anything: the format chunks are checked before the
+    // framework's readers see them, and the reader's facts after.
+    if (! StemLimits::headerIsReadable (*stream))
+        return false;
+
     // Every registered format is tried on the stream, whatever the file's
     // name says; the stream goes back to its start between attempts.
     reader.reset (formatManager.createReaderFor (std::move (stream)));
 
-    // A header can claim anything: keep only readers that describe audio.
-    if (reader != nullptr
-        && ! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0 && (float) reader->sampleRate > 0.0f
-              && reader->numChannels > 0 && reader->lengthInSamples >= 0))
+    if (reader != nullptr && ! StemLimits::readerIsReadable (*reader))
         reader.reset();
 
     return reader != nullptr;

@@ -67,8 +67,10 @@ juce::Path VrnRockerSwitch::getShape() const
 void VrnRockerSwitch::mouseUp (const juce::MouseEvent& e)
 {
     // Replaces the framework's release: a press dragged off the switch still
-    // flips it, and the framework's button state stays "down" until the
-    // pointer leaves.
+    // flips it. The framework's "down" state is ended here, as its release
+    // would: while it stays down, a change from code does not move the cap.
+    setState (isMouseOver (true) ? buttonOver : buttonNormal);
+
     if (e.mods.isPopupMenu())
         return;
 

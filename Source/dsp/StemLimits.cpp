@@ -1,0 +1,133 @@
+#include "dsp/StemLimits.h"
+
+#include <cmath>
+
+namespace StemLimits
+{
+namespace
+{
+    bool rateIsReadable (double rate) noexcept
+    {
+        return std::isfinite (rate) && rate >= minSampleRate && rate <= maxSampleRate;
+    }
+
+    bool channelsAreReadable (unsigned int channels) noexcept
+    {
+        return channels >= 1 && channels <= maxChannels;
+    }
+
+    bool sampleSizeIsReadable (unsigned int bits) noexcept
+    {
+        return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    }
+
+    // The speaker positions a WAV channel mask defines (bits 0..17).
+    constexpr juce::uint32 knownSpeakers = (1u << 18) - 1;
+
+    /** The format chunk of a WAV file, little-endian. */
+    bool wavFormatIsReadable (const juce::uint8* c, juce::uint32 size) noexcept
+    {
+        if (size < 16)
+            return true; // the reader finds no format in it either
+
+        const auto format = juce::ByteOrder::littleEndianShort (c);
+        const auto channels = (unsigned int) juce::ByteOrder::littleEndianShort (c + 2);
+        const auto rate = (double) juce::ByteOrder::littleEndianInt (c + 4);
+        const auto bits = (unsigned int) juce::ByteOrder::littleEndianShort (c + 14);
+
+        if (! channelsAreReadable (channels) || ! rateIsReadable (rate) || ! sampleSizeIsReadable (bits))
+            return false;
+
+        if (format == 0xfffe && size >= 40)
+        {
+            const auto mask = (juce::uint32) juce::ByteOrder::littleEndianInt (c + 20);
+            if ((mask & ~knownSpeakers) != 0)
+                return false;
+        }
+
+        return true;
+    }
+
+    /** The COMM chunk of an AIFF file, big-endian; the rate is an 80-bit float. */
+    bool aiffCommonIsReadable (const juce::uint8* c, juce::uint32 size) noexcept
+    {
+        if (size < 18)
+            return true;
+
+        const auto channels = (unsigned int) juce::ByteOrder::bigEndianShort (c);
+        const auto bits = (unsigned int) juce::ByteOrder::bigEndianShort (c + 6);
+        const auto exponent = (int) (juce::ByteOrder::bigEndianShort (c + 8) & 0x7fff) - 16383;
+        const auto mantissa = (double) juce::ByteOrder::bigEndianInt (c + 10);
+        const auto rate = (c[8] & 0x80) != 0 || exponent > 64 ? 0.0 : std::ldexp (mantissa, exponent - 31);
+
+        return channelsAreReadable (channels) && sampleSizeIsReadable (bits) && rateIsReadable (rate);
+    }
+
+    /** Walks the chunks as the readers do (to the end of the stream, so no
+        chunk a reader might reach is missed) and checks each format chunk. */
+    bool chunksAreReadable (juce::InputStream& in, bool bigEndian)
+    {
+        const juce::uint32 formatId = bigEndian ? juce::ByteOrder::bigEndianInt ("COMM")
+                                                : juce::ByteOrder::littleEndianInt ("fmt ");
+
+        for (int chunks = 0; chunks < 100000 && ! in.isExhausted(); ++chunks)
+        {
+            juce::uint8 header[8];
+            if (in.read (header, 8) != 8)
+                break;
+
+            const auto id = bigEndian ? juce::ByteOrder::bigEndianInt (header) : juce::ByteOrder::littleEndianInt (header);
+            const auto size = bigEndian ? juce::ByteOrder::bigEndianInt (header + 4)
+                                        : juce::ByteOrder::littleEndianInt (header + 4);
+            const auto start = in.getPosition();
+
+            if (id == formatId)
+            {
+                juce::uint8 body[40] = {};
+                const auto wanted = (int) juce::jmin ((juce::uint32) sizeof (body), size);
+                const auto got = in.read (body, wanted);
+                const auto available = (juce::uint32) juce::jmax (0, got);
+                const auto readable = bigEndian ? aiffCommonIsReadable (body, juce::jmin (size, available))
+                                                : wavFormatIsReadable (body, juce::jmin (size, available));
+                if (! readable)
+                    return false;
+            }
+
+            // As the readers step: a WAV chunk padded to an even size, an AIFF
+            // chunk to an even position.
+            auto next = start + (juce::int64) size;
+            next += bigEndian ? (next & 1) : (juce::int64) (size & 1);
+            if (next <= start - 8 || ! in.setPosition (next))
+                break;
+        }
+
+        return true;
+    }
+} // namespace
+
+bool headerIsReadable (juce::InputStream& in)
+{
+    const auto origin = in.getPosition();
+    juce::uint8 head[12];
+    bool readable = true;
+
+    if (in.read (head, 12) == 12)
+    {
+        const juce::String riff ((const char*) head, 4), kind ((const char*) head + 8, 4);
+
+        if ((riff == "RIFF" || riff == "RF64" || riff == "BW64") && kind == "WAVE")
+            readable = chunksAreReadable (in, false);
+        else if (riff == "FORM" && (kind == "AIFF" || kind == "AIFC"))
+            readable = chunksAreReadable (in, true);
+    }
+
+    in.setPosition (origin);
+    return readable;
+}
+
+bool readerIsReadable (const juce::AudioFormatReader& reader)
+{
+    return channelsAreReadable (reader.numChannels) && rateIsReadable (reader.sampleRate)
+        && rateIsReadable ((double) (float) reader.sampleRate) && reader.lengthInSamples >= 0;
+}
+} // namespace StemLimits
