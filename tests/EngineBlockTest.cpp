@@ -90,10 +90,18 @@ struct Engine
     /** One device block; the queued requests are then carried out at once. */
     juce::AudioBuffer<float> render (int numSamples = blockSize)
     {
+        auto block = renderOnly (numSamples);
+        processor->messageQueue.deliverPending();
+        return block;
+    }
+
+    /** One device block while the message thread is busy: the requests the
+        audio thread queues wait. */
+    juce::AudioBuffer<float> renderOnly (int numSamples = blockSize)
+    {
         juce::AudioBuffer<float> block (deviceChannels, numSamples);
         juce::MidiBuffer midi;
         processor->processBlock (block, midi);
-        processor->messageQueue.deliverPending();
         return block;
     }
 
@@ -249,6 +257,60 @@ TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
     }
     EXPECT_EQ (jumps, 2) << "a jump back loops";
     EXPECT_TRUE (e.processor->playing.load());
+}
+
+// The message thread carries out what the audio thread asks for some blocks
+// later. Meanwhile a marker's jump is asked for once and playback goes on; when
+// it is carried out the position and the strips land at the target together.
+// After the song's end the blocks stay silent at the end until the stop is
+// carried out, and the editor hears of the end once.
+TEST_F (EngineBlock, RequestsCarriedOutLateLandOnceAndInStep)
+{
+    {
+        Engine e;
+        auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
+        auto& marker = addMarker (*e.song, 0.5);
+        marker.jumpEvent = true;
+        marker.jumpToWhat = 0;
+        marker.jumpToSeconds = 0.25;
+        e.start (2.0);
+
+        const auto markerBlocks = (int) std::ceil (0.5 * rate / blockSize);
+        for (int b = 0; b < markerBlocks + 20; ++b)
+            e.renderOnly();
+        EXPECT_GT (e.positionSeconds(), 0.5 + 19.0 * blockSize / rate) << "playback goes on while the jump waits";
+
+        e.processor->messageQueue.deliverPending();
+        EXPECT_EQ (e.processor->playPosition.load(), 0.25 * rate);
+        EXPECT_NEAR ((double) strip.streamer.getFilePosition() / rate, 0.25, 1.0 / rate);
+
+        e.renderOnly();
+        e.processor->messageQueue.deliverPending();
+        EXPECT_EQ (e.processor->playPosition.load(), 0.25 * rate + blockSize) << "one jump was asked for, not one per block";
+    }
+    {
+        Engine e;
+        auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
+        e.start (0.1);
+
+        int blocks = 0;
+        while (e.processor->playing.load() && blocks < 100)
+        {
+            e.renderOnly();
+            ++blocks;
+        }
+        EXPECT_EQ (blocks, (int) std::ceil (0.1 * rate / blockSize));
+
+        // The subgroups send their last block on; then silence, at the end.
+        e.renderOnly();
+        for (int b = 0; b < 10; ++b)
+            EXPECT_EQ (e.renderOnly().getMagnitude (0, blockSize), 0.0f) << "block " << b << " after the end";
+        EXPECT_EQ (e.processor->playPosition.load(), 0.1 * rate);
+
+        e.processor->messageQueue.deliverPending();
+        EXPECT_FALSE (strip.isRunning()) << "the transport was stopped";
+        EXPECT_EQ (e.editorMessages().joinIntoString (","), "StopTransport");
+    }
 }
 
 // A marker whose jump target lies within a few samples of its own time fires

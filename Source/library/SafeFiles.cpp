@@ -269,8 +269,4 @@ double parseDoubleOr (const juce::String& text, double fallback) noexcept
     return value;
 }
 
-double doubleAttributeOr (const juce::XmlElement& element, juce::StringRef name, double fallback)
-{
-    return element.hasAttribute (name) ? parseDoubleOr (element.getStringAttribute (name), fallback) : fallback;
-}
 } // namespace SafeFiles

@@ -105,7 +105,4 @@ int parseIntOr (const juce::String& text, int fallback) noexcept;
     empty or other text, and for numbers a double cannot hold. Read without
     the framework's number reader, whose exponent overflows. */
 double parseDoubleOr (const juce::String& text, double fallback) noexcept;
-
-/** The attribute read by parseDoubleOr; fallback when it is missing. */
-double doubleAttributeOr (const juce::XmlElement& element, juce::StringRef name, double fallback);
 } // namespace SafeFiles

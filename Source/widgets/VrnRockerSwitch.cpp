@@ -95,9 +95,16 @@ void VrnRockerSwitch::timerCallback()
 
 void VrnRockerSwitch::buttonStateChanged()
 {
-    if (getState() == buttonDown || isTimerRunning())
+    if (getState() == buttonDown)
         return;
 
+    // A slide that already heads for the state goes on; a change from code
+    // that goes the other way (a MIDI or keyboard toggle) moves the cap there.
+    const auto slidesOn = slideTarget == 0.0f;
+    if (isTimerRunning() && slidesOn == getToggleState())
+        return;
+
+    stopTimer();
     slideTarget = getToggleState() ? 0.0f : 1.0f;
     slidePosition = 1.0f;
     repaint();

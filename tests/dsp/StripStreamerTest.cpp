@@ -407,3 +407,144 @@ TEST_F (StripStreamer, QuickStopAndStartKeepsTheStreamingThread)
     streamer.setSamplePositionInSeconds (0.5);
     EXPECT_TRUE (waitForRefill (streamer));
 }
+
+// A new streamer is ready to play from its start: started without being
+// positioned it plays the whole file (its second buffer used to be asked for
+// only by positioning, so the second second was silence).
+TEST_F (StripStreamer, NewStreamerPlaysFromItsStartWithoutPositioning)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("distinct.wav"), 2, 3.0, deviceRate);
+    TVStripStreamer streamer (juce::URL (file), deviceRate, "t");
+    ASSERT_TRUE (streamer.isLoaded());
+    streamer.setRunning (true);
+
+    const auto frames = (int) (2.5 * deviceRate);
+    const auto out = render (streamer, frames);
+    EXPECT_EQ (countDifferences (out.left, referenceFrames (file, 0, 0, frames)), 0);
+    EXPECT_EQ (countDifferences (out.right, referenceFrames (file, 1, 0, frames)), 0);
+    streamer.setRunning (false);
+}
+
+namespace
+{
+void putLE (juce::MemoryOutputStream& out, juce::uint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.writeByte ((char) ((value >> (8 * i)) & 0xff));
+}
+
+/** A WAV file of 16 frames as its header claims them; mask > 0 makes it
+    WAVE_FORMAT_EXTENSIBLE with that channel mask. */
+juce::MemoryBlock wavBytes (juce::uint32 channels, juce::uint32 rate, juce::uint32 bits, int format = 1, juce::uint32 mask = 0)
+{
+    const auto frameBytes = channels * bits / 8;
+    juce::MemoryOutputStream fmt;
+    putLE (fmt, mask > 0 ? 0xfffe : (juce::uint32) format, 2);
+    putLE (fmt, channels, 2);
+    putLE (fmt, rate, 4);
+    putLE (fmt, rate * frameBytes, 4);
+    putLE (fmt, frameBytes, 2);
+    putLE (fmt, bits, 2);
+    if (mask > 0)
+    {
+        putLE (fmt, 22, 2);
+        putLE (fmt, bits, 2);
+        putLE (fmt, mask, 4);
+        const juce::uint8 pcm[16] = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+        fmt.write (pcm, 16);
+    }
+
+    juce::MemoryOutputStream out;
+    const auto dataBytes = juce::jmin (4096u, 16 * frameBytes);
+    out.write ("RIFF", 4);
+    putLE (out, 4 + 8 + (juce::uint32) fmt.getDataSize() + 8 + dataBytes, 4);
+    out.write ("WAVEfmt ", 8);
+    putLE (out, (juce::uint32) fmt.getDataSize(), 4);
+    out << fmt;
+    out.write ("data", 4);
+    putLE (out, dataBytes, 4);
+    out.writeRepeatedByte (0x11, dataBytes);
+    return out.getMemoryBlock();
+}
+
+/** An AIFF file of 16 frames with a COMM chunk as given. */
+juce::MemoryBlock aiffBytes (juce::uint32 channels, juce::uint32 rate, juce::uint32 bits)
+{
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian ((short) channels);
+    comm.writeIntBigEndian (16);
+    comm.writeShortBigEndian ((short) bits);
+    int exponent = 16383 + 31;
+    auto mantissa = (juce::uint64) rate;
+    while (mantissa != 0 && mantissa < 0x80000000ull)
+    {
+        mantissa <<= 1;
+        --exponent;
+    }
+    comm.writeShortBigEndian ((short) exponent);
+    comm.writeIntBigEndian ((int) mantissa);
+    comm.writeIntBigEndian (0);
+
+    const auto dataBytes = juce::jmin (4096u, 16 * channels * bits / 8);
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian ((int) (4 + 8 + comm.getDataSize() + 8 + 8 + dataBytes));
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian ((int) comm.getDataSize());
+    out << comm;
+    out.write ("SSND", 4);
+    out.writeIntBigEndian ((int) (8 + dataBytes));
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    out.writeRepeatedByte (0x11, dataBytes);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// The framework's readers trust their headers: a channel count of 0xFA01 read
+// as 4294965761 channels made the reader write before its destination, an
+// AIFF frame larger than the reader's buffer made it read nothing for ever, a
+// channel mask with unknown speaker bits became invalid channel types. Files
+// outside the limits are refused before any reader sees them.
+TEST_F (StripStreamer, HeadersOutsideTheLimitsAreRefusedBeforeReading)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool loads;
+    };
+    const Case cases[] {
+        { "mono 16-bit WAV", wavBytes (1, 48000, 16), true },
+        { "64 channels at 8 kHz", wavBytes (64, 8000, 32), true },
+        { "float WAV", wavBytes (2, 44100, 32, 3), true },
+        { "stereo mask", wavBytes (2, 48000, 24, 1, 0x3), true },
+        { "5.1 mask", wavBytes (6, 48000, 16, 1, 0x3f), true },
+        { "16-bit AIFF", aiffBytes (2, 44100, 16), true },
+        { "0xFA01 channels", wavBytes (0xfa01, 48000, 16), false },
+        { "65 channels", wavBytes (65, 48000, 16), false },
+        { "12 bits", wavBytes (1, 48000, 12), false },
+        { "64-bit float", wavBytes (1, 48000, 64, 3), false },
+        { "rate 0", wavBytes (1, 0, 16), false },
+        { "rate 100 Hz", wavBytes (1, 100, 16), false },
+        { "rate 4 GHz", wavBytes (1, 0xfffffff0u, 16), false },
+        { "mask with an unknown speaker", wavBytes (2, 48000, 16, 1, 0x40001), false },
+        { "AIFF of 4608 channels", aiffBytes (4608, 44100, 16), false },
+        { "AIFF of 12 bits", aiffBytes (1, 44100, 12), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch().getChildFile (juce::String (c.name).replaceCharacter (' ', '_') + ".wav");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        TVStripStreamer streamer (juce::URL (file), deviceRate, "t");
+        EXPECT_EQ (streamer.isLoaded(), c.loads);
+        if (streamer.isLoaded())
+        {
+            streamer.setSamplePositionInSeconds (0.0001);
+            EXPECT_GE (streamer.getFileFacts().numChannels, 1);
+        }
+    }
+}
