@@ -91,7 +91,10 @@ void fail (const char* what)
 // display: tools/fuzz.sh runs the targets under Xvfb).
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
+    // Never shut down: the process exits from inside the fuzzer, after the
+    // framework's own statics may have gone.
+    static auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (gui);
     return 0;
 }
 #endif

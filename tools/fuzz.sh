@@ -66,11 +66,12 @@ case "$mode" in
     targets=("$@")
     [ "${#targets[@]}" -gt 0 ] || mapfile -t targets < <(all_targets)
     build_targets
-    export -f run_one
-    export build root
     # One display for every target: the widgets and the UI engine need one.
     printf '%s\n' "${targets[@]}" |
-      xvfb-run -a -s "-screen 0 1280x1024x24" xargs -P "$jobs" -I{} bash -c "run_one {} $seconds"
+      xvfb-run -a -s "-screen 0 1280x1024x24" xargs -P "$jobs" -I{} bash "$0" one {} "$seconds"
+    ;;
+  one)
+    run_one "$1" "$2"
     ;;
   replay)
     targets=("$@")

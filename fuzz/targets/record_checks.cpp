@@ -38,7 +38,9 @@ TOVRANA_FUZZ_TARGET (record_checks)
         group.Channel2 = in.integer();
     }
 
-    auto& marker = song.markers.add (MarkerEventStruct());
+    // Records are made in place: copying one copies a URL, whose empty post
+    // data the framework copies from a null pointer.
+    auto& marker = song.markers.add (std::make_unique<MarkerEventStruct>());
     marker.Time = in.realNumber();
     marker.jumpToWhat = in.integer();
     marker.jumpToSeconds = in.realNumber();
@@ -46,7 +48,7 @@ TOVRANA_FUZZ_TARGET (record_checks)
     marker.textEventDuration = in.realNumber();
     marker.midiEvents.add ({ in.integer(), in.integer(), in.integer(), in.integer(), in.integer() });
 
-    auto& track = song.tracks.add (TrackStructure());
+    auto& track = song.tracks.add (std::make_unique<TrackStructure>());
     track.volume = in.real();
     track.pan = in.real();
     track.sendA = in.real();
