@@ -1,5 +1,16 @@
-// Entry point of the desktop application. The application object, the main
-// window and the plug-in holder live in the program's library.
-#include "Vrn_StandaloneFilterApp.h"
+// Entry point of the desktop application: puts the layers together. The
+// application object, the main window and the plug-in holder live in the
+// shell; the processor makes its editors through the editor layer.
+#include "editor/PluginEditor.h"
+#include "shell/Vrn_StandaloneFilterApp.h"
 
-START_JUCE_APPLICATION (VrnStandalone::StandaloneFilterApp)
+namespace
+{
+class TovranaApplication : public VrnStandalone::StandaloneFilterApp
+{
+public:
+    TovranaApplication() { PluginProjectAudioProcessorEditor::makeTheMainEditor(); }
+};
+} // namespace
+
+START_JUCE_APPLICATION (TovranaApplication)

@@ -2,9 +2,9 @@
 #include "BenchAudio.h"
 #include "BusyStrip.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
+#include "engine/SubGroupCore.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,7 +47,7 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
         record.ID = g;
         record.Channel1 = 2 * g;
         record.Channel2 = 2 * g + 1;
-        processor.groups[g]->UpdateGroupData (&record, true);
+        processor.groups[g]->UpdateGroupData (&record);
     }
 
     for (int i = 0; i < numStems; ++i)

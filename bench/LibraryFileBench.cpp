@@ -1,6 +1,6 @@
 #include "Bench.h"
 
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
 
 // The library file of a large library: 1,000 songs in 40 set lists, each song
 // with 16 tracks and 10 markers. Times the start-up load, a whole save and the

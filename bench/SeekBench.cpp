@@ -1,8 +1,8 @@
 #include "Bench.h"
 #include "BenchAudio.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
 
 #include <algorithm>
 #include <cstdlib>

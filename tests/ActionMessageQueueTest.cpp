@@ -1,6 +1,6 @@
 #include "support/TestKit.h"
 
-#include "ActionMessageQueue.h"
+#include "engine/ActionMessageQueue.h"
 
 #include <thread>
 

@@ -1,8 +1,9 @@
 #include "support/TestKit.h"
 
-#include "ChannelStrip.h"
-#include "PluginUIResources.h"
-#include "PluginUIWidgetRegistry.h"
+#include "editor/ChannelStrip.h"
+#include "engine/ChannelStripCore.h"
+#include "ui/PluginUIResources.h"
+#include "ui/PluginUIWidgetRegistry.h"
 #include "library/SafeFiles.h"
 #include "widgets/VrnCustomComboBox.h"
 
@@ -71,15 +72,16 @@ TEST_F (ChannelStrip, WritesTheFileFactsIntoTheTrack)
         tone.seconds = c.seconds;
         auto track = makeTrack (juce::URL (testkit::writeSineFile (scratch().getChildFile (c.name), c.kind, tone)));
 
-        TVChannelStrip strip (&track, deviceRate, 256);
-        EXPECT_TRUE (strip.fileLoaded);
+        TVChannelStripCore core (&track, deviceRate, 256);
+        TVChannelStrip strip (core);
+        EXPECT_TRUE (core.fileLoaded);
         EXPECT_EQ (track.fileSampleRate, (float) c.rate);
         EXPECT_EQ (track.fileNumChannels, c.channels);
         EXPECT_EQ (track.fileBitsPerSample, c.bits);
         EXPECT_DOUBLE_EQ (track.lengthSeconds, c.seconds);
         EXPECT_EQ (track.lengthSamples, c.deviceLength);
 
-        EXPECT_EQ (strip.getJobName(), "TV2CS_" + track.UUID);
+        EXPECT_EQ (core.getJobName(), "TV2CS_" + track.UUID);
         EXPECT_EQ (strip.getWidth(), 100);
         EXPECT_EQ (strip.getHeight(), 460);
         EXPECT_EQ (strip.noFileContent, nullptr);
@@ -113,8 +115,9 @@ TEST_F (ChannelStrip, MissingFileGivesTheNoFileStripAndSilence)
         track.lengthSeconds = 5.5;
         track.fileNumChannels = 6;
 
-        TVChannelStrip strip (&track, deviceRate, 128);
-        EXPECT_FALSE (strip.fileLoaded);
+        TVChannelStripCore core (&track, deviceRate, 128);
+        TVChannelStrip strip (core);
+        EXPECT_FALSE (core.fileLoaded);
         EXPECT_EQ (track.fileSampleRate, 22050.0f);
         EXPECT_EQ (track.lengthSamples, 1234u);
         EXPECT_EQ (track.lengthSeconds, 5.5);
@@ -127,18 +130,18 @@ TEST_F (ChannelStrip, MissingFileGivesTheNoFileStripAndSilence)
         auto* page = strip.noFileContent->xmlUI->getTabContentComponentByTabID ("panel_channelstrip_nofile");
         ASSERT_NE (page, nullptr);
 
-        EXPECT_FALSE (strip.setRunning (true));
-        EXPECT_FALSE (strip.isRunning());
-        strip.setSamplePositionInSeconds (1.0);
+        EXPECT_FALSE (core.setRunning (true));
+        EXPECT_FALSE (core.isRunning());
+        core.setSamplePositionInSeconds (1.0);
 
         strip.Update (0);
-        strip.blockBuffer.clear();
-        strip.renderBlock (128);
+        core.blockBuffer.clear();
+        core.renderBlock (128);
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ (strip.blockBuffer.getMagnitude (c, 0, 128), 0.0f);
+            EXPECT_EQ (core.blockBuffer.getMagnitude (c, 0, 128), 0.0f);
 
         float l = 1.0f, r = 1.0f;
-        strip.Process (l, r);
+        core.Process (l, r);
         EXPECT_EQ (l, 0.0f);
         EXPECT_EQ (r, 0.0f);
     }
@@ -148,7 +151,8 @@ TEST_F (ChannelStrip, MissingFileGivesTheNoFileStripAndSilence)
 TEST_F (ChannelStrip, MissingFileStripCommands)
 {
     auto track = makeTrack (juce::URL (scratch().getChildFile ("gone.wav")));
-    TVChannelStrip strip (&track, deviceRate, 128);
+    TVChannelStripCore core (&track, deviceRate, 128);
+    TVChannelStrip strip (core);
     ASSERT_NE (strip.noFileContent, nullptr);
 
     juce::StringArray sent;
@@ -175,7 +179,7 @@ TEST_F (ChannelStrip, BlocksOfAnySizeGiveWhatProcessGives)
     track.phase = -1.0f;
 
     constexpr int prepared = 256, total = 3000;
-    TVChannelStrip bySample (&track, deviceRate, prepared), byJob (&track, deviceRate, prepared);
+    TVChannelStripCore bySample (&track, deviceRate, prepared), byJob (&track, deviceRate, prepared);
 
     std::vector<float> expected[4], got[4];
     for (auto* strip : { &bySample, &byJob })
@@ -241,14 +245,15 @@ TEST_F (ChannelStrip, UpdateWritesTheTrackIntoControlsAndChain)
     track.toggleMute = track.toggleSolo = track.toggleDyn = track.toggleEq = true;
     track.OutputSubGroup = { 0, 5 };
 
-    TVChannelStrip strip (&track, deviceRate, 256);
+    TVChannelStripCore core (&track, deviceRate, 256);
+    TVChannelStrip strip (core);
     juce::StringArray reports;
     strip.content->xmlUI->onValueChanged = [&] (const juce::String&, const juce::String& id, double) { reports.add (id); };
     juce::StringArray sent;
     strip.onStripCommand = [&] (int, const juce::String& command) { sent.add (command); };
 
     strip.Update (4);
-    EXPECT_EQ (strip.stripIndex, 4);
+    EXPECT_EQ (core.stripIndex, 4);
 
     auto& ui = *strip.content->xmlUI;
     if (auto* number = ui.getLabel ("lbl_Channel"))
@@ -279,20 +284,20 @@ TEST_F (ChannelStrip, UpdateWritesTheTrackIntoControlsAndChain)
         if (auto* slider = dynamic_cast<juce::Slider*> (ui.getChildComponentByID (id)))
             EXPECT_EQ (slider->getMouseDragSensitivity(), 400) << id;
 
-    EXPECT_EQ (strip.fader.volume.load(), 0.5f);
-    EXPECT_EQ (strip.fader.muteFactor.load(), 0.0f);
-    EXPECT_EQ (strip.getPanGains(), std::make_pair (1.0f, 0.5f));
-    EXPECT_EQ (strip.chain.phase.load(), -1.0f);
-    EXPECT_EQ (strip.chain.sendB.load(), 0.75f);
-    EXPECT_TRUE (strip.dynamics.dynamicsActive.load());
-    EXPECT_TRUE (strip.dynamics.parameters.dynamicsOn);
-    EXPECT_FALSE (strip.chain.equalizer.bypass.load());
+    EXPECT_EQ (core.fader.volume.load(), 0.5f);
+    EXPECT_EQ (core.fader.muteFactor.load(), 0.0f);
+    EXPECT_EQ (core.getPanGains(), std::make_pair (1.0f, 0.5f));
+    EXPECT_EQ (core.chain.phase.load(), -1.0f);
+    EXPECT_EQ (core.chain.sendB.load(), 0.75f);
+    EXPECT_TRUE (core.dynamics.dynamicsActive.load());
+    EXPECT_TRUE (core.dynamics.parameters.dynamicsOn);
+    EXPECT_FALSE (core.chain.equalizer.bypass.load());
 
     ASSERT_NE (strip.equalizer, nullptr);
     ASSERT_TRUE (strip.equalizer->onEqBandChanged != nullptr);
     strip.equalizer->onEqBandChanged (2, 1500.0f, 4.5f);
-    EXPECT_EQ (strip.chain.equalizer.getBand (2).frequency, 1500.0f);
-    EXPECT_EQ (strip.chain.equalizer.getBand (2).gainDb, 4.5f);
+    EXPECT_EQ (core.chain.equalizer.getBand (2).frequency, 1500.0f);
+    EXPECT_EQ (core.chain.equalizer.getBand (2).gainDb, 4.5f);
     strip.equalizer->onEqEditEnd();
     EXPECT_EQ (sent.joinIntoString (","), "EQ_EDITED");
 }
@@ -302,7 +307,7 @@ TEST_F (ChannelStrip, UpdateWritesTheTrackIntoControlsAndChain)
 TEST_F (ChannelStrip, StopAndStartFadesInAgain)
 {
     auto track = makeTrack (juce::URL (stereoFile()));
-    TVChannelStrip strip (&track, deviceRate, 512);
+    TVChannelStripCore strip (&track, deviceRate, 512);
     strip.Update (0);
     strip.setSamplePositionInSeconds (0.0);
 
@@ -336,7 +341,7 @@ TEST_F (ChannelStrip, DestroyedWhileRefillingEndsCleanly)
     int destroyedWithRefillPending = 0;
     for (int i = 0; i < 20; ++i)
     {
-        auto strip = std::make_unique<TVChannelStrip> (&track, 192000.0f, 512);
+        auto strip = std::make_unique<TVChannelStripCore> (&track, 192000.0f, 512);
         strip->setSamplePositionInSeconds (0.0);
         strip->setRunning (true);
         juce::Thread::sleep (i % 4);

@@ -3,11 +3,12 @@
 // multithreaded.
 #include "support/TestKit.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
-#include "TVMarkerSchedule.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
+#include "editor/SubGroup.h"
+#include "engine/TVMarkerSchedule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -50,14 +51,14 @@ struct Engine
         for (int g = 0; g < 8; ++g)
         {
             song->subGroups[(size_t) g].ID = g;
-            processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g], true);
+            processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
         }
         processor->addActionListener (&log);
     }
 
     ~Engine() { processor->removeActionListener (&log); }
 
-    TVChannelStrip& addTrack (const juce::File& file, juce::Array<int> subGroups)
+    TVChannelStripCore& addTrack (const juce::File& file, juce::Array<int> subGroups)
     {
         TrackStructure t;
         t.ID = song->tracks.size() + 1;
@@ -77,7 +78,7 @@ struct Engine
         record.Channel1 = channel1;
         record.Channel2 = channel2;
         record.Volume = volume;
-        processor->groups[g]->UpdateGroupData (&record, true);
+        processor->groups[g]->UpdateGroupData (&record);
     }
 
     void start (double lengthSeconds)
@@ -202,7 +203,8 @@ TEST_F (EngineBlock, SubgroupMute)
     const auto playing = e.render();
     EXPECT_GT (playing.getMagnitude (0, 0, blockSize), 0.4f);
 
-    e.processor->groups[0]->controlChanged ({}, "btn_Mute", 1.0);
+    TVSubGroup strip (*e.processor->groups[0]);
+    strip.controlChanged ({}, "btn_Mute", 1.0);
     EXPECT_TRUE (e.song->subGroups[0].toggleMute);
 
     // The device hears each muted block one block later.
@@ -217,7 +219,7 @@ TEST_F (EngineBlock, SubgroupMute)
     EXPECT_LT (silent.getMagnitude (1, 0, blockSize), 1.0e-4f);
     EXPECT_GT (silent.getMagnitude (2, 0, blockSize), 0.4f) << "the other subgroup plays on";
 
-    e.processor->groups[0]->controlChanged ({}, "btn_Mute", 0.0);
+    strip.controlChanged ({}, "btn_Mute", 0.0);
     juce::AudioBuffer<float> back;
     for (int b = 0; b < 20; ++b)
         back = e.render();
@@ -519,6 +521,135 @@ TEST_F (EngineBlock, PreparationLeavesOutdatedStripsUnrendered)
                 e.render (c.newBlock);
             EXPECT_GT (fresh.blockBuffer.getMagnitude (0, 0, c.newBlock), 0.0f) << "a strip built for them is";
         }
+    }
+}
+
+//==============================================================================
+// A song with a count-in: the play button starts the metronome, whose click
+// comes out on the click routing's subgroup only; when the count-in bar is
+// over, the transport starts from the message queue at the downbeat.
+TEST_F (EngineBlock, CountInClicksOnItsSubgroupThenStartsTheTransport)
+{
+    Engine e;
+    auto& song = *e.song;
+    song.MetronomeSwitch = true;
+    song.MetronomeCountIn = 1;
+    song.maxLength = 10.0;
+    e.processor->songLengthSamples = (juce::uint64) (10.0 * rate);
+    e.setGroup (2, 4, 5, 0.757f);
+    e.processor->setMetronomeSubOutputs ({ 2 });
+    e.processor->metronome->configureForSong (song);
+
+    e.processor->metronome->setState (true); // the play button, for a song with a count-in
+    int firstPlayingBlock = -1;
+    float countInPeak = 0.0f;
+    for (int b = 0; b < 400 && firstPlayingBlock < 0; ++b)
+    {
+        const auto device = e.render();
+        if (e.processor->playing.load())
+            firstPlayingBlock = b;
+        countInPeak = std::max (countInPeak, device.getMagnitude (4, 0, blockSize));
+        EXPECT_EQ (device.getRMSLevel (4, 0, blockSize), device.getRMSLevel (5, 0, blockSize));
+        for (const auto ch : { 0, 1, 2, 3, 6, 7 })
+            ASSERT_EQ (device.getMagnitude (ch, 0, blockSize), 0.0f) << "channel " << ch << ", block " << b;
+    }
+
+    // The bar of 96000 samples ends in block 374; its end starts the transport.
+    EXPECT_EQ (firstPlayingBlock, 96000 / blockSize - 1);
+    EXPECT_GT (countInPeak, 0.05f);
+    EXPECT_TRUE (e.processor->metronome->isRunning());
+    EXPECT_LT (e.positionSeconds(), 0.01);
+    EXPECT_EQ (e.processor->metronome->getBarsAndBeatsAsString(), "  1. 1");
+}
+
+// Transport starts the metronome unless the song counts in, and every stop
+// stops it; a count-in stopped before its end reached the message thread
+// starts nothing; seeks move the metronome except during a count-in.
+TEST_F (EngineBlock, TransportAndSeeksDriveTheMetronome)
+{
+    Engine e;
+    auto& metronome = *e.processor->metronome;
+    e.song->maxLength = 10.0;
+    e.song->MetronomeSwitch = true;
+
+    for (const auto countIn : { 0, 2 })
+    {
+        SCOPED_TRACE (countIn);
+        e.song->MetronomeCountIn = countIn;
+        metronome.configureForSong (*e.song);
+        e.processor->Transport (true);
+        EXPECT_EQ (metronome.isRunning(), countIn == 0);
+        e.processor->Transport (false);
+        EXPECT_FALSE (metronome.isRunning());
+    }
+
+    // The count-in's end is posted; the play button is released before the
+    // message thread hears of it.
+    e.song->MetronomeCountIn = 1;
+    metronome.configureForSong (*e.song);
+    metronome.setState (true);
+    juce::AudioBuffer<float> block (deviceChannels, blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 96000 / blockSize; ++b)
+        e.processor->processBlock (block, midi);
+    EXPECT_FALSE (metronome.isCountingIn());
+    e.processor->Transport (false);
+    e.processor->messageQueue.deliverPending();
+    EXPECT_FALSE (e.processor->playing.load());
+
+    // Seeks: followed when not counting in.
+    e.processor->setPlayPosition (2.25);
+    EXPECT_EQ (metronome.getBarsAndBeatsAsString(), "  2. 1");
+    metronome.setState (true);
+    e.render();
+    EXPECT_EQ (metronome.getBarsAndBeatsAsString(), " -1. 4");
+    e.processor->setPlayPosition (5.0);
+    EXPECT_EQ (metronome.getBarsAndBeatsAsString(), " -1. 4") << "still counting in";
+}
+
+// The analyzer hears the selected track only (and silence without one).
+TEST_F (EngineBlock, AnalyzerHearsTheSelectedTrack)
+{
+    Engine e;
+    e.addTrack (sineStem (scratch(), "a.wav", 100.0 * rate / 2048.0, 0.5f), { 0 });
+    e.addTrack (sineStem (scratch(), "b.wav", 300.0 * rate / 2048.0, 0.5f), { 0 });
+    e.start (2.0);
+
+    for (const auto selected : { 0, 1, 2 })
+    {
+        SCOPED_TRACE (selected);
+        e.processor->selectedTrackId = selected;
+
+        // A fresh display (as after a preparation), then two whole frames.
+        e.processor->analyzer.prepare (rate);
+        e.processor->analyzer.update();
+        for (int b = 0; b < 2 * 2048 / blockSize + 1; ++b)
+            e.render();
+        ASSERT_TRUE (e.processor->analyzer.update());
+
+        const auto& points = e.processor->analyzer.getScopeData();
+        EXPECT_EQ (points[100] > 0.5f, selected == 1);
+        EXPECT_EQ (points[300] > 0.5f, selected == 2);
+        if (selected == 0)
+            EXPECT_EQ (*std::max_element (points.begin(), points.end()), 0.0f);
+    }
+}
+
+// The option "PitchShiftQuality" "1" chooses the phase vocoder at the next
+// preparation; anything else, or no option, the delay-line shifter.
+TEST_F (EngineBlock, PitchShiftQualityChoosesTheShifterAtPreparation)
+{
+    Engine e;
+    bool before = false;
+    for (const auto* option : { "1", "0", "", "2", "1" })
+    {
+        SCOPED_TRACE (option);
+        e.processor->SetGlobalOption (TV2OptionKeys::PitchShiftQuality, option);
+        EXPECT_EQ (e.processor->groups[3]->bus.fftPitchMode, before) << "until prepared";
+        e.processor->prepareToPlay (rate, blockSize);
+        before = juce::String (option) == "1";
+        for (auto* group : e.processor->groups)
+            EXPECT_EQ (group->bus.fftPitchMode, before);
     }
 }
 

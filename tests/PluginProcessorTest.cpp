@@ -2,8 +2,8 @@
 // function, and the way its messages reach the editor.
 #include "support/TestKit.h"
 
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "engine/PluginProcessor.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"
 
@@ -410,6 +410,7 @@ TEST_F (PluginProcessorTest, CountInEndStartsTheTransportOnTheMessageThread)
     song.markers[0].fired = true;
     p->selectSongByID (1);
     ASSERT_TRUE (p->isLoading.load());
+    p->metronome->setState (true); // the count-in that ends
 
     std::thread audio ([&p] { p->handleCountInEnd(); });
     audio.join();
@@ -479,6 +480,26 @@ TEST_F (PluginProcessorTest, EditorBecomesTheOnlyListenerAndLinksTheFileManager)
     p.midiMapManager->sendActionMessage (TV2MidiMapManager::refreshMessage);
     p.onProcessorQuery ("Update");
     testkit::pumpFor (30);
+}
+
+// The engine makes editors only through the factory the application hands it.
+TEST_F (PluginProcessorTest, WithoutAnEditorFactoryThereIsNoEditorAndTheListenersStay)
+{
+    const auto factory = PluginProjectAudioProcessor::getEditorFactory();
+    ASSERT_NE (factory, nullptr) << "the test program sets it as the application does";
+
+    PluginProjectAudioProcessor p;
+    MessageRecorder earlier;
+    p.addActionListener (&earlier);
+
+    PluginProjectAudioProcessor::setEditorFactory (nullptr);
+    EXPECT_FALSE (p.hasEditor());
+    EXPECT_EQ (p.createEditor(), nullptr);
+    PluginProjectAudioProcessor::setEditorFactory (factory);
+    EXPECT_TRUE (p.hasEditor());
+
+    p.onProcessorQuery ("Update");
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return ! earlier.messages.isEmpty(); }));
 }
 
 //==============================================================================

@@ -3,8 +3,8 @@
 // the audio thread, and the strips' lifetime under a seek.
 #include "support/TestKit.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
 
 #include <atomic>
 #include <chrono>

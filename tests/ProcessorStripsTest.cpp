@@ -2,8 +2,8 @@
 // strips, the tracks' links to them, and the transport running them.
 #include "support/TestKit.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
 
 using namespace TV2DataSets;
 

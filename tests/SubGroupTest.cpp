@@ -1,12 +1,15 @@
 // The subgroup bus: its audio (fader law, mute, meter, output routing) and
 // its strip (binding to a record, controls, messages, value bubble, paint).
+#include "dsp/ToneProbe.h"
 #include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
 
-#include "SubGroup.h"
+#include "editor/SubGroup.h"
+#include "engine/SubGroupCore.h"
 #include "dsp/TVSubGroupBus.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -132,6 +135,59 @@ TEST (SubGroupBus, OutputRouting)
     }
 }
 
+// The shift in both modes: 0 semitones or the pitch-shift defeat leave the
+// faded input untouched to the bit; an octave up turns a sine at f into
+// one at 2f (the phase vocoder a frame later). (480 Hz is a multiple of the
+// delay-line shifter's 20 Hz sweep, so its output holds a line at 2f.)
+TEST (SubGroupBus, PitchShiftInBothModes)
+{
+    const auto f = 480.0;
+    const auto input = toneprobe::sine (f, rate, 160 * blockSize);
+
+    struct Case
+    {
+        bool phaseVocoder;
+        float semitones;
+        bool defeat;
+    };
+    for (const auto& c : { Case { true, 0.0f, false }, Case { true, 12.0f, true }, Case { true, 12.0f, false },
+                           Case { false, 0.0f, false }, Case { false, 12.0f, true }, Case { false, 12.0f, false } })
+    {
+        SCOPED_TRACE (juce::String (c.phaseVocoder ? "phase vocoder, " : "delay line, ") + juce::String (c.semitones)
+                      + (c.defeat ? " semitones, defeated" : " semitones"));
+        TVSubGroupBus bus, reference;
+        for (auto* b : { &bus, &reference })
+            b->prepare (rate, blockSize, c.phaseVocoder);
+        bus.setPitchSemitones (c.semitones);
+        bus.setPitchShiftDefeat (c.defeat);
+
+        std::vector<float> shifted, unshifted;
+        for (size_t start = 0; start < input.size(); start += blockSize)
+        {
+            for (auto* b : { &bus, &reference })
+            {
+                b->addBlock (input.data() + start, input.data() + start, blockSize);
+                b->writeIndex = blockSize;
+                b->processChunk();
+            }
+            shifted.insert (shifted.end(), bus.outputBuffer.getReadPointer (0), bus.outputBuffer.getReadPointer (0) + blockSize);
+            unshifted.insert (unshifted.end(), reference.outputBuffer.getReadPointer (0), reference.outputBuffer.getReadPointer (0) + blockSize);
+            ASSERT_EQ (std::memcmp (bus.outputBuffer.getReadPointer (0), bus.outputBuffer.getReadPointer (1), sizeof (float) * blockSize), 0)
+                << "both sides alike";
+        }
+
+        if (c.semitones == 0.0f || c.defeat)
+        {
+            EXPECT_EQ (shifted, unshifted);
+            continue;
+        }
+
+        const std::vector<float> settled (shifted.end() - 96 * blockSize, shifted.end());
+        EXPECT_NEAR (toneprobe::peakFrequency (settled, rate, 100.0, 4000.0), 2.0 * f, 1.0);
+        EXPECT_LT (toneprobe::amplitudeAt (settled, rate, f), 0.1 * toneprobe::amplitudeAt (settled, rate, 2.0 * f));
+    }
+}
+
 //==============================================================================
 class SubGroup : public testkit::TempHomeTest
 {
@@ -141,15 +197,16 @@ class SubGroup : public testkit::TempHomeTest
 // with its name, outputs, fader, mute and defeat; the bus follows.
 TEST_F (SubGroup, UpdateGroupDataShowsTheRecord)
 {
-    TVSubGroup group (2);
+    TVSubGroupCore core (2);
+    TVSubGroup group (core);
     auto& ui = *group.stripContent->xmlUI;
-    EXPECT_EQ (group.getJobName(), "TV2Group2");
+    EXPECT_EQ (core.getJobName(), "TV2Group2");
     EXPECT_EQ (group.getWidth(), 126);
     EXPECT_EQ (group.getHeight(), 380);
     EXPECT_EQ (group.levelWidget, ui.getChildComponentByID ("vu"));
     EXPECT_EQ (ui.getLabel ("lbl_GroupNumber")->getText(), "3");
 
-    EXPECT_EQ (group.groupData, &group.ownGroupData);
+    EXPECT_EQ (core.groupData, &core.ownGroupData);
     EXPECT_EQ (ui.getLabel ("lbl_Group")->getText(), "Group 3");
     EXPECT_EQ (ui.getLabel ("lbl_Outputs")->getText(), "1 + 2");
     EXPECT_NEAR (ui.GetValue ("sld_Vol"), 0.757, 1e-6);
@@ -163,16 +220,16 @@ TEST_F (SubGroup, UpdateGroupDataShowsTheRecord)
     record.PitchShiftDefeat = true;
     group.UpdateGroupData (&record, true);
 
-    EXPECT_EQ (group.groupData, &record);
+    EXPECT_EQ (core.groupData, &record);
     EXPECT_EQ (ui.getLabel ("lbl_Group")->getText(), "Drums");
     EXPECT_EQ (ui.getLabel ("lbl_Outputs")->getText(), "3");
     EXPECT_NEAR (ui.GetValue ("sld_Vol"), 0.5, 1e-6);
     EXPECT_EQ (ui.GetValue ("btn_Mute"), 1.0);
     EXPECT_EQ (ui.GetValue ("btn_PitchShiftDefeat"), 1.0);
-    EXPECT_EQ (group.fader.volume.load(), 0.5f);
-    EXPECT_EQ (group.fader.muteFactor.load(), 0.0f);
-    EXPECT_EQ (group.bus.channel1.load(), 2);
-    EXPECT_TRUE (group.bus.pitchShiftDefeat.load());
+    EXPECT_EQ (core.fader.volume.load(), 0.5f);
+    EXPECT_EQ (core.fader.muteFactor.load(), 0.0f);
+    EXPECT_EQ (core.bus.channel1.load(), 2);
+    EXPECT_TRUE (core.bus.pitchShiftDefeat.load());
 
     // Without refreshLabels the labels keep their text.
     record.Name = "Perc";
@@ -181,21 +238,52 @@ TEST_F (SubGroup, UpdateGroupDataShowsTheRecord)
     group.UpdateGroupData (&record, false);
     EXPECT_EQ (ui.getLabel ("lbl_Group")->getText(), "Drums");
     EXPECT_EQ (ui.GetValue ("btn_Mute"), 0.0);
-    EXPECT_EQ (group.bus.channel2.load(), 3);
+    EXPECT_EQ (core.bus.channel2.load(), 3);
 
-    group.ownGroupData.Name = "changed";
+    core.ownGroupData.Name = "changed";
     group.UpdateGroupData (nullptr, true);
-    EXPECT_EQ (group.groupData, &group.ownGroupData);
-    EXPECT_EQ (group.ownGroupData.Name, "Group 3");
-    EXPECT_EQ (group.ownGroupData.ID, 2);
+    EXPECT_EQ (core.groupData, &core.ownGroupData);
+    EXPECT_EQ (core.ownGroupData.Name, "Group 3");
+    EXPECT_EQ (core.ownGroupData.ID, 2);
     EXPECT_EQ (ui.getLabel ("lbl_Outputs")->getText(), "1 + 2");
+}
+
+// A strip built over a subgroup that the engine has bound already shows that
+// record and leaves the binding and the bus as they are; strips come and go
+// with the editor while the subgroups stay.
+TEST_F (SubGroup, AStripShowsTheRecordItsSubgroupIsBoundTo)
+{
+    TVSubGroupCore core (5);
+    TV2DataSets::SubGroupStructure record;
+    record.ID = 5;
+    record.Name = "Vocals";
+    record.Channel1 = 4;
+    record.Channel2 = 5;
+    record.Volume = 0.3f;
+    record.toggleMute = true;
+    core.UpdateGroupData (&record);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        TVSubGroup group (core);
+        auto& ui = *group.stripContent->xmlUI;
+        EXPECT_EQ (core.groupData, &record);
+        EXPECT_EQ (record.Name, "Vocals");
+        EXPECT_EQ (ui.getLabel ("lbl_Group")->getText(), "Vocals");
+        EXPECT_EQ (ui.getLabel ("lbl_Outputs")->getText(), "5 + 6");
+        EXPECT_NEAR (ui.GetValue ("sld_Vol"), 0.3, 1e-6);
+        EXPECT_EQ (ui.GetValue ("btn_Mute"), 1.0);
+        EXPECT_EQ (core.fader.volume.load(), 0.3f);
+        EXPECT_EQ (core.fader.muteFactor.load(), 0.0f);
+    }
 }
 
 // Every control event marks the song modified first; the fader and mute
 // write the record and the bus; three controls ask the editor for dialogs.
 TEST_F (SubGroup, ControlsWriteTheRecordAndSendTheirMessages)
 {
-    TVSubGroup group (4);
+    TVSubGroupCore core (4);
+    TVSubGroup group (core);
     TV2DataSets::SubGroupStructure record;
     record.ID = 4;
     group.UpdateGroupData (&record, true);
@@ -233,14 +321,14 @@ TEST_F (SubGroup, ControlsWriteTheRecordAndSendTheirMessages)
     }
 
     EXPECT_EQ (record.Volume, 0.25f);
-    EXPECT_EQ (group.fader.volume.load(), 0.25f);
+    EXPECT_EQ (core.fader.volume.load(), 0.25f);
     EXPECT_TRUE (record.toggleMute);
-    EXPECT_EQ (group.fader.muteFactor.load(), 0.0f);
+    EXPECT_EQ (core.fader.muteFactor.load(), 0.0f);
     EXPECT_TRUE (record.PitchShiftDefeat);
 
     group.controlChanged ({}, "btn_Mute", 0.0);
     EXPECT_FALSE (record.toggleMute);
-    EXPECT_EQ (group.fader.muteFactor.load(), 1.0f);
+    EXPECT_EQ (core.fader.muteFactor.load(), 1.0f);
 
     group.removeActionListener (&log);
 }
@@ -269,7 +357,8 @@ TEST_F (SubGroup, BubbleTexts)
 // marked modified and the bubble shows over the fader.
 TEST_F (SubGroup, PressingTheFaderShowsItsBubble)
 {
-    TVSubGroup group (0);
+    TVSubGroupCore core (0);
+    TVSubGroup group (core);
     TV2DataSets::SubGroupStructure record;
     group.UpdateGroupData (&record, true);
     MessageLog log;
@@ -296,7 +385,8 @@ TEST_F (SubGroup, PressingTheFaderShowsItsBubble)
 // output pair is not below the known output count.
 TEST_F (SubGroup, PaintShowsMissingOutputs)
 {
-    TVSubGroup group (1);
+    TVSubGroupCore core (1);
+    TVSubGroup group (core);
     TV2DataSets::SubGroupStructure record;
     record.GroupColor = juce::Colour (0xff3060a0);
     group.UpdateGroupData (&record, true);

@@ -1,6 +1,7 @@
 #include "support/LibraryFixtures.h"
 
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
+#include "dsp/VRD1_DSP.h"
 #include "library/BlockText.h"
 #include "library/SafeFiles.h"
 

@@ -1,7 +1,7 @@
 #include "support/LibraryFixtures.h"
 #include "support/TestKit.h"
 
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
 #include "library/SafeFiles.h"
 
 using namespace TV2DataSets;

@@ -1,6 +1,6 @@
 #include "support/TestKit.h"
 
-#include "TV2MidiMapManager.h"
+#include "engine/TV2MidiMapManager.h"
 
 namespace
 {

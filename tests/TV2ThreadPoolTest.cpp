@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TV2ThreadPool.h"
+#include "engine/TV2ThreadPool.h"
 
 #include <atomic>
 #include <mutex>

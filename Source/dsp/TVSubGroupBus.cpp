@@ -4,6 +4,9 @@
 
 TVSubGroupBus::TVSubGroupBus()
 {
+    for (auto& shifter : delayShifters)
+        shifter = std::make_unique<daisysp::PitchShifter>();
+
     prepare (defaultSampleRate, defaultBlockSize, false);
 }
 
@@ -22,8 +25,22 @@ void TVSubGroupBus::prepare (float rate, int samplesPerBlock, bool phaseVocoderP
     meter = LevelFollower (rate);
     currentLevel.store (0.0f, std::memory_order_relaxed);
 
-    // The pitch shifters are made for the rate and block size here.
+    for (auto& shifter : delayShifters)
+        shifter->Init (rate);
+    constexpr int hop = DSF_PitchShifter::defaultFrameSize / DSF_PitchShifter::defaultOversampling;
+    const auto grids = blockSize > 0 ? juce::jmax (1, hop / blockSize) : 1;
+    const auto frameOffset = (vocoderGrid % grids) * blockSize;
+    for (auto& shifter : fftShifters)
+        shifter = std::make_unique<DSF_PitchShifter> (rate, blockSize, frameOffset);
+
     fftPitchMode = phaseVocoderPitch;
+}
+
+void TVSubGroupBus::setPitchSemitones (float semitones) noexcept
+{
+    pitchSemitones.store (semitones, std::memory_order_relaxed);
+    for (auto& shifter : delayShifters)
+        shifter->SetTransposition (semitones);
 }
 
 void TVSubGroupBus::addBlock (const float* left, const float* right, int numSamples) noexcept
@@ -66,8 +83,21 @@ void TVSubGroupBus::processChunk() noexcept
     if (fadeInRequested.load (std::memory_order_relaxed) && fadeInRequested.exchange (false, std::memory_order_acquire))
         fader.reset();
 
-    // The phase-vocoder shift of the whole input goes here, before the fader.
+    // A silent bus is not shifted: its shifters pick up where they stopped.
+    const auto semitones = pitchSemitones.load (std::memory_order_relaxed);
+    const bool shifting = semitones != 0.0f && ! pitchShiftDefeat.load (std::memory_order_relaxed);
 
+    if (fftPitchMode && shifting && currentLevel.load (std::memory_order_relaxed) > 0.001f)
+    {
+        const auto ratio = std::pow (2.0f, semitones / 12.0f);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            auto* samples = inputBuffer.getWritePointer (channel);
+            fftShifters[(size_t) channel]->kroPitchShift (ratio, samples, samples, n);
+        }
+    }
+
+    const bool delayLineShift = ! fftPitchMode && shifting;
     const auto* inLeft = inputBuffer.getReadPointer (0);
     const auto* inRight = inputBuffer.getReadPointer (1);
     auto* outLeft = outputBuffer.getWritePointer (0);
@@ -76,11 +106,15 @@ void TVSubGroupBus::processChunk() noexcept
     for (int i = 0; i < n; ++i)
     {
         const auto gain = fader.nextGain();
-        const auto left = inLeft[i] * gain;
-        const auto right = inRight[i] * gain;
-        meter.process (std::abs ((left + right) * 0.5f));
+        auto left = inLeft[i] * gain;
+        auto right = inRight[i] * gain;
+        const auto level = meter.process (std::abs ((left + right) * 0.5f));
 
-        // The delay-line shift of each sample goes here, after the fader.
+        if (delayLineShift && level > 0.001f)
+        {
+            left = delayShifters[0]->Process (left);
+            right = delayShifters[1]->Process (right);
+        }
 
         outLeft[i] = left;
         outRight[i] = right;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "dsp/DSF_PitchShifter.h"
 #include "dsp/FaderGain.h"
 #include "dsp/LevelFollower.h"
+#include "dsp/PitchShifter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
 
 /** The audio of one subgroup: the block that the sources mix into, the fader
     and mute, the level meter, and the block it hands to its pair of device
@@ -16,6 +20,12 @@
     number of samples of the block, adds the output of the previous block to
     the device (addOutputTo()) and then runs processChunk(), which turns the
     input into the next output and clears the input.
+
+    Pitch: with a shift other than 0 semitones and no pitch-shift defeat, an
+    audible bus (level above 0.001) is transposed by the phase-vocoder
+    shifters before the fader (whole blocks, 2048 samples late) or by the
+    delay-line shifters after it (sample by sample), as the pitch-shift
+    quality option chose at preparation.
 
     Threads: prepare() while no block runs (audio preparation); the setters
     on the message thread, as relaxed atomics that the next sample reads;
@@ -29,8 +39,10 @@ public:
 
     TVSubGroupBus();
 
-    /** Sizes both blocks for blockSize samples and clears them, and makes a
-        new meter for the rate. The fader and the pitch settings stay. */
+    /** Sizes both blocks for blockSize samples and clears them, makes a new
+        meter and new phase-vocoder shifters for the rate and block size, and
+        initialises the delay-line shifters for the rate. The fader and the
+        pitch settings stay. */
     void prepare (float sampleRate, int blockSize, bool phaseVocoderPitch);
 
     //==============================================================================
@@ -50,7 +62,10 @@ public:
     }
 
     void setPitchShiftDefeat (bool defeat) noexcept { pitchShiftDefeat.store (defeat, std::memory_order_relaxed); }
-    void setPitchSemitones (float semitones) noexcept { pitchSemitones.store (semitones, std::memory_order_relaxed); }
+
+    /** The shift in semitones of both channels (0 for none); the delay-line
+        shifters are retuned at once. */
+    void setPitchSemitones (float semitones) noexcept;
 
     //==============================================================================
     // Audio thread
@@ -93,6 +108,16 @@ public:
 
     /** The phase-vocoder pitch shifters are used rather than the delay-line ones. */
     bool fftPitchMode = false;
+
+    /** Which of the vocoder's frame grids this bus takes (the subgroup's
+        index): with blocks shorter than the vocoder's hop, buses of
+        neighbouring grids process their frames in different blocks, at the
+        same latency. Taken at preparation. */
+    int vocoderGrid = 0;
+
+    /** Left and right shifters of each kind. */
+    std::array<std::unique_ptr<daisysp::PitchShifter>, 2> delayShifters;
+    std::array<std::unique_ptr<DSF_PitchShifter>, 2> fftShifters;
 
 private:
     std::atomic<bool> fadeInRequested { false };

@@ -134,9 +134,9 @@ void checkReverb (ReverbBlock& r)
     clampField (r.loShelf, 0.0f, 1.0f, fresh.loShelf);
 }
 
-void checkDynamics (VRD1_DSP::ParameterStruct& p)
+void checkDynamics (DynamicsBlock& p)
 {
-    const auto& fresh = VRD1_DSP::DefaultParameters;
+    const DynamicsBlock fresh;
     clampField (p.gateThreshold, -96.0f, 0.0f, fresh.gateThreshold);
     clampField (p.gateAttack, 0.05f, 250.0f, fresh.gateAttack);
     clampField (p.gateRelease, 20.0f, 5000.0f, fresh.gateRelease);

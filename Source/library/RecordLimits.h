@@ -42,7 +42,7 @@ void checkMarker (MarkerEventStruct& marker);
 void checkTrack (TrackStructure& track);
 void checkDelay (DelayBlock& delay);
 void checkReverb (ReverbBlock& reverb);
-void checkDynamics (VRD1_DSP::ParameterStruct& dynamics);
+void checkDynamics (DynamicsBlock& dynamics);
 
 /** Subgroup routing lists: entries clamped to 0..7; an empty list becomes {0}. */
 void checkSubGroupList (juce::Array<int>& groups);

@@ -3,13 +3,13 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include "dsp/VRD1_DSP.h"
+#include "library/SettingsBlocks.h"
 #include "library/StableArray.h"
 
 #include <array>
 
 class TVSongComponent;
-class TVChannelStrip;
+class TVChannelStripCore;
 
 /** The plain records of the song library: set lists, songs, tracks, subgroups
     and markers, with the colour palettes shared by the whole program.
@@ -31,67 +31,6 @@ extern const juce::Colour MarkerDefaultColor;
 
 // Record defaults below spell these colours out as numbers, so that records
 // built during static initialisation never read a constant not yet built.
-
-//==============================================================================
-/** The delay settings of a song (FX1Data): 40 bytes, little-endian floats. */
-struct DelayBlock
-{
-    static constexpr size_t numBytes = 40;
-
-    float level = 0.2f;
-    float time = 0.3f;          // fraction of 5000 ms
-    float feedback = 0.5f;
-    float spread = 0.0f;
-    float lowPass = 10000.0f;   // Hz
-    float highPass = 20.0f;     // Hz
-    float drive = 0.0f;
-    float modRate = 0.1f;
-    float modAmount = 0.0f;
-    bool on = false;
-    bool sync = false;
-    juce::uint8 padding[2] {};
-
-    void toBytes (juce::uint8 (&bytes)[numBytes]) const noexcept;
-    static DelayBlock fromBytes (const juce::uint8 (&bytes)[numBytes]) noexcept;
-
-    juce::String toText() const;
-
-    /** Copies a decoded block text over the start of this block: a block of up
-        to 40 bytes replaces that many leading bytes, an empty one nothing.
-        A malformed or longer text changes nothing and returns false. */
-    bool applyText (const juce::String& text);
-
-    bool operator== (const DelayBlock& other) const noexcept;
-    bool operator!= (const DelayBlock& other) const noexcept { return ! operator== (other); }
-};
-
-/** The reverb settings of a song (FX2Data): 36 bytes, little-endian floats. */
-struct ReverbBlock
-{
-    static constexpr size_t numBytes = 36;
-
-    float level = 0.2f;
-    float decay = 0.5f;
-    float damp = 0.5f;
-    float diffusion = 0.5f;
-    float preDelay = 0.5f;
-    float size = 0.5f;
-    float hiShelf = 0.1f;
-    float loShelf = 0.9f;
-    bool on = false;
-    juce::uint8 padding[3] {};
-
-    void toBytes (juce::uint8 (&bytes)[numBytes]) const noexcept;
-    static ReverbBlock fromBytes (const juce::uint8 (&bytes)[numBytes]) noexcept;
-
-    juce::String toText() const;
-
-    /** As DelayBlock::applyText, for 36 bytes. */
-    bool applyText (const juce::String& text);
-
-    bool operator== (const ReverbBlock& other) const noexcept;
-    bool operator!= (const ReverbBlock& other) const noexcept { return ! operator== (other); }
-};
 
 //==============================================================================
 struct SubGroupStructure
@@ -135,9 +74,9 @@ struct TrackStructure
     bool toggleEq = false;
     bool toggleDyn = false;
     juce::Array<int> OutputSubGroup { 0 };
-    VRD1_DSP::ParameterStruct DynamicsData { VRD1_DSP::DefaultParameters };
+    DynamicsBlock DynamicsData;
     juce::String EqualizerData;
-    TVChannelStrip* strip = nullptr; // run-time, not owned; never copied
+    TVChannelStripCore* strip = nullptr; // run-time, not owned; never copied
 };
 
 //==============================================================================

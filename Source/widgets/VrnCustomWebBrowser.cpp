@@ -1,6 +1,6 @@
 #include "widgets/VrnCustomWebBrowser.h"
 
-#include "PluginUIResources.h"
+#include "ui/PluginUIResources.h"
 #include "widgets/WidgetResources.h"
 
 #include <map>

@@ -1,7 +1,7 @@
 #include "widgets/VrnHtmlTextEdit.h"
 
-#include "PluginUIResources.h"
 #include "library/SafeFiles.h"
+#include "ui/PluginUIResources.h"
 #include "platform/UrlLauncher.h"
 #include "widgets/WidgetColours.h"
 #include "widgets/WidgetResources.h"

@@ -1,7 +1,7 @@
 #include "widgets/WidgetResources.h"
 
 #include "BinaryData.h"
-#include "PluginUIResources.h"
+#include "ui/PluginUIResources.h"
 
 namespace WidgetResources
 {

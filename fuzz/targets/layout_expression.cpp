@@ -1,7 +1,7 @@
 // Layout expressions of UI documents against any reference geometry.
 #include "FuzzTarget.h"
 
-#include "PluginUILayout.h"
+#include "ui/PluginUILayout.h"
 
 #include <cstdlib>
 

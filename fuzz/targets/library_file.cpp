@@ -1,7 +1,7 @@
 // The library file read at start-up: bytes of Tovrana2SetLists.xml.
 #include "FuzzTarget.h"
 
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
 
 TOVRANA_FUZZ_TARGET (library_file)
 {

@@ -1,7 +1,7 @@
 // The MIDI map file (Tovrana2.midimap), read at start-up and on import.
 #include "FuzzTarget.h"
 
-#include "TV2MidiMapManager.h"
+#include "engine/TV2MidiMapManager.h"
 
 TOVRANA_FUZZ_TARGET (midi_map)
 {

@@ -2,7 +2,8 @@
 // and checking again changes nothing.
 #include "FuzzTarget.h"
 
-#include "TV2FileManager.h"
+#include "library/TV2FileManager.h"
+#include "library/BlockText.h"
 #include "library/RecordLimits.h"
 
 #include <cmath>
@@ -28,8 +29,8 @@ TOVRANA_FUZZ_TARGET (record_checks)
     juce::uint8 delayBytes[DelayBlock::numBytes], reverbBytes[ReverbBlock::numBytes];
     for (auto& b : delayBytes) b = in.byte();
     for (auto& b : reverbBytes) b = in.byte();
-    song.FX1Data = DelayBlock::fromBytes (delayBytes);
-    song.FX2Data = ReverbBlock::fromBytes (reverbBytes);
+    song.FX1Data.applyText (BlockText::encode (delayBytes, sizeof (delayBytes)));
+    song.FX2Data.applyText (BlockText::encode (reverbBytes, sizeof (reverbBytes)));
 
     for (auto& group : song.subGroups)
     {
@@ -57,7 +58,7 @@ TOVRANA_FUZZ_TARGET (record_checks)
     track.EqualizerData = "0," + juce::String (in.real()) + "," + juce::String (in.real());
     juce::uint8 dynamicsBytes[VRD1_DSP::ParameterStruct::numBytes];
     for (auto& b : dynamicsBytes) b = in.byte();
-    track.DynamicsData = VRD1_DSP::ParameterStruct::fromBytes (dynamicsBytes);
+    track.DynamicsData.fromText (BlockText::encode (dynamicsBytes, sizeof (dynamicsBytes)));
 
     RecordLimits::checkSongBasics (song);
     RecordLimits::checkSongSettings (song);

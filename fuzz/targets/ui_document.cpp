@@ -1,7 +1,7 @@
 // A UI-definition document built into pages and widgets.
 #include "FuzzTarget.h"
 
-#include "PluginUI.h"
+#include "ui/PluginUI.h"
 
 TOVRANA_FUZZ_TARGET (ui_document)
 {

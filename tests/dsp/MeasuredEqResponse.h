@@ -4,6 +4,7 @@
 // own tests and for those of its editor.
 
 #include "dsp/VrnEqualizerCore.h"
+#include "support/GoldenSection.h"
 
 #include <juce_core/juce_core.h>
 
@@ -43,24 +44,7 @@ struct MeasuredResponse
     double centreBetween (double lo, double hi, bool boost) const
     {
         const auto value = [&] (double logHz) { return (boost ? 1.0 : -1.0) * gainDbAt (std::exp (logHz)); };
-        auto a = std::log (lo), b = std::log (hi);
-        const auto ratio = (std::sqrt (5.0) - 1.0) / 2.0;
-        auto c = b - ratio * (b - a), d = a + ratio * (b - a);
-        auto fc = value (c), fd = value (d);
-        while (b - a > 1e-5)
-        {
-            if (fc > fd)
-            {
-                b = d, d = c, fd = fc;
-                c = b - ratio * (b - a), fc = value (c);
-            }
-            else
-            {
-                a = c, c = d, fc = fd;
-                d = a + ratio * (b - a), fd = value (d);
-            }
-        }
-        return std::exp (0.5 * (a + b));
+        return std::exp (testkit::argMax (value, std::log (lo), std::log (hi), 1e-5));
     }
 
     float sampleRate;

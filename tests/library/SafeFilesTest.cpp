@@ -86,6 +86,9 @@ TEST_F (SafeFilesTest, FileTextsAreDecodedWithinTheirBytes)
         { "mark and text", bytes ({ 0xef, 0xbb, 0xbf, 'h', 'i' }), true, "hi" },
         { "UTF-16", bytes ({ 0xff, 0xfe, 'o', 0, 'k', 0 }), true, "ok" },
         { "Latin-1", bytes ({ 'c', 0xe9 }), false, juce::String (juce::CharPointer_UTF8 ("c\xc3\xa9")) },
+        // An overlong form is no UTF-8 (the framework read C0 B4 as "4").
+        { "overlong", bytes ({ '1', 0xc0, 0xb4 }), false, juce::String (juce::CharPointer_UTF8 ("1\xc3\x80\xc2\xb4")) },
+        { "surrogate", bytes ({ 0xed, 0xa0, 0x80 }), false, juce::String (juce::CharPointer_UTF8 ("\xc3\xad\xc2\xa0\xc2\x80")) },
         { "empty", {}, true, {} },
     };
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "dsp/VRD1_DSP.h"
 #include "library/BlockText.h"
 #include "library/TV2DataSets.h"
 
@@ -101,6 +106,74 @@ TEST (LibraryRecords, DefaultEffectBlocksEncodeToTheirByteLayoutsAndBack)
     ReverbBlock reverbBack;
     ASSERT_TRUE (reverbBack.applyText (reverb.toText()));
     EXPECT_EQ (reverbBack, reverb);
+}
+
+// Blocks as another version may have written them: every float distinct,
+// the switches on and the reserved bytes in use. Each block reads every byte
+// into its place and writes back the text it read.
+TEST (LibraryRecords, StoredBlocksKeepEveryByteThroughAReadAndAWrite)
+{
+    struct Case
+    {
+        size_t numBytes;
+        std::vector<size_t> flagOffsets, keptOffsets;
+        std::function<juce::String (const juce::String& text, std::vector<float>& floatsRead)> readAndWrite;
+    };
+
+    const Case cases[] {
+        { 44, { 32, 40 }, { 33, 34, 35, 41, 42, 43 }, [] (const juce::String& text, std::vector<float>& f)
+          {
+              VRD1_DSP::ParameterStruct d;
+              EXPECT_TRUE (d.fromText (text));
+              EXPECT_TRUE (d.compressorOn && d.dynamicsOn);
+              f = { d.gateThreshold, d.gateAttack, d.gateRelease, d.threshold, d.ratio, d.attack, d.release, d.makeupGain, d.limiterThreshold };
+              return d.toText();
+          } },
+        { 40, { 36, 37 }, { 38, 39 }, [] (const juce::String& text, std::vector<float>& f)
+          {
+              DelayBlock d;
+              EXPECT_TRUE (d.applyText (text));
+              EXPECT_TRUE (d.on && d.sync);
+              f = { d.level, d.time, d.feedback, d.spread, d.lowPass, d.highPass, d.drive, d.modRate, d.modAmount };
+              return d.toText();
+          } },
+        { 36, { 32 }, { 33, 34, 35 }, [] (const juce::String& text, std::vector<float>& f)
+          {
+              ReverbBlock r;
+              EXPECT_TRUE (r.applyText (text));
+              EXPECT_TRUE (r.on);
+              f = { r.level, r.decay, r.damp, r.diffusion, r.preDelay, r.size, r.hiShelf, r.loShelf };
+              return r.toText();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.numBytes);
+        std::vector<juce::uint8> bytes (c.numBytes, 0);
+        std::vector<float> written;
+        for (size_t offset = 0; offset + 4 <= c.numBytes; offset += 4)
+        {
+            const auto isFloat = std::none_of (c.flagOffsets.begin(), c.flagOffsets.end(), [&] (size_t f) { return f / 4 == offset / 4; });
+            if (! isFloat)
+                continue;
+            const auto value = 1.5f + (float) offset;
+            juce::uint32 bits;
+            std::memcpy (&bits, &value, 4);
+            for (size_t i = 0; i < 4; ++i)
+                bytes[offset + i] = (juce::uint8) (bits >> (8 * i));
+            written.push_back (value);
+        }
+        for (auto f : c.flagOffsets)
+            bytes[f] = 1;
+        for (auto k : c.keptOffsets)
+            bytes[k] = (juce::uint8) (0xA0 + k);
+
+        const auto text = BlockText::encode (bytes.data(), bytes.size());
+        std::vector<float> read;
+        EXPECT_EQ (c.readAndWrite (text, read), text);
+        EXPECT_EQ (read, written) << "each float in its member, in byte order";
+    }
 }
 
 TEST (LibraryRecords, ShortEffectBlockReplacesOnlyLeadingBytes)
@@ -261,7 +334,7 @@ TEST (LibraryRecords, CopiesAreIndependentAndCarryNoUiLinks)
     song.UUID = juce::Uuid().toString();
     song.songComponent = reinterpret_cast<TVSongComponent*> (&song);
     auto& track = song.tracks.add (TrackStructure());
-    track.strip = reinterpret_cast<TVChannelStrip*> (&track);
+    track.strip = reinterpret_cast<TVChannelStripCore*> (&track);
     track.OutputSubGroup = { 1, 2 };
     auto& marker = song.markers.add (MarkerEventStruct());
     marker.midiEvents.add ({ 1, 2, 3, 4, 5 });

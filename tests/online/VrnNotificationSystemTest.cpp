@@ -1,6 +1,6 @@
 #include "support/TestKit.h"
 
-#include "PluginProcessor.h"
+#include "engine/PluginProcessor.h"
 #include "online/VrnNotificationSystem.h"
 
 #if JUCE_LINUX

@@ -4,9 +4,9 @@
 // output ports recorded by another JACK client.
 #include "shell/ShellTestSupport.h"
 
-#include "ChannelStrip.h"
-#include "PluginProcessor.h"
-#include "SubGroup.h"
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
+#include "engine/SubGroupCore.h"
 
 #include <atomic>
 #include <thread>
@@ -130,7 +130,7 @@ protected:
         ASSERT_NE (song, nullptr) << "the library's last selection was restored";
 
         for (int g = 0; g < PluginProjectAudioProcessor::numSubGroups; ++g)
-            engine.groups[g]->UpdateGroupData (&song->subGroups[(size_t) g], true);
+            engine.groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
 
         juce::uint64 length = 0;
         for (auto& track : song->tracks)

@@ -3,8 +3,8 @@
 // the settings page of the user interface.
 #include "shell/ShellTestSupport.h"
 
-#include "PluginUI.h"
-#include "PluginUIShell.h"
+#include "ui/PluginUI.h"
+#include "ui/PluginUIShell.h"
 
 using VrnStandalone::StandaloneFilterWindow;
 using VrnStandalone::StandalonePluginHolder;

@@ -7,7 +7,7 @@
 #include "support/JackServer.h"
 #include "support/TestKit.h"
 
-#include "Vrn_StandaloneFilterApp.h"
+#include "shell/Vrn_StandaloneFilterApp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

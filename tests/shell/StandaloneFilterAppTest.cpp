@@ -3,7 +3,7 @@
 // quit, and the data folder's single-instance lock.
 #include "shell/ShellTestSupport.h"
 
-#include "PluginProcessor.h"
+#include "engine/PluginProcessor.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <csignal>

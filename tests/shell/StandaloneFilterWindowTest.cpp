@@ -2,7 +2,7 @@
 // muted-input bar that only a processor with an input shows.
 #include "shell/ShellTestSupport.h"
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 // device watch.
 #include "shell/ShellTestSupport.h"
 
-#include "PluginProcessor.h"
+#include "engine/PluginProcessor.h"
 
 #include <set>
 

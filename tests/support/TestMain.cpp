@@ -1,5 +1,8 @@
 // Test entry point: initialises the framework's GUI system once per process,
-// so component tests can run (under Xvfb). Listing the tests needs no display.
+// so component tests can run (under Xvfb), and makes processors create the
+// main editor, as the application does. Listing the tests needs no display.
+#include "editor/PluginEditor.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,5 +21,6 @@ int main (int argc, char** argv)
         return RUN_ALL_TESTS();
 
     juce::ScopedJuceInitialiser_GUI gui;
+    PluginProjectAudioProcessorEditor::makeTheMainEditor();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,6 @@
 #include "PluginUITestSupport.h"
 
-#include "ComponentWithXMLContent.h"
+#include "ui/ComponentWithXMLContent.h"
 
 using uitest::PluginUITest;
 

@@ -1,6 +1,6 @@
 #include "PluginUITestSupport.h"
 
-#include "PluginUIWidgetTypes.h"
+#include "ui/PluginUIWidgetTypes.h"
 
 using uitest::PluginUITest;
 using List = PluginUIWidgetList;

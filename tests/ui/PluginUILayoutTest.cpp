@@ -1,6 +1,6 @@
 #include "PluginUITestSupport.h"
 
-#include "PluginUILayout.h"
+#include "ui/PluginUILayout.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 
 #include "support/TestKit.h"
 
-#include "PluginUI.h"
-#include "PluginUIResources.h"
-#include "PluginUIShell.h"
+#include "ui/PluginUI.h"
+#include "ui/PluginUIResources.h"
+#include "ui/PluginUIShell.h"
 #include "PluginUITestTypes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "PluginUITestTypes.h"
 
-#include "PluginUI.h"
+#include "ui/PluginUI.h"
 
 namespace uitest
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "PluginUIResources.h"
-#include "PluginUIValues.h"
+#include "ui/PluginUIResources.h"
+#include "ui/PluginUIValues.h"
 
 #include <limits>
 

@@ -1,0 +1,742 @@
+#include "PluginProcessor.h"
+
+#include "engine/ChannelStripCore.h"
+#include "engine/SubGroupCore.h"
+#include "TVMarkerSchedule.h"
+#include "media/TV2VideoPlayer.h"
+#include "online/VrnNotificationSystem.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace TV2DataSets;
+
+namespace
+{
+/** The C library's atoi, without its undefined behaviour on overflow:
+    leading blanks, an optional sign and digits; 0 when there are none. */
+int atoiValue (const juce::String& text)
+{
+    const auto value = std::strtol (text.toRawUTF8(), nullptr, 10);
+    return (int) juce::jlimit ((long) INT_MIN, (long) INT_MAX, value);
+}
+
+void* intResult (int value) noexcept
+{
+    return reinterpret_cast<void*> (static_cast<std::intptr_t> (value));
+}
+} // namespace
+
+//==============================================================================
+juce::File PluginProjectAudioProcessor::defaultDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Varnook Sonics")
+        .getChildFile ("Tovrana2");
+}
+
+/*  Start-up. The thread pools are members and already run when the body
+    starts; the steps below follow in start-up order. The crash handler, the
+    MIDI-file player, the SoundFont file, the metronome and the MIDI output
+    ports take their places between these steps as they are built. */
+PluginProjectAudioProcessor::PluginProjectAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("TV2", juce::AudioChannelSet::discreteChannels (numOutputChannels), true)),
+      messageQueue ([this] (const juce::String& message) { deliverQueuedMessage (message); })
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    onProcessorQuery = [this] (const juce::String& command) { return answerQuery (command); };
+    onNewVersionNotice = [this] (const juce::String& text) { sendMessageToEditor ("NewUpdateAvailable=" + text); };
+
+    // Data folder, import folder, and the options file, written at once so
+    // that the folder and the file exist after the first start.
+    const auto dataFolderFile = defaultDataFolder();
+    dataFolder = dataFolderFile.getFullPathName() + juce::File::getSeparatorString();
+    importFolder = juce::URL (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    globalOptions = std::make_unique<TV2GlobalOptions> (dataFolderFile);
+
+    videoPlayer = std::make_unique<TV2VideoPlayer>();
+
+    // The metronome plays with the click options as the store holds them.
+    metronome = std::make_unique<VrnSimpleMetronome> (globalOptions->getMirrors().click);
+    metronome->setCountInBars (0);
+    metronome->onCountInEnd = [this] { handleCountInEnd(); };
+
+    // The eight subgroups, each on its own built-in record.
+    markerSchedule = std::make_unique<TVMarkerSchedule>();
+    for (int i = 0; i < numSubGroups; ++i)
+        groups.add (std::make_unique<TVSubGroupCore> (i));
+
+    // Options as they are on disk now, applied to the engine.
+    globalOptions->reload();
+    applyImportFolderOption();
+    globalOptions->applyEngineOptions();
+
+    presets = std::make_unique<VrnSubPresets> (dataFolderFile);
+    for (const auto* bank : { VrnSubPresets::dynamicsFile, VrnSubPresets::equaliserFile,
+                              VrnSubPresets::delayFile, VrnSubPresets::reverbFile })
+        presets->InstallFactoryBank (bank);
+
+    // The library, with the last selection; its load ends with "Update".
+    fileManager = std::make_unique<TV2FileManager> (&setLists, dataFolderFile, onProcessorQuery);
+    fileManager->LoadLibrary();
+
+    // The default map, replaced by the map file when there is one.
+    midiMapManager = std::make_unique<TV2MidiMapManager> (dataFolderFile);
+
+    notificationSystem = std::make_unique<VrnNotificationSystem> (
+        dataFolderFile, GetGlobalOption (VrnNotificationSystem::serviceAddressOption, {}));
+    notificationSystem->onUnreadCount = [this] (int count)
+    {
+        if (count > 0)
+            sendMessageToEditor ("ShowNotifications");
+    };
+
+    // Ready for a default device; the device's own preparation clears the flag.
+    prepareToPlay (44100.0, 256);
+    isLoading.exchange (true);
+}
+
+/*  Shut-down. The editor is gone already. After these steps the members go
+    in declaration order, the thread pools first. The MIDI output ports store
+    their devices' identifiers between the library save and the options save. */
+PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // A slow seek ends its pass first: the strips it moves go with the members.
+    backgroundSeek.cancelAndWait();
+    endSlowSeek();
+    Transport (false);
+
+    if (fileManager != nullptr)
+    {
+        if (autoSaveOnExit().load())
+            fileManager->SaveAll();
+        else
+            fileManager->SaveSection (1, 0, {});
+    }
+
+    globalOptions->saveIfNeeded();
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::applyImportFolderOption()
+{
+    const auto text = GetGlobalOption (TV2OptionKeys::AudioFileImportDirectory, {});
+    if (text.isEmpty())
+        return;
+
+    const juce::URL url (text);
+    if (url.isLocalFile() && url.getLocalFile().exists())
+        importFolder = url;
+}
+
+/*  Called while no block runs, before the first block at new settings. The
+    SoundFont synthesiser with its buffers, reverb and chorus, the metronome's
+    timing, the MIDI-file clock, the analyzer, the delay and the reverb are
+    rebuilt here in this order as they are built. The channel strips stay:
+    the editor rebuilds them on "UpdateUI", and until then the engine renders
+    none that was built for other settings. */
+void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    playing = false;
+    setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+
+    const auto rate = (float) sampleRate;
+    const auto samples = juce::jmax (0, samplesPerBlock);
+
+    selectedTrackFollowers = { LevelFollower (rate), LevelFollower (rate) };
+    sendSums.setSize (2, samples);
+    selectedTrackTap.setSize (1, samples);
+    clickBlock.setSize (1, samples);
+    blockPositions.allocate ((size_t) juce::jmax (1, samples), true);
+
+    metronome->prepare (sampleRate);
+    analyzer.prepare (sampleRate);
+
+    const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
+    for (auto* group : groups)
+    {
+        group->bus.vocoderGrid = group->index; // neighbours take their frames in different blocks
+        group->prepare (rate, samples, phaseVocoderPitch);
+    }
+
+    preparedRate = rate;
+    preparedBlockSize = samples;
+
+    isLoading.store (false);
+
+    if (getDeviceOutputCount)
+    {
+        const auto outputs = getDeviceOutputCount();
+        if (outputs > 0)
+            numDeviceOutputs.store (outputs);
+    }
+
+    sendMessageToEditor ("AudioReset");
+    sendMessageToEditor ("UpdateUI");
+}
+
+bool PluginProjectAudioProcessor::isBuiltForCurrentSettings (const TVChannelStripCore& strip) const noexcept
+{
+    return strip.sampleRate == preparedRate && strip.samplesPerBlock == preparedBlockSize;
+}
+
+/*  One device block. A block longer than the prepared size (which the
+    device should never give) is rendered in parts of the prepared size, so
+    no buffer is ever overrun. */
+void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+
+    // MIDI input (the MIDI map, learn and machine control) is handled here,
+    // before any audio of the block.
+    midiMessages.clear();
+
+    const auto total = buffer.getNumSamples();
+    if (preparedBlockSize <= 0)
+        return;
+
+    for (int start = 0; start < total; start += preparedBlockSize)
+        renderBlockPart (buffer, start, juce::jmin (preparedBlockSize, total - start));
+}
+
+/*  The work of a block, in this order: the strips render their block (on the
+    strip pool with multithreading); the SoundFont synthesiser renders its
+    block; the strips go into their subgroups; sample by sample the position
+    moves, markers fire and the song's end is found, while the delay, the
+    reverb, the analyzer, the click, the synthesiser and the MIDI-file clock
+    add their samples; each subgroup's output of the previous block goes to
+    its device channels; the subgroups process this block for the next one
+    (on the group pool with multithreading).
+
+    The strips are mixed a whole block at a time: each subgroup receives the
+    same additions in the same order as sample by sample, so the sum is the
+    same to the bit. */
+void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    const auto multithreaded = useAudioMultithreading().load (std::memory_order_relaxed);
+
+    sendSums.clear();
+    selectedTrackTap.clear();
+
+    // A seek (setPlayPosition) sets the flag and then waits for the running
+    // block to end, so a block either renders the strips whole or not at all.
+    if (! isLoading.load (std::memory_order_acquire))
+        renderAndMixStrips (numSamples, multithreaded);
+
+    runTransport (numSamples);
+    analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
+    renderClick (numSamples);
+
+    // Output of the previous block, then this block's processing.
+    const auto outputs = numDeviceOutputs.load (std::memory_order_relaxed);
+    const auto missingOutsTo12 = setMissingOutsTo12().load (std::memory_order_relaxed);
+    for (auto* group : groups)
+    {
+        group->writeIndex = numSamples;
+        group->bus.addOutputTo (buffer, startSample, numSamples, outputs, missingOutsTo12);
+    }
+
+    processGroups (multithreaded);
+}
+
+/*  With multithreading the strips render on the strip pool while the audio
+    thread, between the jobs it takes itself, mixes the finished ones in list
+    order; without, it renders and mixes one strip after the other. */
+void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
+{
+    const auto numStrips = strips.size();
+    for (auto* strip : strips)
+        strip->setNumSamplesForJob (n);
+
+    const auto stamp = ++blockStamp;
+    auto renderStrip = [this, stamp] (int index)
+    {
+        auto* strip = strips.getUnchecked (index);
+        if (isBuiltForCurrentSettings (*strip))
+            strip->runJob();
+        stripRenderStamps[(size_t) index].store (stamp, std::memory_order_release);
+    };
+
+    // The stems sound only while the transport plays: after the song's end
+    // the audio thread has cleared the flag itself, and the strips go quiet
+    // at once even when the message thread stops them late.
+    const auto audible = playing.load (std::memory_order_relaxed);
+    int numMixed = 0;
+    auto mixFinished = [this, stamp, n, &numMixed, numStrips, audible]
+    {
+        while (numMixed < numStrips && stripRenderStamps[(size_t) numMixed].load (std::memory_order_acquire) == stamp)
+        {
+            auto& strip = *strips.getUnchecked (numMixed++);
+            if (audible)
+                mixStrip (strip, n);
+        }
+    };
+
+    jassert (numStripRenderStamps >= numStrips);
+    if (multithreaded)
+    {
+        stripPool.runInParallel (numStrips, renderStrip, mixFinished);
+    }
+    else
+    {
+        for (int i = 0; i < numStrips; ++i)
+            renderStrip (i);
+    }
+
+    mixFinished();
+}
+
+/*  One strip into its subgroups, its sends into the sums, and the selected
+    track into its meters. */
+void PluginProjectAudioProcessor::mixStrip (TVChannelStripCore& strip, int n)
+{
+    if (! isBuiltForCurrentSettings (strip))
+        return;
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto* left = strip.blockBuffer.getReadPointer (0);
+    const auto* right = strip.blockBuffer.getReadPointer (1);
+
+    if (strip.track->ID == selectedTrackId.load (relaxed))
+    {
+        auto* tap = selectedTrackTap.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+        {
+            tap[i] = (left[i] + right[i]) * 0.5f;
+            selectedTrackFollowers[0].process (std::abs (left[i]));
+            selectedTrackFollowers[1].process (std::abs (right[i]));
+        }
+        selectedTrackLevels[0].store (selectedTrackFollowers[0].level, relaxed);
+        selectedTrackLevels[1].store (selectedTrackFollowers[1].level, relaxed);
+    }
+
+    // How often each subgroup takes the strip: a track that lists a subgroup
+    // twice is added twice. The lock covers only the count.
+    int times[numSubGroups] {};
+    {
+        const juce::SpinLock::ScopedLockType lock (strip.groupLock);
+        for (const auto group : strip.track->OutputSubGroup)
+            ++times[juce::jlimit (0, numSubGroups - 1, group)];
+    }
+
+    for (int g = 0; g < numSubGroups; ++g)
+        for (int k = 0; k < times[g]; ++k)
+            groups.getUnchecked (g)->bus.addBlock (left, right, n);
+
+    juce::FloatVectorOperations::add (sendSums.getWritePointer (0), strip.blockBuffer.getReadPointer (2), n);
+    juce::FloatVectorOperations::add (sendSums.getWritePointer (1), strip.blockBuffer.getReadPointer (3), n);
+}
+
+/*  Position, markers, the song's end and the text timeout, sample by sample
+    while the transport runs. Nothing here calls the transport or the
+    editor: the requests go through the message queue, and the message
+    thread carries them out in order soon after the block. */
+void PluginProjectAudioProcessor::runTransport (int n)
+{
+    auto& schedule = *markerSchedule;
+
+    const auto seeks = seekCount.load (std::memory_order_acquire);
+    if (seeks != seeksSeen)
+    {
+        seeksSeen = seeks;
+        schedule.rearm();
+    }
+
+    auto* positions = blockPositions.get();
+    if (! playing.load (std::memory_order_relaxed))
+    {
+        std::fill_n (positions, n, playPosition.load (std::memory_order_relaxed));
+        return;
+    }
+
+    const auto jumpsCarriedOut = markerJumpsCarriedOut.load (std::memory_order_acquire);
+    const auto speed = playSpeed.load (std::memory_order_relaxed);
+    const auto songEnd = (double) songLengthSamples.load (std::memory_order_relaxed);
+    auto position = playPosition.load (std::memory_order_relaxed);
+
+    for (int i = 0; i < n; ++i)
+    {
+        position += speed;
+        const auto produced = position - speed;
+        const auto p = (juce::int64) juce::jlimit (0.0, 1.0e18, produced);
+        positions[i] = produced;
+
+        schedule.releaseHeld (p, jumpsCarriedOut);
+        const auto due = schedule.takeDue (p);
+        if (due >= 0)
+            fireMarker (schedule, due);
+
+        const bool ended = position >= songEnd;
+        if (ended)
+        {
+            requestTransport (false);
+            messageQueue.post (continuousPlayback().load (std::memory_order_relaxed) ? "StartNextSong" : "StopTransport");
+        }
+
+        if (textHideSample > 0.0
+            && (std::abs ((juce::int64) juce::jlimit (0.0, 1.0e18, textHideSample) - p) < 3 || textHideSample < produced))
+        {
+            textHideSample = 0.0;
+            messageQueue.post ("markerHideText");
+        }
+
+        if (ended)
+        {
+            std::fill (positions + i + 1, positions + n, position);
+            break;
+        }
+    }
+
+    playPosition.store (position, std::memory_order_relaxed);
+}
+
+/*  The click of the block, identical on both sides, into the subgroups of
+    the click routing. */
+void PluginProjectAudioProcessor::renderClick (int n)
+{
+    auto* click = clickBlock.getWritePointer (0);
+    metronome->renderBlock (click, blockPositions.get(), n);
+    addToRoutedGroups (clickGroups, click, click, n);
+}
+
+void PluginProjectAudioProcessor::addToRoutedGroups (const juce::Array<int>& routing, const float* left,
+                                                     const float* right, int n)
+{
+    int times[numSubGroups] {};
+    {
+        const juce::SpinLock::ScopedLockType lock (routingLock);
+        for (const auto group : routing)
+            ++times[juce::jlimit (0, numSubGroups - 1, group)];
+    }
+
+    for (int g = 0; g < numSubGroups; ++g)
+        for (int k = 0; k < times[g]; ++k)
+            groups.getUnchecked (g)->bus.addBlock (left, right, n);
+}
+
+void PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int index)
+{
+    const auto& marker = schedule[index];
+
+    if (marker.jumpEvent)
+    {
+        if (marker.jumpToWhat == 0 && marker.jumpToSeconds >= 0.0)
+        {
+            schedule.holdForJump (index, ++markerJumpsPosted);
+            requestMarkerJump (marker.jumpToSeconds);
+        }
+        else if (marker.jumpToWhat == 1)
+        {
+            messageQueue.post (marker.jumpToSongMessage.c_str());
+        }
+        else if (marker.jumpToWhat == 2)
+        {
+            messageQueue.post ("StopTransport");
+        }
+    }
+
+    if (marker.textEvent)
+    {
+        if (marker.textShow)
+        {
+            if (marker.textEventDuration > 0.0)
+                textHideSample = (marker.timeSeconds + marker.textEventDuration) * getSampleRate();
+            messageQueue.post ("markerShowTextForIndex=", marker.id);
+        }
+        else
+        {
+            messageQueue.post ("markerHideText");
+        }
+    }
+
+    // A marker's MIDI messages (marker.midiSends) go out here at once, each to
+    // its output port when that port exists and is open.
+}
+
+void PluginProjectAudioProcessor::processGroups (bool multithreaded)
+{
+    if (multithreaded)
+    {
+        auto processGroup = [this] (int index) { groups.getUnchecked (index)->runJob(); };
+        groupPool.runInParallel (groups.size(), processGroup);
+    }
+    else
+    {
+        for (auto* group : groups)
+            group->ProcessChunk();
+    }
+}
+
+namespace
+{
+PluginProjectAudioProcessor::EditorFactory editorFactory = nullptr;
+} // namespace
+
+void PluginProjectAudioProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory = factory;
+}
+
+PluginProjectAudioProcessor::EditorFactory PluginProjectAudioProcessor::getEditorFactory() noexcept
+{
+    return editorFactory;
+}
+
+juce::AudioProcessorEditor* PluginProjectAudioProcessor::createEditor()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (editorFactory == nullptr)
+        return nullptr;
+
+    auto* editor = editorFactory (*this);
+    removeAllActionListeners();
+    if (auto* listener = dynamic_cast<juce::ActionListener*> (editor))
+        addActionListener (listener);
+    return editor;
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::SetGlobalOption (const juce::String& key, const juce::String& value)
+{
+    globalOptions->SetGlobalOption (key, value);
+}
+
+juce::String PluginProjectAudioProcessor::GetGlobalOption (const juce::String& key, const juce::String& defaultValue) const
+{
+    return globalOptions->GetGlobalOption (key, defaultValue);
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::sendMessageToEditor (const juce::String& message)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        sendActionMessage (message);
+    else
+        messageQueue.post (message.toRawUTF8());
+}
+
+void PluginProjectAudioProcessor::handleCountInEnd() noexcept
+{
+    messageQueue.post (countInEndRequest);
+}
+
+void PluginProjectAudioProcessor::deliverQueuedMessage (const juce::String& message)
+{
+    if (! handleEngineRequest (message))
+        sendActionMessage (message);
+}
+
+//==============================================================================
+int PluginProjectAudioProcessor::getNextSetListID() const noexcept
+{
+    juce::uint32 largest = 0;
+    for (const auto& setList : setLists)
+        largest = juce::jmax (largest, static_cast<juce::uint32> (setList.ID));
+    return static_cast<int> (largest + 1);
+}
+
+SetListStructure* PluginProjectAudioProcessor::getCurrentSetList() noexcept
+{
+    return setLists.findIf ([this] (const SetListStructure& s) { return s.ID == currentSetListID; });
+}
+
+void PluginProjectAudioProcessor::addNewSetList (const juce::String& name)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    SetListStructure setList;
+    setList.ID = getNextSetListID();
+    setList.UUID = juce::Uuid().toString();
+    setList.Name = name;
+    currentSetListID = setLists.add (std::move (setList)).ID;
+}
+
+void PluginProjectAudioProcessor::selectSongByID (int id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    currentSongID = id;
+    currentSong = nullptr;
+
+    SongStructure* found = nullptr;
+    if (auto* setList = getCurrentSetList())
+        for (auto& song : setList->songs)
+            if (song.ID == id)
+                found = &song;
+
+    if (found != nullptr)
+    {
+        currentSong = found;
+        setEffectSubOutputs (found->EffectSubOutput);
+        setMetronomeSubOutputs (found->MetronomeSubOutput);
+        metronome->configureForSong (*found);
+    }
+
+    publishMarkerSchedule();
+}
+
+void PluginProjectAudioProcessor::selectSongByUUID (const juce::String& uuid)
+{
+    currentSongID = 0;
+    currentSong = nullptr;
+
+    if (auto* setList = getCurrentSetList())
+    {
+        if (auto* song = setList->songs.findIf ([&uuid] (const SongStructure& s) { return s.UUID == uuid; }))
+        {
+            currentSong = song;
+            currentSongID = song->ID;
+            metronome->configureForSong (*song);
+        }
+    }
+
+    publishMarkerSchedule();
+}
+
+void* PluginProjectAudioProcessor::answerQuery (const juce::String& command)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto argument = [&command] { return command.fromFirstOccurrenceOf ("=", false, false); };
+
+    if (command.startsWith ("addNewSetList="))
+    {
+        addNewSetList (argument());
+    }
+    else if (command.startsWith ("SelectSetList="))
+    {
+        currentSetListID = atoiValue (argument());
+    }
+    else if (command.startsWith ("SelectSetListByUUID="))
+    {
+        const auto uuid = argument();
+        auto* setList = setLists.findIf ([&uuid] (const SetListStructure& s) { return s.UUID == uuid; });
+        currentSetListID = setList != nullptr ? setList->ID : -1;
+    }
+    else if (command.startsWith ("SelectSong="))
+    {
+        selectSongByID (atoiValue (argument()));
+    }
+    else if (command.startsWith ("SelectSongByUUID="))
+    {
+        selectSongByUUID (argument());
+    }
+    else if (command == "getCurrentSetListID")
+    {
+        return intResult (currentSetListID);
+    }
+    else if (command == "getCurrentSongID")
+    {
+        return intResult (currentSongID);
+    }
+    else if (command == "getNextSetListID")
+    {
+        return intResult (getNextSetListID());
+    }
+    else if (command == "getCurrentSetList")
+    {
+        return getCurrentSetList();
+    }
+    else if (command == "getCurrentSong")
+    {
+        return getCurrentSong();
+    }
+    else if (command == "Update")
+    {
+        sendMessageToEditor ("UpdateUI");
+    }
+
+    return nullptr;
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::setEffectSubOutputs (const juce::Array<int>& groupIndexes)
+{
+    setRouting (&SongStructure::EffectSubOutput, groupIndexes, effectReturnGroups, 0);
+}
+
+void PluginProjectAudioProcessor::setMetronomeSubOutputs (const juce::Array<int>& groupIndexes)
+{
+    const auto globalClickGroup = atoiValue (GetGlobalOption (TV2OptionKeys::ClickGlobalBusOut, "0"));
+    setRouting (&SongStructure::MetronomeSubOutput, groupIndexes, clickGroups, globalClickGroup);
+}
+
+void PluginProjectAudioProcessor::setRouting (juce::Array<int> SongStructure::*songList, const juce::Array<int>& groupIndexes,
+                                              juce::Array<int>& engineList, int overridingGroupNumber)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* song = getCurrentSong();
+    if (song == nullptr)
+        return;
+
+    auto& stored = song->*songList;
+    if (&groupIndexes != &stored)
+        stored = groupIndexes;
+
+    // Built outside the lock, so the audio thread only ever waits for the swap.
+    juce::Array<int> routing (stored);
+    if (overridingGroupNumber > 0)
+        routing = { overridingGroupNumber - 1 };
+
+    const juce::SpinLock::ScopedLockType lock (routingLock);
+    engineList.swapWith (routing);
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::publishMarkerSchedule()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* song = getCurrentSong();
+    auto schedule = song != nullptr ? std::make_unique<TVMarkerSchedule> (*song) : std::make_unique<TVMarkerSchedule>();
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        markerSchedule.swap (schedule);
+    }
+    // The old copy goes here, on the message thread.
+}
+
+TVChannelStripCore* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    waitForSeekWorker();
+
+    // Opening the file and reading its first second happen before the audio
+    // thread is kept out, which is only for the append.
+    auto strip = std::make_unique<TVChannelStripCore> (&track, (float) getSampleRate(), getBlockSize());
+    strip->stripIndex = track.Position;
+    track.strip = strip.get();
+
+    auto stamps = std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) strips.size() + 1);
+    const auto numStamps = strips.size() + 1;
+
+    const juce::ScopedLock sl (getCallbackLock());
+    if (numStamps > numStripRenderStamps)
+    {
+        stripRenderStamps.swap (stamps);
+        numStripRenderStamps = numStamps;
+    }
+    return strips.add (std::move (strip));
+}
+
+void PluginProjectAudioProcessor::deleteChannelStrips()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    waitForSeekWorker();
+
+    juce::OwnedArray<TVChannelStripCore> leaving;
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        leaving.swapWith (strips);
+    }
+
+    for (auto* strip : leaving)
+        if (strip->track->strip == strip)
+            strip->track->strip = nullptr;
+
+    // Each strip's destructor waits for its streaming thread.
+    leaving.clear();
+}

@@ -1,0 +1,408 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ActionMessageQueue.h"
+#include "TV2BackgroundSeek.h"
+#include "library/TV2FileManager.h"
+#include "TV2MidiMapManager.h"
+#include "TV2ThreadPool.h"
+#include "TimeoutManager.h"
+#include "library/TV2DataSets.h"
+#include "library/TV2GlobalOptions.h"
+#include "library/VrnSubPresets.h"
+#include "dsp/AnalyzerCore.h"
+#include "dsp/LevelFollower.h"
+#include "engine/VrnSimpleMetronome.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class TV2VideoPlayer;
+class VrnNotificationSystem;
+class TVChannelStripCore;
+class TVSubGroupCore;
+class TVMarkerSchedule;
+
+/** The one object at the centre of the program: the real-time audio engine
+    and the holder of the application state (the library of set lists, the
+    current set list and song, the data folder, the global options and every
+    long-lived service).
+
+    The shell creates exactly one, before any audio device opens, and deletes
+    it when the program quits; its constructor is the start-up (data folder,
+    options, presets, library with the last selection, MIDI map) and its
+    destructor the orderly shut-down (transport, library save, options save,
+    then the members, thread pools first).
+
+    Threads: construction, destruction, the application state, the routing
+    setters, the transport and the query function belong to the message
+    thread. The audio thread runs processBlock and reads the atomics below;
+    what it needs of the song's markers it reads from a copy that the
+    message thread hands over whole (TVMarkerSchedule). Whatever the audio
+    thread asks of the message thread (stopping the transport at the song's
+    end, a marker's jump, the editor's messages) goes through a lock-free
+    queue that delivers it, in order, on the message thread; the same queue
+    carries sendMessageToEditor from any other thread.
+
+    The message thread keeps the audio thread out, for the moment of a
+    swap, through the callback lock (which the device's player holds around
+    every processBlock): when it replaces the strips or the marker copy and
+    when it moves the play position.
+*/
+class PluginProjectAudioProcessor : public juce::AudioProcessor,
+                                    public juce::ActionBroadcaster,
+                                    public juce::AudioProcessorParameter::Listener
+{
+public:
+    PluginProjectAudioProcessor();
+    ~PluginProjectAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override { return "Tovrana2"; }
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    /** A new editor from the editor factory, owned by the caller; null while
+        no factory is set. It becomes the only listener of this broadcaster,
+        so messages always go to the newest editor. */
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return getEditorFactory() != nullptr; }
+
+    /** Makes the main editor of a processor. The editor lives above the
+        engine, so the application hands the engine its factory once at
+        start-up (PluginProjectAudioProcessorEditor::makeTheMainEditor).
+        Message thread. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (PluginProjectAudioProcessor&);
+    static void setEditorFactory (EditorFactory factory) noexcept;
+    static EditorFactory getEditorFactory() noexcept;
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    // Everything that survives a restart lives in the data folder.
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool) override {}
+
+    //==============================================================================
+    // Application state (message thread)
+
+    /** Appends a set list named name with the next free ID and a new UUID and
+        makes it current. The current song stays as it was; nothing is saved. */
+    void addNewSetList (const juce::String& name);
+
+    /** Makes the song with this ID in the current set list current (the last
+        one when IDs repeat) and applies its FX-return and click routing and
+        its metronome settings (tempo, time signature, switch, count-in).
+        currentSongID keeps id even when no song matched. */
+    void selectSongByID (int id);
+
+    /** The first set list whose ID is currentSetListID, or nullptr. */
+    TV2DataSets::SetListStructure* getCurrentSetList() noexcept;
+
+    /** The current song, or nullptr. The record stays where it is while it
+        is in its set list; after removing it, select a song again. */
+    TV2DataSets::SongStructure* getCurrentSong() const noexcept { return currentSong.load(); }
+
+    /** The ID that the next addNewSetList gives: the largest set-list ID plus
+        1 (compared as unsigned numbers), or 1 with no set list. */
+    int getNextSetListID() const noexcept;
+
+    /** The command and query function given to the file manager: commands such
+        as "SelectSong=3" change the selection, queries such as
+        "getCurrentSong" return a record pointer or an integer in the pointer. */
+    std::function<void*(const juce::String&)> onProcessorQuery;
+
+    //==============================================================================
+    // Engine entry points of the message thread
+
+    /** Starts or stops playback at the current position: the markers are
+        re-armed on a start, and the metronome (unless a start of a song with
+        a count-in: the count-in started it), the strips with a file, the
+        video (and, once built, the MIDI-file player) follow. */
+    void Transport (bool start);
+
+    /** Moves playback to a song position in seconds (limited to the song's
+        length), playing or not; the metronome follows unless it is counting
+        in. Songs with compressed tracks are positioned
+        beyond their first 5 s on a worker, behind a wait dialog when it lasts
+        ("OpenWaitDialog=..." after two ticks of waitDialogTimerPeriodMs,
+        then "CloseDialog" once the strips are in place). */
+    void setPlayPosition (double seconds);
+
+    /** Any thread, without locking or allocating (block processing): asks
+        the message thread to run Transport (start) or setPlayPosition
+        (seconds) soon after, in order with the messages sent before. Asking
+        to stop also clears `playing` at once, so the position stops there
+        and the song end is seen once. */
+    void requestTransport (bool start) noexcept;
+    void requestPlayPosition (double seconds) noexcept;
+
+    /** Waits until no worker repositions strips. Whoever deletes, adds or
+        reorders strips calls it first (addChannelStrip and
+        deleteChannelStrips do), so no strip goes away under a slow seek. */
+    void waitForSeekWorker();
+
+    /** Message thread. A slow seek is under way: the strips are being
+        positioned, or they are in place and the seek's end has not been
+        handled yet. */
+    bool isSeeking() const noexcept { return seekInProgress; }
+
+    /** The period of the slow seek's wait-dialog timer (tests shorten it). */
+    int waitDialogTimerPeriodMs = 1000;
+
+    /** Builds the audio of a channel strip for the track (opening its file)
+        for the current sample rate and block size, appends it to the strips
+        and stores it in the track's strip. The mixer page calls it for each
+        track when it builds the page, and binds its TVChannelStrip controls
+        to the result; the track must outlive the strip. */
+    TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track);
+
+    /** Deletes every channel strip (the mixer page deletes the controls bound
+        to them first), clearing the tracks' links to them; the
+        audio thread is kept out while the list changes, and each strip waits
+        for its streaming thread as it goes. */
+    void deleteChannelStrips();
+
+    /** The subgroups that receive the FX1 and FX2 returns: stored in the
+        current song and in the engine's routing. Nothing without a song. */
+    void setEffectSubOutputs (const juce::Array<int>& groupIndexes);
+
+    /** The subgroups that receive the click, as setEffectSubOutputs; the
+        option "ClickGlobalBusOut" above 0 sends the click to that subgroup
+        instead. */
+    void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes);
+
+    //==============================================================================
+    // Global options (message thread)
+
+    void SetGlobalOption (const juce::String& key, const juce::String& value);
+    juce::String GetGlobalOption (const juce::String& key, const juce::String& defaultValue) const;
+
+    /** The options that the audio thread consults, kept by the options store. */
+    TV2OptionMirrors& getOptionMirrors() noexcept { return globalOptions->getMirrors(); }
+    std::atomic<bool>& receiveMidiCC() noexcept { return getOptionMirrors().receiveMidiCC; }
+    std::atomic<bool>& receiveMidiMMC() noexcept { return getOptionMirrors().receiveMidiMMC; }
+    std::atomic<bool>& autoSaveOnExit() noexcept { return getOptionMirrors().autoSaveOnExit; }
+    std::atomic<bool>& continuousPlayback() noexcept { return getOptionMirrors().continuousPlayback; }
+    std::atomic<bool>& setMissingOutsTo12() noexcept { return getOptionMirrors().setMissingOutsTo12; }
+    std::atomic<bool>& useAudioMultithreading() noexcept { return getOptionMirrors().useAudioMultithreading; }
+    std::atomic<int>& importFileMethod() noexcept { return getOptionMirrors().importFileMethod; }
+    std::atomic<int>& midifileOutPort() noexcept { return getOptionMirrors().midifileOutPort; }
+    std::atomic<int>& gmSynthGroup() noexcept { return getOptionMirrors().gmSynthGroup; }
+    std::atomic<float>& gmSynthReverbLevel() noexcept { return getOptionMirrors().gmSynthReverbLevel; }
+
+    juce::File getDataFolder() const { return juce::File (dataFolder); }
+
+    //==============================================================================
+    // Messages to the editor
+
+    /** Any thread. On the message thread the message goes straight to the
+        broadcaster; elsewhere it is queued without locking or allocating and
+        delivered in order on the message thread (texts longer than
+        ActionMessageQueue::maxMessageBytes are cut there). */
+    void sendMessageToEditor (const juce::String& message);
+
+    /** The metronome's count-in has ended: starts the transport soon after on
+        the message thread, unless the metronome was stopped meanwhile. Safe
+        on the audio thread; dropped when the processor goes away or the
+        application is quitting first. */
+    void handleCountInEnd() noexcept;
+
+    /** Relays a new-version notice, two lines (the version and the download
+        link joined by a line feed), to the editor as "NewUpdateAvailable=". */
+    std::function<void (const juce::String&)> onNewVersionNotice;
+
+    /** The folder that holds the data folder ("Varnook Sonics/Tovrana2" under
+        the user's application data). */
+    static juce::File defaultDataFolder();
+
+    static constexpr int numOutputChannels = 128;
+    static constexpr int numSubGroups = 8;
+
+    /** The number of output channels of the running device, asked by audio
+        preparation; the shell that owns the device sets it. Without it, or
+        when it gives 0 or less, the count stays as it was. */
+    std::function<int()> getDeviceOutputCount;
+
+    //==============================================================================
+    // Members, declared so that they are destroyed in this order after the
+    // destructor's own steps: the thread pools, the options store, the
+    // folders, the MIDI map, the services, the file manager, the records,
+    // the routing lists, and last the queue of messages to the editor.
+
+    ActionMessageQueue messageQueue;
+
+    // The metronome and the engine objects of audio preparation are declared
+    // here, so that they go after the routing lists.
+
+    /** The click, count-in and bar/beat of the current song; made at start-up
+        with the click options, prepared with the engine. */
+    std::unique_ptr<VrnSimpleMetronome> metronome;
+
+    /** The spectrum of the selected track, fed by every block (silence when
+        no track is selected) and reset by audio preparation; the track-edit
+        panel's view updates and draws it. */
+    AnalyzerCore analyzer;
+
+    /** Per block: the click, and the play position of each sample produced. */
+    juce::AudioBuffer<float> clickBlock;
+    juce::HeapBlock<double> blockPositions;
+
+    /** Peak followers of the selected track's strip output, and their last
+        levels for the display. */
+    std::array<LevelFollower, 2> selectedTrackFollowers { LevelFollower (44100.0f), LevelFollower (44100.0f) };
+    std::atomic<float> selectedTrackLevels[2] { 0.0f, 0.0f };
+
+    /** Per block: the sums of the strips' sends A and B (the effects' inputs)
+        and the selected track's mono signal (the analyzer's input). */
+    juce::AudioBuffer<float> sendSums, selectedTrackTap;
+
+    /** The current song's markers as the audio thread plays them; replaced
+        whole by the message thread under the callback lock, never null. */
+    std::unique_ptr<TVMarkerSchedule> markerSchedule;
+
+    juce::SpinLock routingLock;
+    juce::Array<int> clickGroups { 0 };        // guarded by routingLock
+    juce::Array<int> effectReturnGroups { 0 }; // guarded by routingLock
+
+    TV2FileManager::SetListArray setLists;
+    TV2DataSets::SongStructure songClipboard;
+    int currentSetListID = 0;
+    int currentSongID = 0;
+    std::atomic<TV2DataSets::SongStructure*> currentSong { nullptr };
+
+    /** The audio of the current song's tracks' strips, built for the mixer
+        page. Changed only under the callback lock (see addChannelStrip). */
+    juce::OwnedArray<TVChannelStripCore> strips;
+
+    /** The worker of slow seeks; it goes before the strips it positions. */
+    TV2BackgroundSeek backgroundSeek { [this] { messageQueue.post (seekFinishedRequest); } };
+
+    /** The eight subgroups, in index order, for the processor's whole life;
+        the mixer page shows them through TVSubGroup strips. */
+    juce::OwnedArray<TVSubGroupCore> groups;
+
+    std::unique_ptr<TV2FileManager> fileManager;
+    // The MIDI output ports are declared here.
+    std::unique_ptr<TV2VideoPlayer> videoPlayer;
+    // The MIDI-file player is declared here.
+    std::unique_ptr<VrnSubPresets> presets;
+    std::unique_ptr<VrnNotificationSystem> notificationSystem;
+    std::unique_ptr<TV2MidiMapManager> midiMapManager;
+
+    juce::String dataFolder; // full path, ending with the path separator
+    juce::URL importFolder;  // receives audio files converted on import
+    std::unique_ptr<TV2GlobalOptions> globalOptions;
+
+    // Engine state shared with the audio thread.
+    std::atomic<bool> playing { false };
+    std::atomic<bool> isLoading { false };
+    std::atomic<double> playPosition { 0.0 }; // device samples
+    std::atomic<double> playSpeed { 1.0 };
+    std::atomic<int> numDeviceOutputs { 2 };
+    std::atomic<juce::uint64> songLengthSamples { 0 }; // device samples
+    std::atomic<int> selectedTrackId { 0 };
+
+    /** Sample position at which the marker text is hidden; 0 for none. Audio thread. */
+    double textHideSample = 0.0;
+
+    // Destroyed first, so that no job outlives what it works on.
+    TV2ThreadPool groupPool { "TV2GroupsThreadPool", 8 };
+    TV2ThreadPool stripPool { "TV2ChannelStripThreadPool", juce::SystemStats::getNumCpus() };
+
+private:
+    void* answerQuery (const juce::String& command);
+    void selectSongByUUID (const juce::String& uuid);
+    void deliverQueuedMessage (const juce::String& message);
+
+    /** Carries out a request queued for the message thread (transport,
+        position, the end of a slow seek); false for anything else. */
+    bool handleEngineRequest (const juce::String& message);
+    void beginSlowSeek();
+    void endSlowSeek();
+    juce::Array<TVChannelStripCore*> getStripList() const;
+    void applyImportFolderOption();
+
+    /** Stores groupIndexes in the current song's list and the engine's list
+        (under routingLock); a group number above 0 overrides the engine's. */
+    void setRouting (juce::Array<int> TV2DataSets::SongStructure::*songList, const juce::Array<int>& groupIndexes,
+                     juce::Array<int>& engineList, int overridingGroupNumber);
+
+    /** Position source of the video player: the play position in seconds. */
+    double getPlayPositionSeconds() const;
+
+    /** Hands the engine the current song's markers (none without a song). */
+    void publishMarkerSchedule();
+
+    // Audio thread: the parts of one engine block of numSamples samples from
+    // startSample of the device buffer (at most the prepared block size).
+    void renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void renderAndMixStrips (int numSamples, bool multithreaded);
+    void mixStrip (TVChannelStripCore& strip, int numSamples);
+    void runTransport (int numSamples);
+    void renderClick (int numSamples);
+
+    /** Adds a stereo block into the subgroups of a routing list (each entry
+        clamped to 0..7; an entry listed twice adds twice); routingLock is
+        held only to count them. */
+    void addToRoutedGroups (const juce::Array<int>& routing, const float* left, const float* right, int numSamples);
+    void fireMarker (TVMarkerSchedule& schedule, int index);
+
+    /** Audio thread: asks the message thread to carry out a marker's jump to
+        seconds (setPlayPosition), counted in markerJumpsCarriedOut. */
+    void requestMarkerJump (double seconds) noexcept;
+    void processGroups (bool multithreaded);
+
+    /** A strip built for the settings of the last audio preparation. */
+    bool isBuiltForCurrentSettings (const TVChannelStripCore& strip) const noexcept;
+
+    float preparedRate = 0.0f;
+    int preparedBlockSize = 0;
+
+    // For each strip in the list, the number of the last block it rendered,
+    // so that the strips are mixed in list order as they finish. Grown with
+    // the list (under the callback lock).
+    std::unique_ptr<std::atomic<std::uint32_t>[]> stripRenderStamps;
+    int numStripRenderStamps = 0;
+    std::uint32_t blockStamp = 0; // audio thread
+
+    // Seeks (each arms the markers again) and marker jumps: counted by the
+    // message thread and compared by the audio thread with what it has seen.
+    std::atomic<std::uint32_t> seekCount { 0 };
+    std::atomic<std::uint32_t> markerJumpsCarriedOut { 0 };
+    std::uint32_t seeksSeen = 0;         // audio thread
+    std::uint32_t markerJumpsPosted = 0; // audio thread
+
+    // Requests from the audio thread, carried out by the message thread.
+    static constexpr auto countInEndRequest = "\x01" "CountInEnd";
+    static constexpr auto transportStopRequest = "\x01" "TransportStop";
+    static constexpr auto markerJumpRequest = "\x01" "MarkerJump=";
+    static constexpr auto seekFinishedRequest = "\x01" "SeekFinished";
+
+    // The slow seek's state (message thread).
+    bool seekInProgress = false;
+    bool seekSuspendedProcessing = false;
+    std::unique_ptr<TimeoutManager> waitDialogTimer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProjectAudioProcessor)
+};

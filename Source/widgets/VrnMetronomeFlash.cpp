@@ -1,0 +1,35 @@
+#include "VrnMetronomeFlash.h"
+
+VrnMetronomeFlash::VrnMetronomeFlash (const VrnSimpleMetronome& m) : metronome (m)
+{
+    setInterceptsMouseClicks (false, false);
+    drawnGeneration = metronome.getDisplayGeneration() - 1; // the first refresh draws
+}
+
+VrnMetronomeFlash::~VrnMetronomeFlash() = default;
+
+void VrnMetronomeFlash::refresh()
+{
+    const auto generation = metronome.getDisplayGeneration();
+    if (metronome.isRunning() || generation != drawnGeneration)
+    {
+        drawnGeneration = generation;
+        repaint();
+    }
+}
+
+juce::Colour VrnMetronomeFlash::getFlashColour() const
+{
+    if (! metronome.getFlashScreen())
+        return juce::Colours::transparentBlack;
+
+    const auto base = metronome.getBeat() == 1 ? juce::Colours::red : juce::Colours::blue;
+    return base.withAlpha (metronome.getFlashOpacity());
+}
+
+void VrnMetronomeFlash::paint (juce::Graphics& g)
+{
+    const auto flash = getFlashColour();
+    if (! flash.isTransparent())
+        g.fillAll (flash);
+}
