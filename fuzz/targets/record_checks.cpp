@@ -56,7 +56,7 @@ TOVRANA_FUZZ_TARGET (record_checks)
     track.phase = in.real();
     track.OutputSubGroup = { in.integer() };
     track.EqualizerData = "0," + juce::String (in.real()) + "," + juce::String (in.real());
-    juce::uint8 dynamicsBytes[VRD1_DSP::ParameterStruct::numBytes];
+    juce::uint8 dynamicsBytes[DynamicsBlock::numBytes];
     for (auto& b : dynamicsBytes) b = in.byte();
     track.DynamicsData.fromText (BlockText::encode (dynamicsBytes, sizeof (dynamicsBytes)));
 
