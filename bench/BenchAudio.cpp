@@ -6,6 +6,15 @@
 
 namespace bench
 {
+std::vector<float> noiseSamples (int numSamples, juce::int64 seed)
+{
+    juce::Random random (seed);
+    std::vector<float> samples ((size_t) numSamples);
+    for (auto& s : samples)
+        s = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
+    return samples;
+}
+
 std::vector<juce::File> writeNoiseStems (const juce::File& folder, int count, double sampleRate, double seconds,
                                          juce::int64 seed)
 {

@@ -8,6 +8,9 @@
 
 namespace bench
 {
+/** numSamples of noise at half of full scale (the same for the same seed). */
+std::vector<float> noiseSamples (int numSamples, juce::int64 seed);
+
 /** Writes count stereo 16-bit WAV files "stem<n>.wav" into folder, each
     of the given length and filled with noise at a quarter of full scale
     (the same noise for the same seed). Returns the files in order. */

@@ -26,7 +26,8 @@ struct Run
 };
 
 /** Plays the first numStems stems as one song through processBlock, as fast
-    as it goes, every strip's dynamics and equaliser on. */
+    as it goes, every strip's dynamics and equaliser on, with the delay and
+    the reverb. */
 Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithreaded)
 {
     PluginProjectAudioProcessor processor;
@@ -40,6 +41,13 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
     newSong.UUID = juce::Uuid().toString();
     auto& song = processor.setLists.getLast().songs.add (std::move (newSong));
     processor.selectSongByID (1);
+
+    // Both effects on, fed by every strip's sends, returning to subgroup 0.
+    song.FX1Data.on = true;
+    song.FX2Data.on = true;
+    song.FX1toFX2 = 0.3f;
+    processor.restoreDelayFromSong();
+    processor.restoreReverbFromSong();
 
     for (int g = 0; g < 8; ++g)
     {
@@ -61,6 +69,7 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
         t.toggleDyn = t.toggleEq = true;
         t.pan = 0.3f + 0.4f * (float) (i % 3) / 2.0f;
         t.sendA = 0.2f;
+        t.sendB = 0.2f;
         auto& track = song.tracks.add (std::move (t));
 
         auto* strip = processor.addChannelStrip (track);
@@ -128,9 +137,9 @@ struct ScopedHome
 
 // A generated song of N stereo 48 kHz 16-bit WAV stems of noise, 60 s long, played
 // through processBlock in 256-sample blocks as fast as it goes, with every
-// strip's dynamics and equaliser on; single-threaded, then with the two
-// worker pools. Real-time factor: time taken per second of song (below 1
-// keeps up). Block times against the block's 5.33 ms; late refills: buffer
+// strip's dynamics and equaliser on and the delay and reverb running;
+// single-threaded, then with the two worker pools. Real-time factor: time
+// taken per second of song (below 1 keeps up). Block times against the block's 5.33 ms; late refills: buffer
 // exchanges whose next second the streaming threads had not yet read.
 TOVRANA_BENCHMARK (engine)
 {

@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "BenchAudio.h"
 #include "BusyStrip.h"
 
 #include "dsp/TVStripChain.h"
@@ -27,14 +28,6 @@ std::unique_ptr<TVStripChain> makeBusyStrip (int index)
     return strip;
 }
 
-std::vector<float> makeSource (int numFrames)
-{
-    juce::Random random (42);
-    std::vector<float> source ((size_t) numFrames);
-    for (auto& s : source)
-        s = 0.5f * (random.nextFloat() * 2.0f - 1.0f);
-    return source;
-}
 } // namespace
 
 // 128 stereo strips with dynamics and equaliser on, rendered block by block as
@@ -47,7 +40,7 @@ TOVRANA_BENCHMARK (strip_chain)
     for (int i = 0; i < numStrips; ++i)
         strips.push_back (makeBusyStrip (i));
 
-    const auto source = makeSource ((int) rate);
+    const auto source = bench::noiseSamples ((int) rate, 42);
     const auto numBlocks = seconds * (int) rate / blockSize;
     std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize), sendA ((size_t) blockSize),
         sendB ((size_t) blockSize);

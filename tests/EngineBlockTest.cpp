@@ -1,6 +1,7 @@
 // The engine's blocks: strips into subgroups into device channels, markers,
 // the song's end, audio preparation, and the same song rendered single- and
 // multithreaded.
+#include "support/EngineFixture.h"
 #include "support/TestKit.h"
 
 #include "engine/ChannelStripCore.h"
@@ -17,121 +18,16 @@ using namespace TV2DataSets;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 256;
-constexpr int deviceChannels = 8;
+using testkit::Engine;
+using testkit::sineStem;
+constexpr double rate = testkit::Engine::rate;
+constexpr int blockSize = testkit::Engine::blockSize;
+constexpr int deviceChannels = testkit::Engine::deviceChannels;
 
 double faderGain (double position)
 {
     const auto db = 78.0 * std::pow (position, 2.0 / 7.0) - 72.0;
     return db > -72.0 ? std::pow (10.0, db / 20.0) : 0.0;
-}
-
-struct MessageLog final : public juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
-    juce::StringArray messages;
-};
-
-/** A processor prepared for 48 kHz and 256-sample blocks on an 8-channel
-    device, with one current song whose subgroups are bound to the engine's. */
-struct Engine
-{
-    explicit Engine (int block = blockSize)
-    {
-        processor = std::make_unique<PluginProjectAudioProcessor>();
-        processor->addNewSetList ("Gig");
-        SongStructure s;
-        s.ID = 1;
-        s.UUID = juce::Uuid().toString();
-        song = &processor->setLists.getLast().songs.add (std::move (s));
-        processor->selectSongByID (1);
-        processor->prepareToPlay (rate, block);
-        processor->numDeviceOutputs = deviceChannels;
-        for (int g = 0; g < 8; ++g)
-        {
-            song->subGroups[(size_t) g].ID = g;
-            processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
-        }
-        processor->addActionListener (&log);
-    }
-
-    ~Engine() { processor->removeActionListener (&log); }
-
-    TVChannelStripCore& addTrack (const juce::File& file, juce::Array<int> subGroups)
-    {
-        TrackStructure t;
-        t.ID = song->tracks.size() + 1;
-        t.Position = t.ID - 1;
-        t.UUID = juce::Uuid().toString();
-        t.fileURL = juce::URL (file);
-        t.OutputSubGroup = subGroups;
-        auto& track = song->tracks.add (std::move (t));
-        auto* strip = processor->addChannelStrip (track);
-        strip->Update (-1);
-        return *strip;
-    }
-
-    void setGroup (int g, int channel1, int channel2, float volume)
-    {
-        auto& record = song->subGroups[(size_t) g];
-        record.Channel1 = channel1;
-        record.Channel2 = channel2;
-        record.Volume = volume;
-        processor->groups[g]->UpdateGroupData (&record);
-    }
-
-    void start (double lengthSeconds)
-    {
-        song->maxLength = lengthSeconds;
-        processor->songLengthSamples = (juce::uint64) (lengthSeconds * rate);
-        processor->Transport (true);
-    }
-
-    /** One device block; the queued requests are then carried out at once. */
-    juce::AudioBuffer<float> render (int numSamples = blockSize)
-    {
-        auto block = renderOnly (numSamples);
-        processor->messageQueue.deliverPending();
-        return block;
-    }
-
-    /** One device block while the message thread is busy: the requests the
-        audio thread queues wait. */
-    juce::AudioBuffer<float> renderOnly (int numSamples = blockSize)
-    {
-        juce::AudioBuffer<float> block (deviceChannels, numSamples);
-        juce::MidiBuffer midi;
-        processor->processBlock (block, midi);
-        return block;
-    }
-
-    /** The editor's messages so far, without those of audio preparation. */
-    juce::StringArray editorMessages (int settleMs = 30)
-    {
-        testkit::pumpFor (settleMs);
-        auto m = log.messages;
-        m.removeString ("AudioReset");
-        m.removeString ("UpdateUI");
-        return m;
-    }
-
-    double positionSeconds() const { return processor->playPosition.load() / rate; }
-
-    std::unique_ptr<PluginProjectAudioProcessor> processor;
-    SongStructure* song = nullptr;
-    MessageLog log;
-};
-
-juce::File sineStem (const juce::File& folder, const juce::String& name, double frequency, float amplitude,
-                     double seconds = 2.0)
-{
-    testkit::SineSpec tone;
-    tone.frequency = frequency;
-    tone.amplitude = amplitude;
-    tone.seconds = seconds;
-    tone.bitsPerSample = 24;
-    return testkit::writeSineFile (folder.getChildFile (name), testkit::AudioFileKind::wav, tone);
 }
 
 MarkerEventStruct& addMarker (SongStructure& song, double seconds)

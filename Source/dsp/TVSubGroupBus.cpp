@@ -54,8 +54,15 @@ void TVSubGroupBus::addBlock (const float* left, const float* right, int numSamp
 }
 
 void TVSubGroupBus::addOutputTo (juce::AudioBuffer<float>& device, int startSample, int numSamples,
-                                 int numDeviceOutputs, bool missingOutsTo12) const noexcept
+                                 int numDeviceOutputs, bool missingOutsTo12) noexcept
 {
+    if (outputClearRequested.load (std::memory_order_relaxed)
+        && outputClearRequested.exchange (false, std::memory_order_acquire))
+    {
+        outputBuffer.clear();
+        producedSamples = 0;
+    }
+
     const auto n = juce::jmin (numSamples, producedSamples);
     if (n <= 0 || outputBuffer.hasBeenCleared())
         return;

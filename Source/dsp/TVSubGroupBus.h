@@ -54,6 +54,10 @@ public:
     /** The fader starts again from silence at the next block. */
     void requestFadeIn() noexcept { fadeInRequested.store (true, std::memory_order_release); }
 
+    /** The output block not yet added to the device is silenced: the audio
+        thread clears it before it adds it. */
+    void requestOutputClear() noexcept { outputClearRequested.store (true, std::memory_order_release); }
+
     /** The device channels that receive the left and right output. */
     void setOutputChannels (int left, int right) noexcept
     {
@@ -78,9 +82,10 @@ public:
         channel2 when that channel is below numDeviceOutputs and below the
         buffer's channel count; otherwise into channel 0 (left) or 1 (right)
         when missingOutsTo12, else nowhere. numSamples is limited to the
-        samples that block produced; nothing is added before the first one. */
+        samples that block produced; nothing is added before the first one,
+        nor after requestOutputClear() until the next processChunk(). */
     void addOutputTo (juce::AudioBuffer<float>& device, int startSample, int numSamples,
-                      int numDeviceOutputs, bool missingOutsTo12) const noexcept;
+                      int numDeviceOutputs, bool missingOutsTo12) noexcept;
 
     /** Turns the writeIndex samples of the input into the output, through the
         fader, and measures them; clears the input and returns writeIndex to 0. */
@@ -121,6 +126,7 @@ public:
 
 private:
     std::atomic<bool> fadeInRequested { false };
+    std::atomic<bool> outputClearRequested { false };
     int producedSamples = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TVSubGroupBus)

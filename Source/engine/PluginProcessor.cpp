@@ -157,6 +157,12 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     metronome->prepare (sampleRate);
     analyzer.prepare (sampleRate);
 
+    // The effects start again, with their construction settings and empty
+    // lines; the song's settings are applied again when the pages are rebuilt.
+    delayFx = std::make_unique<TV2DelayFx> (rate);
+    reverbFx = std::make_unique<CVrnReverb> (rate);
+    effectBuffers.setSize (numEffectBuffers, samples);
+
     const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
     for (auto* group : groups)
     {
@@ -230,6 +236,7 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
         renderAndMixStrips (numSamples, multithreaded);
 
     runTransport (numSamples);
+    renderEffects (numSamples);
     analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
     renderClick (numSamples);
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ActionMessageQueue.h"
+#include "EffectControls.h"
 #include "TV2BackgroundSeek.h"
 #include "library/TV2FileManager.h"
 #include "TV2MidiMapManager.h"
@@ -12,7 +13,9 @@
 #include "library/TV2GlobalOptions.h"
 #include "library/VrnSubPresets.h"
 #include "dsp/AnalyzerCore.h"
+#include "dsp/CVrnReverb.h"
 #include "dsp/LevelFollower.h"
+#include "dsp/TV2DelayFx.h"
 #include "engine/VrnSimpleMetronome.h"
 
 #include <array>
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TV2VideoPlayer;
 class VrnNotificationSystem;
@@ -193,6 +197,79 @@ public:
     void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes);
 
     //==============================================================================
+    // The song's delay (FX1) and reverb (FX2), message thread
+
+    /** A delay control of the effect page moved to value: the current song's
+        FX1Data field of the same name takes it and the delay its converted
+        value (the time knob in sync mode selects a note value at the song's
+        tempo, and the stored time is that note's). False, changing nothing,
+        without a current song. */
+    bool setDelayControl (EffectControls::Delay control, float value);
+
+    /** As setDelayControl for a reverb control: FX2Data (or FX1toFX2 for the
+        delay's share of the reverb input); switching the reverb off also
+        empties it. */
+    bool setReverbControl (EffectControls::Reverb control, float value);
+
+    /** Stores and applies a delay time (a fraction of 5000 ms) as it is, in
+        sync mode too: the tap tempo's result. */
+    bool setDelayTime (float fraction);
+
+    /** Applies the current song's delay settings to the delay, its switch as
+        the switch does (off empties it); or the reverb settings, whose switch
+        only sets reverbOn, and FX1toFX2. What "RestoreAllDelayParameters" and
+        "RestoreAllReverbParameters" ask of the engine. False without a song. */
+    bool restoreDelayFromSong();
+    bool restoreReverbFromSong();
+
+    /** The position of the delay's time knob that shows the current song's
+        stored time: with sync, the note value that sounds (0 when none at
+        the song's tempo does); without, the stored time. 0 without a song. */
+    float getDelayTimeKnobPosition() const;
+
+    //==============================================================================
+    // Presets of subgroups, channel dynamics and equaliser, delay and reverb
+    // (message thread; the kinds and keys are SubPresetKeys')
+
+    /** Applies preset name of a kind to the current song and the engine; the
+        name "Reset" restores the kind's defaults. Kinds 1 and 2 act on the
+        selected track's strip and need one; the others need a current song. */
+    void RecallSubpreset (int kind, const juce::String& name);
+
+    /** The strip's track dynamics back to the defaults (keeping its dynamics
+        switch), in the track and the strip; "UpdateTrackEditPanel" follows. */
+    void setDynToDefault (TVChannelStripCore* strip);
+
+    /** The strip's equaliser flat: six bands at 0 dB (80, 300, 600, 1000,
+        3200, 5400 Hz); the track's EqualizerData follows. */
+    void setEqToFlat (TVChannelStripCore* strip);
+
+    /** The current settings of a kind as a preset's parameters; nothing
+        without the kind's source (a current song; the selected track with a
+        strip for kinds 1 and 2). */
+    std::optional<VrnSubPresets::ParameterMap> CaptureSubpreset (int kind);
+
+    enum class PresetSaveResult
+    {
+        saved,
+        emptyName,    // nothing happens
+        reservedName, // "Reset": the user is asked for another name
+        noSource,     // nothing to capture; nothing is written
+        writeFailed
+    };
+
+    /** Captures a kind's current settings and stores them under name. */
+    PresetSaveResult SaveSubpreset (int kind, const juce::String& name);
+
+    /** Removes a stored preset; never "Reset" or an empty name. True when
+        one was removed. */
+    bool DeleteSubpreset (int kind, const juce::String& name);
+
+    /** The track selected on the mixer page (the first of the current song's
+        tracks with selectedTrackId), when it has a strip; else nullptr. */
+    TV2DataSets::TrackStructure* getSelectedTrackWithStrip() const;
+
+    //==============================================================================
     // Global options (message thread)
 
     void SetGlobalOption (const juce::String& key, const juce::String& value);
@@ -277,6 +354,29 @@ public:
         and the selected track's mono signal (the analyzer's input). */
     juce::AudioBuffer<float> sendSums, selectedTrackTap;
 
+    /** FX1, the delay, and FX2, the reverb: built for the rate by audio
+        preparation, with their construction settings until the song's are
+        applied (restoreDelayFromSong, restoreReverbFromSong). Their settings
+        may change at any time; the objects only while no block runs. */
+    std::unique_ptr<TV2DelayFx> delayFx;
+    std::unique_ptr<CVrnReverb> reverbFx;
+
+    /** The reverb runs and is heard; the delay's share of its input. */
+    std::atomic<bool> reverbOn { false };
+    std::atomic<float> fx1ToFx2 { 0.0f };
+
+    /** Per block: the delay's return, the reverb's input and its return. */
+    juce::AudioBuffer<float> effectBuffers;
+    enum EffectBuffer
+    {
+        delayLeft,
+        delayRight,
+        reverbInput,
+        reverbLeft,
+        reverbRight,
+        numEffectBuffers
+    };
+
     /** The current song's markers as the audio thread plays them; replaced
         whole by the message thread under the callback lock, never null. */
     std::unique_ptr<TVMarkerSchedule> markerSchedule;
@@ -360,6 +460,7 @@ private:
     void renderAndMixStrips (int numSamples, bool multithreaded);
     void mixStrip (TVChannelStripCore& strip, int numSamples);
     void runTransport (int numSamples);
+    void renderEffects (int numSamples);
     void renderClick (int numSamples);
 
     /** Adds a stereo block into the subgroups of a routing list (each entry

@@ -274,6 +274,21 @@ juce::String fromLatin1 (const void* data, size_t numBytes)
     return result;
 }
 
+int leadingInt (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    juce::int64 value = 0;
+    for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        value = std::min<juce::int64> (value * 10 + (c - '0'), (juce::int64) std::numeric_limits<int>::max() + 1);
+
+    value = negative ? -value : value;
+    return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value);
+}
+
 int parseIntOr (const juce::String& text, int fallback) noexcept
 {
     const auto t = text.trim();

@@ -97,6 +97,11 @@ T clampedOr (T value, T lo, T hi, T fallback) noexcept
     return juce::jlimit (lo, hi, value);
 }
 
+/** The decimal number at the start of the text, as the C library's atoi
+    reads it (blanks and a sign allowed, no digits gives 0), but saturating
+    at the int range instead of overflowing. */
+int leadingInt (const juce::String& text) noexcept;
+
 /** Parses a whole decimal integer; fallback for empty or non-numeric text. */
 int parseIntOr (const juce::String& text, int fallback) noexcept;
 

@@ -90,26 +90,9 @@ void writeMarker (const MarkerEventStruct& m, juce::XmlElement& e)
 // Readers: a missing attribute gives the reader's default, a present one is
 // always used. The values are checked afterwards, in RecordLimits.
 
-/** The decimal number at the start of the text (blanks and a sign allowed, no
-    digits gives 0); numbers beyond the int range saturate instead of wrapping. */
-int leadingInt (const juce::String& text) noexcept
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-
-    juce::int64 value = 0;
-    for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
-        value = std::min<juce::int64> (value * 10 + (c - '0'), (juce::int64) std::numeric_limits<int>::max() + 1);
-
-    value = negative ? -value : value;
-    return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value);
-}
-
 int readInt (const juce::XmlElement& e, const char* name, int fallback)
 {
-    return e.hasAttribute (name) ? leadingInt (e.getStringAttribute (name)) : fallback;
+    return e.hasAttribute (name) ? SafeFiles::leadingInt (e.getStringAttribute (name)) : fallback;
 }
 
 /** A number attribute; fallback when missing. Text that is no number (or
@@ -264,7 +247,7 @@ void TV2FileManager::helper_CSV_to_ArrayInt (const juce::String& text, juce::Arr
     for (int start = 0;;)
     {
         const auto comma = text.indexOfChar (start, ',');
-        list.add (leadingInt (text.substring (start, comma < 0 ? text.length() : comma)));
+        list.add (SafeFiles::leadingInt (text.substring (start, comma < 0 ? text.length() : comma)));
         if (comma < 0)
             break;
         start = comma + 1;
