@@ -10,6 +10,7 @@ set(TOVRANA_FUZZ_TARGETS
   options
   presets
   record_checks
+  sf2_loader
   stem
   ui_document
 )

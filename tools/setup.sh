@@ -19,6 +19,7 @@ packages=(
   libgtest-dev libgmock-dev libpugixml-dev
   xvfb xauth jackd2 libjack-jackd2-dev
   fonts-noto-mono fonts-dseg
+  timgm6mb-soundfont
 )
 
 missing=()

@@ -12,6 +12,9 @@
 #include "library/TV2DataSets.h"
 #include "library/TV2GlobalOptions.h"
 #include "library/VrnSubPresets.h"
+#include "dsp/CVrnSimpleChorus.h"
+#include "dsp/CVrnSoundFont.h"
+#include "dsp/FX_Reverb.h"
 #include "dsp/AnalyzerCore.h"
 #include "dsp/CVrnReverb.h"
 #include "dsp/LevelFollower.h"
@@ -345,6 +348,16 @@ public:
     juce::AudioBuffer<float> clickBlock;
     juce::HeapBlock<double> blockPositions;
 
+    /** The General MIDI synthesiser, its chorus and reverb and its three
+        block buffers (the left half, then the right half: the dry mix and the
+        chorus and reverb send mixes), made by audio preparation when
+        "TV2.sf2" is in the data folder. The MIDI-file player feeds gmSynth on
+        the audio thread; block processing renders it into its subgroup. */
+    std::unique_ptr<CVrnSoundFont> gmSynth;
+    std::unique_ptr<CVrnSimpleChorus> gmChorus;
+    std::unique_ptr<FX_Reverb> gmReverb;
+    std::vector<float> synthDryBuffer, synthReverbSendBuffer, synthChorusSendBuffer;
+
     /** Peak followers of the selected track's strip output, and their last
         levels for the display. */
     std::array<LevelFollower, 2> selectedTrackFollowers { LevelFollower (44100.0f), LevelFollower (44100.0f) };
@@ -473,6 +486,18 @@ private:
         seconds (setPlayPosition), counted in markerJumpsCarriedOut. */
     void requestMarkerJump (double seconds) noexcept;
     void processGroups (bool multithreaded);
+
+    // The SoundFont synthesiser (PluginProcessorSynth.cpp).
+    void writeSoundFontFile();
+    void prepareSynth (double sampleRate, int samplesPerBlock);
+    bool synthRenders() const noexcept { return gmSynth != nullptr && gmSynth->isLoaded(); }
+    void renderSynth (int numSamples) noexcept;
+    void mixSynth (int numSamples) noexcept;
+
+    // The SoundFont file the synthesiser's font was read from, as it was then:
+    // a later preparation shares that font while the file is unchanged.
+    juce::int64 loadedSoundFontSize = -1;
+    juce::Time loadedSoundFontTime;
 
     /** A strip built for the settings of the last audio preparation. */
     bool isBuiltForCurrentSettings (const TVChannelStripCore& strip) const noexcept;
