@@ -1,5 +1,6 @@
 #include "dsp/TVStripStreamer.h"
 
+#include "dsp/AudioFileFormats.h"
 #include "dsp/StemLimits.h"
 #include "library/LocalMediaFile.h"
 
@@ -11,7 +12,7 @@ TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSa
       sampleRate (deviceSampleRate),
       halfBufferFrames (juce::jmax (1, (int) deviceSampleRate))
 {
-    formatManager.registerBasicFormats();
+    AudioFileFormats::registerAll (formatManager);
 
     if (! openReader (fileReference))
         return;

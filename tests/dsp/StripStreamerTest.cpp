@@ -194,9 +194,9 @@ TEST_F (StripStreamer, FileAtAnotherRateIsInterpolatedToTheDeviceRate)
     EXPECT_EQ (streamer.getLateRefills(), 0);
 }
 
-// The basic formats open whatever their file names say, with the reader's
-// facts; their first second plays the sine that was written.
-TEST_F (StripStreamer, EveryBasicFormatStreams)
+// Every format opens whatever its file's name says, with the reader's facts;
+// its first second plays the sine that was written.
+TEST_F (StripStreamer, EveryFormatStreams)
 {
     struct Case
     {
@@ -209,6 +209,8 @@ TEST_F (StripStreamer, EveryBasicFormatStreams)
         { testkit::AudioFileKind::aiff, "b.aiff", 1e-4f },
         { testkit::AudioFileKind::flac, "c.flac", 1e-4f },
         { testkit::AudioFileKind::ogg, "d.ogg", 0.03f },
+        { testkit::AudioFileKind::mp3, "e.mp3", 0.03f },
+        { testkit::AudioFileKind::mp3, "f.wav", 0.03f }, // an MP3 file under another name
     };
 
     testkit::SineSpec tone;

@@ -1,5 +1,7 @@
 #include "support/TestKit.h"
 
+#include "dsp/AudioFileFormats.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 using namespace testkit;
@@ -21,10 +23,11 @@ TEST_F (TestKitFixtures, GeneratedAudioFilesReadBackAsTheirSine)
         { AudioFileKind::aiff, "tone.aiff", 1.0e-4f },
         { AudioFileKind::flac, "tone.flac", 1.0e-4f },
         { AudioFileKind::ogg, "tone.ogg", 0.05f },
+        { AudioFileKind::mp3, "tone.mp3", 0.05f },
     };
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFileFormats::registerAll (formats);
 
     for (const auto& c : cases)
     {
