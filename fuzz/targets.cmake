@@ -6,6 +6,7 @@ set(TOVRANA_FUZZ_TARGETS
   html_view
   layout_expression
   library_file
+  midi_file
   midi_map
   options
   presets

@@ -133,14 +133,21 @@ TEST_F (TV2MidiMapManagerTest, ExportThenImportRestoresEveryEntry)
     const auto exported = scratch().getChildFile ("MidiMap.xml");
     ASSERT_TRUE (exported.replaceWithText ("an older export that is longer than nothing"));
     ASSERT_TRUE (map.exportToFile (exported));
-    EXPECT_EQ (exported.loadFileAsString(), map.GetMidiMapXmlString());
+    juce::MemoryBlock written;
+    ASSERT_TRUE (exported.loadFileAsData (written));
+    const auto document = map.GetMidiMapXmlString();
+    ASSERT_EQ (written.getSize(), document.getNumBytesAsUTF8() + 1) << "the text and one zero byte";
+    EXPECT_EQ (written[written.getSize() - 1], 0);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (written.getData()), (int) written.getSize() - 1), document);
 
     map.CreateMap();
     expectDefaults (map);
 
+    // The import takes effect and is kept in the map file at once.
     ASSERT_TRUE (map.importFromFile (exported));
     for (int row = 0; row < map.getNumEntries(); ++row)
         EXPECT_EQ (bindingOf (*map.getEntry (row)), edited[(size_t) row]) << map.getEntry (row)->ID;
+    EXPECT_EQ (mapFile().loadFileAsString(), document);
 
     EXPECT_FALSE (map.exportToFile (exported.getChildFile ("inside-a-file.xml"))) << "a failed export is reported";
     EXPECT_FALSE (map.importFromFile (scratch().getChildFile ("missing.xml")));
@@ -248,14 +255,14 @@ TEST_F (TV2MidiMapManagerTest, LearnTakesControllersAndNotesAndIgnoresSystemMess
     buffer.addEvent (juce::MidiMessage::pitchWheel (7, 1000), t++);
 
     map.captureLearn (buffer);
-    EXPECT_EQ (map.learnedControl.Channel.load(), 2);
-    EXPECT_EQ (map.learnedControl.Number.load(), 20);
+    EXPECT_EQ (map.getLearnedControl().channel, 2);
+    EXPECT_EQ (map.getLearnedControl().number, 20);
 
     ASSERT_TRUE (map.applyLearnedControl (row));
     EXPECT_EQ (map.getEntry (row)->Channel.load(), 2);
     EXPECT_EQ (map.getEntry (row)->Number.load(), 20);
-    EXPECT_EQ (map.learnedControl.Channel.load(), 0);
-    EXPECT_EQ (map.learnedControl.Number.load(), -1);
+    EXPECT_EQ (map.getLearnedControl().channel, 0);
+    EXPECT_EQ (map.getLearnedControl().number, -1);
     EXPECT_TRUE (juce::parseXML (mapFile().loadFileAsString())->getChildElement (row)->getStringAttribute ("Number")
                  == "20") << "the learned binding is saved";
 
@@ -276,5 +283,45 @@ TEST_F (TV2MidiMapManagerTest, LearnTakesControllersAndNotesAndIgnoresSystemMess
     map.captureLearn (nullptr, 3);
     const juce::uint8 lonelyController[] { 0xb3 };
     map.captureLearn (lonelyController, 1);
-    EXPECT_EQ (map.learnedControl.Number.load(), -1);
+    EXPECT_EQ (map.getLearnedControl().number, -1);
+}
+
+// An export to a place that cannot be written fails and leaves the file that
+// was there whole (tests run as root, so the folder is made immutable; the
+// test is skipped where that is not possible).
+TEST_F (TV2MidiMapManagerTest, AFailedExportKeepsTheOldFile)
+{
+    TV2MidiMapManager map (dataFolder());
+    const auto folder = scratch().getChildFile ("locked");
+    const auto exported = folder.getChildFile ("MidiMap.xml");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (exported.replaceWithText ("the old export"));
+
+    auto runChattr = [&folder] (const char* flag)
+    {
+        juce::ChildProcess chattr;
+        return chattr.start (juce::StringArray { "chattr", flag, folder.getFullPathName() })
+               && chattr.waitForProcessToFinish (5000) && chattr.getExitCode() == 0;
+    };
+    auto writable = [&folder]
+    {
+        const auto probe = folder.getChildFile ("probe");
+        const auto created = probe.create().wasOk();
+        probe.deleteFile();
+        return created;
+    };
+
+    folder.setReadOnly (true);
+    if (writable() && ! (runChattr ("+i") && ! writable()))
+    {
+        runChattr ("-i");
+        folder.setReadOnly (false);
+        GTEST_SKIP() << "this machine cannot make a folder read-only for this user";
+    }
+
+    EXPECT_FALSE (map.exportToFile (exported));
+    EXPECT_EQ (exported.loadFileAsString(), "the old export");
+
+    runChattr ("-i");
+    folder.setReadOnly (false);
 }

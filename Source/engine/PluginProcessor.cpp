@@ -38,10 +38,8 @@ juce::File PluginProjectAudioProcessor::defaultDataFolder()
 }
 
 /*  Start-up. The thread pools are members and already run when the body
-    starts; the steps below follow in start-up order. The crash handler, the
-    MIDI-file player and the MIDI output ports take their places between
-    these steps as they are built. */
-PluginProjectAudioProcessor::PluginProjectAudioProcessor()
+    starts; the steps below follow in start-up order. The crash handler takes its place between these steps when it is built. */
+PluginProjectAudioProcessor::PluginProjectAudioProcessor (std::unique_ptr<MidiOutputDevices> midiOutputDevices)
     : juce::AudioProcessor (BusesProperties().withOutput ("TV2", juce::AudioChannelSet::discreteChannels (numOutputChannels), true)),
       messageQueue ([this] (const juce::String& message) { deliverQueuedMessage (message); })
 {
@@ -58,6 +56,15 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     globalOptions = std::make_unique<TV2GlobalOptions> (dataFolderFile);
 
     videoPlayer = std::make_unique<TV2VideoPlayer>();
+
+    // The MIDI-file player: its clock runs inside processBlock, under the
+    // callback lock; it follows the song's tempo, never the file's.
+    midiFilePlayer = std::make_unique<VrnMidiFilePlayer> (getCallbackLock());
+    midiFilePlayer->followTempoEvents = false;
+    midiFilePlayer->looping = false;
+    midiFilePlayer->endTick = 0;
+    midiFilePlayer->onMidiOut = [this] (const juce::uint8* data, int size) { sendMidiFileEvent (data, size); };
+    midiFilePlayer->onAllNotesOff = [this] { allMidiFileNotesOff(); };
 
     // The General MIDI SoundFont, rewritten from the embedded one at every
     // start; its synthesiser's reverb follows the level option.
@@ -93,7 +100,8 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
     fileManager->LoadLibrary();
 
     // The default map, replaced by the map file when there is one.
-    midiMapManager = std::make_unique<TV2MidiMapManager> (dataFolderFile);
+    midiMapManager = std::make_unique<TV2MidiMapManager> (
+        dataFolderFile, [this] (const juce::String& id, float value) { applyMidiMapAction (id, value); });
 
     notificationSystem = std::make_unique<VrnNotificationSystem> (
         dataFolderFile, GetGlobalOption (VrnNotificationSystem::serviceAddressOption, {}));
@@ -103,14 +111,19 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor()
             sendMessageToEditor ("ShowNotifications");
     };
 
+    // The MIDI output ports, each reopened on the device it had last time.
+    midiOutputs = std::make_unique<MultiMidiOut> (midiOutputDevices != nullptr ? std::move (midiOutputDevices)
+                                                                                : makeSystemMidiOutputDevices());
+    for (int port = 0; port < MultiMidiOut::numPorts; ++port)
+        midiOutputs->restorePort (port, GetGlobalOption (TV2OptionKeys::midiOutput (port), {}));
+
     // Ready for a default device; the device's own preparation clears the flag.
     prepareToPlay (44100.0, 256);
     isLoading.exchange (true);
 }
 
 /*  Shut-down. The editor is gone already. After these steps the members go
-    in declaration order, the thread pools first. The MIDI output ports store
-    their devices' identifiers between the library save and the options save. */
+    in declaration order, the thread pools first. */
 PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -127,6 +140,10 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
         else
             fileManager->SaveSection (1, 0, {});
     }
+
+    // Each port's device, also one that is absent now, for the next start.
+    for (int port = 0; port < MultiMidiOut::numPorts; ++port)
+        SetGlobalOption (TV2OptionKeys::midiOutput (port), midiOutputs->getPort (port).identifier);
 
     globalOptions->saveIfNeeded();
 }
@@ -184,6 +201,17 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     preparedRate = rate;
     preparedBlockSize = samples;
 
+    // The MIDI-file clock takes the rate and stops with the transport; it
+    // waits at the play position for the next start.
+    if (midiFilePlayer != nullptr)
+    {
+        midiFilePlayer->prepare (sampleRate);
+        if (midiFilePlayer->isPlaying())
+            midiFilePlayer->Stop();
+        if (sampleRate > 0.0)
+            positionMidiFile (playPosition.load() / sampleRate);
+    }
+
     isLoading.store (false);
 
     if (getDeviceOutputCount)
@@ -210,8 +238,9 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     const juce::ScopedNoDenormals noDenormals;
     buffer.clear();
 
-    // MIDI input (the MIDI map, learn and machine control) is handled here,
-    // before any audio of the block.
+    // MIDI input (the MIDI map, learn and machine control), before any audio
+    // of the block.
+    handleMidiInput (midiMessages);
     midiMessages.clear();
 
     const auto total = buffer.getNumSamples();
@@ -370,15 +399,21 @@ void PluginProjectAudioProcessor::runTransport (int n)
         schedule.rearm();
     }
 
+    auto& midiFile = *midiFilePlayer;
+    const auto speed = playSpeed.load (std::memory_order_relaxed);
+
     auto* positions = blockPositions.get();
     if (! playing.load (std::memory_order_relaxed))
     {
         std::fill_n (positions, n, playPosition.load (std::memory_order_relaxed));
+
+        // The MIDI-file clock runs on its own (it does nothing unless it plays).
+        for (int i = 0; i < n; ++i)
+            midiFile.processSample (speed);
         return;
     }
 
     const auto jumpsCarriedOut = markerJumpsCarriedOut.load (std::memory_order_acquire);
-    const auto speed = playSpeed.load (std::memory_order_relaxed);
     const auto songEnd = (double) songLengthSamples.load (std::memory_order_relaxed);
     auto position = playPosition.load (std::memory_order_relaxed);
 
@@ -413,6 +448,8 @@ void PluginProjectAudioProcessor::runTransport (int n)
             std::fill (positions + i + 1, positions + n, position);
             break;
         }
+
+        midiFile.processSample (speed);
     }
 
     playPosition.store (position, std::memory_order_relaxed);
@@ -477,8 +514,10 @@ void PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int in
         }
     }
 
-    // A marker's MIDI messages (marker.midiSends) go out here at once, each to
-    // its output port when that port exists and is open.
+    // Each MIDI message at once to its port; dropped when the port is closed.
+    if (marker.midiEvent)
+        for (const auto& send : marker.midiSends)
+            midiOutputs->sendNow (send.port, send.message);
 }
 
 void PluginProjectAudioProcessor::processGroups (bool multithreaded)
@@ -550,7 +589,7 @@ void PluginProjectAudioProcessor::handleCountInEnd() noexcept
 
 void PluginProjectAudioProcessor::deliverQueuedMessage (const juce::String& message)
 {
-    if (! handleEngineRequest (message))
+    if (! handleEngineRequest (message) && ! handleMidiRequest (message))
         sendActionMessage (message);
 }
 

@@ -18,6 +18,9 @@
 #include "dsp/AnalyzerCore.h"
 #include "dsp/CVrnReverb.h"
 #include "dsp/LevelFollower.h"
+#include "engine/MidiFileSynthTarget.h"
+#include "engine/MultiMidiOut.h"
+#include "engine/VrnMidiFilePlayer.h"
 #include "dsp/TV2DelayFx.h"
 #include "engine/VrnSimpleMetronome.h"
 
@@ -65,7 +68,9 @@ class PluginProjectAudioProcessor : public juce::AudioProcessor,
                                     public juce::AudioProcessorParameter::Listener
 {
 public:
-    PluginProjectAudioProcessor();
+    /** midiOutputDevices: the MIDI output devices the ports use; the
+        system's when empty (tests give a double). */
+    explicit PluginProjectAudioProcessor (std::unique_ptr<MidiOutputDevices> midiOutputDevices = {});
     ~PluginProjectAudioProcessor() override;
 
     //==============================================================================
@@ -145,7 +150,7 @@ public:
     /** Starts or stops playback at the current position: the markers are
         re-armed on a start, and the metronome (unless a start of a song with
         a count-in: the count-in started it), the strips with a file, the
-        video (and, once built, the MIDI-file player) follow. */
+        video and the MIDI-file player follow. */
     void Transport (bool start);
 
     /** Moves playback to a song position in seconds (limited to the song's
@@ -200,6 +205,37 @@ public:
     void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes);
 
     //==============================================================================
+    // The song's MIDI file and the MIDI outputs (message thread)
+
+    /** Loads the current song's MIDI file into the player and sets it up as
+        the song says: the file's tempo when the song takes it from the file,
+        the song's tempo and lengths (updateSongTempo), the reset message of
+        "MidifileResetSysex", the play position, the transposition (every
+        channel but 10), the muted channels, and last the transport's state.
+        Without a current song or file the player is left empty. Returns
+        whether a file is loaded; the lyrics are the page's to take. */
+    bool loadSongMidiFile();
+
+    /** With a MIDI file loaded: the player takes the song's tempo, and the
+        song's MIDI-file length, its maxLength and the engine's song length
+        take the file's length at that tempo. */
+    void updateSongTempo();
+
+    /** Sends the reset message chosen by "MidifileResetSysex" on the
+        MIDI-file output port, when that is an open port (never to the
+        synthesiser). */
+    void sendMidiFileResetMessage();
+
+    /** The settings page's choice of the MIDI-file output
+        ("MidifileOutPortIndex" 1..8 a port, 9 the synthesiser): whatever
+        the old output plays is silenced first. */
+    void setMidiFileOutput (int optionValue);
+
+    /** The synthesiser that plays the MIDI file when it is the MIDI-file
+        output; nullptr for none. Whoever owns it sets it again before it
+        goes. Waits for the block under way. */
+    void setMidiFileSynth (MidiFileSynthTarget* synth);
+
     // The song's delay (FX1) and reverb (FX2), message thread
 
     /** A delay control of the effect page moved to value: the current song's
@@ -416,9 +452,13 @@ public:
     juce::OwnedArray<TVSubGroupCore> groups;
 
     std::unique_ptr<TV2FileManager> fileManager;
-    // The MIDI output ports are declared here.
+
+    /** The eight MIDI output ports. */
+    std::unique_ptr<MultiMidiOut> midiOutputs;
     std::unique_ptr<TV2VideoPlayer> videoPlayer;
-    // The MIDI-file player is declared here.
+
+    /** The song's MIDI file; its clock runs under the callback lock. */
+    std::unique_ptr<VrnMidiFilePlayer> midiFilePlayer;
     std::unique_ptr<VrnSubPresets> presets;
     std::unique_ptr<VrnNotificationSystem> notificationSystem;
     std::unique_ptr<TV2MidiMapManager> midiMapManager;
@@ -443,6 +483,16 @@ public:
     TV2ThreadPool groupPool { "TV2GroupsThreadPool", 8 };
     TV2ThreadPool stripPool { "TV2ChannelStripThreadPool", juce::SystemStats::getNumCpus() };
 
+    /** The MIDI-file player's outputs: one event to the MIDI-file output
+        (a port or the synthesiser, as "MidifileOutPortIndex" says), and
+        All Notes Off on it. Audio thread, or message thread holding the
+        callback lock. */
+    void sendMidiFileEvent (const juce::uint8* data, int size);
+    void allMidiFileNotesOff();
+
+    /** The MIDI-map action: a matched entry's ID and value 0..1. Audio thread. */
+    void applyMidiMapAction (const juce::String& parameterId, float value) noexcept;
+
 private:
     void* answerQuery (const juce::String& command);
     void selectSongByUUID (const juce::String& uuid);
@@ -451,6 +501,18 @@ private:
     /** Carries out a request queued for the message thread (transport,
         position, the end of a slow seek); false for anything else. */
     bool handleEngineRequest (const juce::String& message);
+
+    /** Carries out a request of the MIDI map (a subgroup's fader or mute
+        moved from the audio thread); false for anything else. */
+    bool handleMidiRequest (const juce::String& message);
+
+    /** Block processing, step by step: incoming MIDI (learn, map, machine
+        control) before the block's audio. Audio thread. */
+    void handleMidiInput (const juce::MidiBuffer& messages) noexcept;
+
+    /** Moves the MIDI-file player to the song position seconds, when the
+        song's MIDI-file length is known. */
+    void positionMidiFile (double seconds);
     void beginSlowSeek();
     void endSlowSeek();
     juce::Array<TVChannelStripCore*> getStripList() const;
@@ -519,11 +581,16 @@ private:
     std::uint32_t seeksSeen = 0;         // audio thread
     std::uint32_t markerJumpsPosted = 0; // audio thread
 
+    /** The synthesiser of setMidiFileSynth; guarded by the callback lock. */
+    MidiFileSynthTarget* midiFileSynth = nullptr;
+
     // Requests from the audio thread, carried out by the message thread.
     static constexpr auto countInEndRequest = "\x01" "CountInEnd";
     static constexpr auto transportStopRequest = "\x01" "TransportStop";
     static constexpr auto markerJumpRequest = "\x01" "MarkerJump=";
     static constexpr auto seekFinishedRequest = "\x01" "SeekFinished";
+    static constexpr auto groupVolumeRequest = "\x01" "GroupVolume=";
+    static constexpr auto groupMuteRequest = "\x01" "GroupMute=";
 
     // The slow seek's state (message thread).
     bool seekInProgress = false;

@@ -104,7 +104,6 @@ juce::Array<TVChannelStripCore*> PluginProjectAudioProcessor::getStripList() con
     return list;
 }
 
-/*  The MIDI-file player follows the transport here once it is built. */
 void PluginProjectAudioProcessor::Transport (bool start)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -142,8 +141,21 @@ void PluginProjectAudioProcessor::Transport (bool start)
     for (auto* strip : strips)
         strip->setRunning (start);
 
-    // A slow seek keeps the strips from the engine until it ends.
-    hold.release (start, ! seekInProgress);
+    // The MIDI file follows when its state differs (a file that ran to its
+    // end stays quiet until the next start). It starts in the same instant
+    // as the position moves on, so it keeps step with the stems.
+    const auto midiFileFollows = midiFilePlayer->isLoaded() && midiFilePlayer->isPlaying() != start;
+    if (midiFileFollows && ! start)
+        midiFilePlayer->Stop();
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        if (midiFileFollows && start)
+            midiFilePlayer->Play();
+
+        // A slow seek keeps the strips from the engine until it ends.
+        hold.release (start, ! seekInProgress);
+    }
 
     if (videoPlayer != nullptr)
         videoPlayer->Transport (start, playSpeed.load(), [this] { return getPlayPositionSeconds(); });
@@ -183,6 +195,8 @@ void PluginProjectAudioProcessor::setPlayPosition (double seconds)
 
     if (videoPlayer != nullptr)
         videoPlayer->setPlayPosition ([this] { return getPlayPositionSeconds(); });
+
+    positionMidiFile (s);
 
     if (slow)
     {

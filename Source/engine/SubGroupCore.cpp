@@ -23,6 +23,10 @@ void TVSubGroupCore::resetOwnGroupData()
 
 void TVSubGroupCore::UpdateGroupData (TV2DataSets::SubGroupStructure* data)
 {
+    // Another record (another song) fades in; a refresh of the same record,
+    // such as a fader moved from the MIDI map, is heard without a break.
+    const auto rebinding = data == nullptr || data != groupData;
+
     if (data != nullptr)
     {
         groupData = data;
@@ -38,7 +42,8 @@ void TVSubGroupCore::UpdateGroupData (TV2DataSets::SubGroupStructure* data)
     bus.setMute (group.toggleMute);
     bus.setOutputChannels (group.Channel1, group.Channel2);
     bus.setPitchShiftDefeat (group.PitchShiftDefeat);
-    bus.requestFadeIn();
+    if (rebinding)
+        bus.requestFadeIn();
 }
 
 void TVSubGroupCore::prepare (float sampleRate, int blockSize, bool phaseVocoderPitch)

@@ -27,7 +27,8 @@ public:
 
     /** Binds the subgroup to data (its built-in record, reset to the
         defaults, when null); the bus takes the record's fader, mute,
-        outputs and pitch-shift defeat and fades in again. */
+        outputs and pitch-shift defeat, fading in again when the record is
+        another than the one bound before. */
     void UpdateGroupData (TV2DataSets::SubGroupStructure* data);
 
     /** Audio preparation: the rate and block size of the device. */

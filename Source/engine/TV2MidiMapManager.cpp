@@ -2,6 +2,8 @@
 
 #include "library/SafeFiles.h"
 
+#include <algorithm>
+
 namespace TV2MidiControl
 {
 namespace
@@ -107,6 +109,8 @@ TV2MidiMapManager::TV2MidiMapManager (const juce::File& folder, Action action)
     juce::String text;
     if (file.existsAsFile() && ! (SafeFiles::readTextFile (file, text) && SetMidiMapFromXmlString (text)))
         setAsideFile = SafeFiles::setAsideUnreadable (file);
+
+    publish();
 }
 
 TV2MidiMapManager::~TV2MidiMapManager()
@@ -128,6 +132,7 @@ void TV2MidiMapManager::CreateMap()
 {
     for (size_t i = 0; i < entries.size(); ++i)
         entries[i].setBindingFrom (TV2MidiControl::DefaultMidiMap[i]);
+    publish();
 }
 
 juce::String TV2MidiMapManager::GetMidiMapXmlString() const
@@ -149,6 +154,8 @@ juce::String TV2MidiMapManager::GetMidiMapXmlString() const
 
 bool TV2MidiMapManager::SaveDefaultMidiMap()
 {
+    // Whatever changed the entries, the engine matches what is saved.
+    publish();
     return SafeFiles::writeTextAtomically (getMapFile(), GetMidiMapXmlString());
 }
 
@@ -177,6 +184,7 @@ bool TV2MidiMapManager::SetMidiMapFromXmlString (const juce::String& text)
             break;
         }
     }
+    publish();
     return true;
 }
 
@@ -213,34 +221,49 @@ bool TV2MidiMapManager::setChannelAndNumber (int row, int channel, int number)
 
     entry->Channel.store (juce::jlimit (0, 16, channel), relaxed);
     entry->Number.store (juce::jlimit (-1, 127, number), relaxed);
+    publish();
     return SaveDefaultMidiMap();
 }
 
 bool TV2MidiMapManager::applyLearnedControl (int row)
 {
     auto* entry = getEntry (row);
-    const auto number = learnedControl.Number.load (relaxed);
-    const auto channel = learnedControl.Channel.load (relaxed);
-    if (entry == nullptr || number < 0 || channel <= 0)
+    if (entry == nullptr)
         return false;
 
-    entry->Number.store (number, relaxed);
-    entry->Channel.store (channel, relaxed);
-    learnedControl.Channel.store (0, relaxed);
-    learnedControl.Number.store (-1, relaxed);
+    // Taken and cleared in one step, unless the audio thread wrote meanwhile.
+    auto packed = learned.load (relaxed);
+    LearnedControl control;
+    do
+    {
+        control = { (int) (packed & 0xff), (int) (packed >> 8) - 1 };
+        if (control.number < 0 || control.channel <= 0)
+            return false;
+    } while (! learned.compare_exchange_weak (packed, packLearned (0, -1), relaxed));
+
+    entry->Number.store (control.number, relaxed);
+    entry->Channel.store (control.channel, relaxed);
     SaveDefaultMidiMap();
     return true;
 }
 
 bool TV2MidiMapManager::exportToFile (const juce::File& file) const
 {
-    return SafeFiles::writeTextAtomically (file, GetMidiMapXmlString());
+    // The document as UTF-8 text followed by one zero byte.
+    const auto text = GetMidiMapXmlString();
+    juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return SafeFiles::writeBytesAtomically (file, bytes.getData(), bytes.getSize());
 }
 
 bool TV2MidiMapManager::importFromFile (const juce::File& file)
 {
     juce::String text;
-    return file.existsAsFile() && SafeFiles::readTextFile (file, text) && SetMidiMapFromXmlString (text);
+    if (! file.existsAsFile() || ! SafeFiles::readTextFile (file, text) || ! SetMidiMapFromXmlString (text))
+        return false;
+
+    // Kept at once: the map file never lags behind what the engine matches.
+    SaveDefaultMidiMap();
+    return true;
 }
 
 //==============================================================================
@@ -256,16 +279,18 @@ void TV2MidiMapManager::captureLearn (const juce::uint8* data, int numBytes) noe
     {
         case 0xb0: // controller
             if (numBytes >= 2)
-            {
-                learnedControl.Number.store (data[1] & 0x7f, relaxed);
-                learnedControl.Channel.store (channel, relaxed);
-            }
+                learned.store (packLearned (channel, data[1] & 0x7f), relaxed);
             break;
 
         case 0x80: // note off
-        case 0x90: // note on
-            learnedControl.Channel.store (channel, relaxed);
+        case 0x90: // note on: the channel, with the number as it was
+        {
+            auto packed = learned.load (relaxed);
+            while (! learned.compare_exchange_weak (packed, (packed & ~0xffu) | (juce::uint32) channel, relaxed))
+            {
+            }
             break;
+        }
 
         default: // other channel messages and every system message
             break;
@@ -281,4 +306,91 @@ void TV2MidiMapManager::captureLearn (const juce::MidiBuffer& buffer) noexcept
 {
     for (const auto metadata : buffer)
         captureLearn (metadata.data, metadata.numBytes);
+}
+
+TV2MidiMapManager::LearnedControl TV2MidiMapManager::getLearnedControl() const noexcept
+{
+    const auto packed = learned.load (relaxed);
+    return { (int) (packed & 0xff), (int) (packed >> 8) - 1 };
+}
+
+juce::uint32 TV2MidiMapManager::packLearned (int channel, int number) noexcept
+{
+    return (juce::uint32) (channel & 0xff) | ((juce::uint32) (number + 1) << 8);
+}
+
+//==============================================================================
+void TV2MidiMapManager::publish()
+{
+    auto table = std::make_unique<BindingTable>();
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& entry = entries[i];
+        (*table)[i] = { &entry.ID,
+                        entry.Channel.load (relaxed),
+                        entry.Number.load (relaxed),
+                        entry.Min.load (relaxed),
+                        entry.Max.load (relaxed),
+                        entry.Type.load (relaxed) };
+    }
+
+    published.store (table.get());
+    tables.push_back (std::move (table));
+
+    // Every older table goes, except one the audio thread still reads. The
+    // reader announces a table in inUse and then checks it is still the
+    // published one; with both sides in sequentially consistent order, a
+    // table not announced by now will never be read again.
+    const auto* current = published.load();
+    const auto* reading = inUse.load();
+    tables.erase (std::remove_if (tables.begin(), tables.end(),
+                                  [current, reading] (const std::unique_ptr<BindingTable>& t)
+                                  { return t.get() != current && t.get() != reading; }),
+                  tables.end());
+}
+
+int TV2MidiMapManager::scaleControllerValue (int value, int min, int max) noexcept
+{
+    const auto top = juce::jmax (max, min + 1);
+    const auto v = ((value - min) * 127) / (top - min);
+    return v >= 127 ? 127 : (v < 1 ? 0 : v);
+}
+
+void TV2MidiMapManager::matchIncoming (const juce::uint8* data, int numBytes) const noexcept
+{
+    if (data == nullptr || numBytes < 3 || ! onMidiMapAction)
+        return;
+
+    const auto status = data[0];
+    const bool controller = (status & 0xf0) == 0xb0;
+    const bool noteOn = (status & 0xf0) == 0x90 && data[2] != 0;
+    if (! controller && ! noteOn)
+        return;
+
+    const auto channel = (status & 0x0f) + 1;
+    const auto number = data[1] & 0x7f;
+    const auto value = data[2] & 0x7f;
+
+    const BindingTable* table = nullptr;
+    do
+    {
+        table = published.load();
+        inUse.store (table);
+    } while (table != published.load());
+
+    if (table != nullptr)
+    {
+        for (const auto& binding : *table)
+        {
+            if (binding.number != number || (binding.channel != 0 && binding.channel != channel))
+                continue;
+
+            if (binding.type == 0 && controller)
+                onMidiMapAction (*binding.id, (float) scaleControllerValue (value, binding.min, binding.max) / 127.0f);
+            else if (binding.type == 1 && noteOn)
+                onMidiMapAction (*binding.id, (float) value / 127.0f);
+        }
+    }
+
+    inUse.store (nullptr);
 }

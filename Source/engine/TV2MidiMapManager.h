@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace TV2MidiControl
 {
@@ -48,11 +50,15 @@ extern const std::array<MidiMapStruct, numDefaultEntries> DefaultMidiMap;
     record that the audio thread fills.
 
     Owned by the processor. Everything runs on the message thread except
-    captureLearn and the reading of the entries' numbers, which the audio
-    thread does. The list of entries is built once, in the order of the
-    default table, and never grows, shrinks or moves: resetting the map
-    rewrites the numbers in place, so the audio thread never sees a list being
-    rebuilt. The entries' ID and Name never change after construction.
+    captureLearn and matchIncoming, which the audio thread calls. The list of
+    entries is built once, in the order of the default table, and never
+    grows, shrinks or moves; the entries' ID and Name never change after
+    construction. The audio thread does not read the entries themselves:
+    after every change the message thread publishes an immutable copy of
+    their bindings, swapped in with one atomic store, so a match always sees
+    one whole map. An old copy is freed only once the audio thread no longer
+    holds it. The learn record is one atomic value, so its channel and number
+    always belong together.
 
     "RefreshMidiMap" is sent on this broadcaster when the entries were reset.
 */
@@ -102,11 +108,13 @@ public:
         and the map saved. Returns whether the entry changed. */
     bool applyLearnedControl (int row);
 
-    /** Writes the map document to file atomically (the export). */
+    /** Writes the map document to file atomically (the export), as UTF-8
+        text followed by one zero byte; a file that was there stays whole
+        when the write fails. */
     bool exportToFile (const juce::File& file) const;
 
     /** Reads a map document from file (the import); false when it cannot be
-        read. The map file itself is written at the next save. */
+        read. The imported map (clamped) is written to the map file at once. */
     bool importFromFile (const juce::File& file);
 
     //==============================================================================
@@ -116,6 +124,19 @@ public:
     void captureLearn (const juce::uint8* data, int numBytes) noexcept;
     void captureLearn (const juce::MidiMessage& message) noexcept;
     void captureLearn (const juce::MidiBuffer& buffer) noexcept;
+
+    /** The map matching, audio thread: calls onMidiMapAction, in list order,
+        for every entry that the message matches, with the entry's ID and
+        the mapped value 0..1. A controller entry (Type 0) matches a
+        controller whose number is the entry's Number, mapping its value from
+        Min..Max to 0..127; a note entry (Type 1) matches a note-on with a
+        velocity above 0 whose note is the entry's Number and gives the
+        velocity. Channel 0 accepts every channel. */
+    void matchIncoming (const juce::uint8* data, int numBytes) const noexcept;
+
+    /** The value 0..127 that a controller value gives on an entry with these
+        Min and Max (the larger of Max and Min + 1 is the top). */
+    static int scaleControllerValue (int value, int min, int max) noexcept;
 
     //==============================================================================
     int getNumEntries() const noexcept { return (int) entries.size(); }
@@ -130,15 +151,43 @@ public:
         File when nothing was set aside. The caller tells the user. */
     juce::File getSetAsideFile() const { return setAsideFile; }
 
-    /** The learn record; only its Channel and Number are used. */
-    Entry learnedControl { {}, {}, 0, 0, 0, 127, 0 };
+    /** The learn record: the channel of the last controller or note received
+        and the number of the last controller; (0, -1) after a learn was
+        applied, (0, 0) at construction. */
+    struct LearnedControl
+    {
+        int channel = 0;
+        int number = 0;
+    };
+    LearnedControl getLearnedControl() const noexcept;
 
     /** Called by the engine for every matched entry with its ID and the value 0..1. */
     Action onMidiMapAction;
 
 private:
+    /** One entry's binding as the audio thread matches it. */
+    struct Binding
+    {
+        const juce::String* id = nullptr; // the entry's ID, which never changes
+        int channel = 0, number = -1, min = 0, max = 127, type = 0;
+    };
+    using BindingTable = std::array<Binding, TV2MidiControl::numDefaultEntries>;
+
+    /** Hands the audio thread a fresh copy of the bindings. Message thread. */
+    void publish();
+
+    static juce::uint32 packLearned (int channel, int number) noexcept;
+
     juce::File dataFolder, setAsideFile;
     std::array<Entry, TV2MidiControl::numDefaultEntries> entries;
+
+    std::atomic<juce::uint32> learned { packLearned (0, 0) };
+
+    // The published table, the one the audio thread is reading (if any),
+    // and every table not yet freed (message thread).
+    std::atomic<const BindingTable*> published { nullptr };
+    mutable std::atomic<const BindingTable*> inUse { nullptr };
+    std::vector<std::unique_ptr<BindingTable>> tables;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TV2MidiMapManager)
 };
