@@ -38,6 +38,15 @@ MarkerEventStruct& addMarker (SongStructure& song, double seconds)
     return song.markers.add (std::move (marker));
 }
 
+/** A marker at 0.5 s that jumps back to 0.25 s. */
+void addJumpBackMarker (SongStructure& song)
+{
+    auto& marker = addMarker (song, 0.5);
+    marker.jumpEvent = true;
+    marker.jumpToWhat = 0;
+    marker.jumpToSeconds = 0.25;
+}
+
 class EngineBlock : public testkit::TempHomeTest
 {
 };
@@ -129,10 +138,7 @@ TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
 {
     Engine e;
     auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
-    auto& marker = addMarker (*e.song, 0.5);
-    marker.jumpEvent = true;
-    marker.jumpToWhat = 0;
-    marker.jumpToSeconds = 0.25;
+    addJumpBackMarker (*e.song);
     e.start (2.0);
 
     int jumps = 0;
@@ -167,10 +173,7 @@ TEST_F (EngineBlock, RequestsCarriedOutLateLandOnceAndInStep)
     {
         Engine e;
         auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
-        auto& marker = addMarker (*e.song, 0.5);
-        marker.jumpEvent = true;
-        marker.jumpToWhat = 0;
-        marker.jumpToSeconds = 0.25;
+        addJumpBackMarker (*e.song);
         e.start (2.0);
 
         const auto markerBlocks = (int) std::ceil (0.5 * rate / blockSize);
