@@ -38,6 +38,17 @@ MarkerEventStruct& addMarker (SongStructure& song, double seconds)
     return song.markers.add (std::move (marker));
 }
 
+/** The strip's front buffer starts at the given second and plays from its
+    first frame. (The streaming thread may already have read the second after
+    it into the back buffer, which moves the last read on by that second.) */
+void expectStripAt (const TVChannelStripCore& strip, double seconds)
+{
+    const auto frame = (juce::int64) (seconds * rate);
+    const auto lastRead = strip.streamer.getFilePosition();
+    EXPECT_TRUE (lastRead == frame || lastRead == frame + strip.streamer.getHalfBufferFrames()) << lastRead;
+    EXPECT_EQ (strip.streamer.getReadIndex(), 0.0);
+}
+
 /** A marker at 0.5 s that jumps back to 0.25 s. */
 void addJumpBackMarker (SongStructure& song)
 {
@@ -152,7 +163,7 @@ TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
             ++jumps;
             EXPECT_EQ (e.processor->playPosition.load(), 0.25 * rate) << "lands exactly at the target";
             EXPECT_EQ (e.song->cursorPosition, 0.25);
-            EXPECT_NEAR ((double) strip.streamer.getFilePosition() / rate, 0.25, 1.0 / rate);
+            expectStripAt (strip, 0.25);
             // It fired in the block that reached the marker.
             EXPECT_GT (last, 0.5 - blockSize / rate);
             EXPECT_LE (last, 0.5);
@@ -183,7 +194,7 @@ TEST_F (EngineBlock, RequestsCarriedOutLateLandOnceAndInStep)
 
         e.processor->messageQueue.deliverPending();
         EXPECT_EQ (e.processor->playPosition.load(), 0.25 * rate);
-        EXPECT_NEAR ((double) strip.streamer.getFilePosition() / rate, 0.25, 1.0 / rate);
+        expectStripAt (strip, 0.25);
 
         e.renderOnly();
         e.processor->messageQueue.deliverPending();
