@@ -24,12 +24,10 @@ namespace
     // The speaker positions a WAV channel mask defines (bits 0..17).
     constexpr juce::uint32 knownSpeakers = (1u << 18) - 1;
 
-    /** The format chunk of a WAV file, little-endian. */
+    /** The format chunk of a WAV file, little-endian: 40 bytes from its
+        start, as the reader takes them whatever the chunk's size. */
     bool wavFormatIsReadable (const juce::uint8* c, juce::uint32 size) noexcept
     {
-        if (size < 16)
-            return true; // the reader finds no format in it either
-
         const auto format = juce::ByteOrder::littleEndianShort (c);
         const auto channels = (unsigned int) juce::ByteOrder::littleEndianShort (c + 2);
         const auto rate = (double) juce::ByteOrder::littleEndianInt (c + 4);
@@ -48,12 +46,10 @@ namespace
         return true;
     }
 
-    /** The COMM chunk of an AIFF file, big-endian; the rate is an 80-bit float. */
-    bool aiffCommonIsReadable (const juce::uint8* c, juce::uint32 size) noexcept
+    /** The COMM chunk of an AIFF file, big-endian; the rate is an 80-bit
+        float. Its first 18 bytes, as the reader takes them. */
+    bool aiffCommonIsReadable (const juce::uint8* c) noexcept
     {
-        if (size < 18)
-            return true;
-
         const auto channels = (unsigned int) juce::ByteOrder::bigEndianShort (c);
         const auto bits = (unsigned int) juce::ByteOrder::bigEndianShort (c + 6);
         const auto exponent = (int) (juce::ByteOrder::bigEndianShort (c + 8) & 0x7fff) - 16383;
@@ -83,12 +79,12 @@ namespace
 
             if (id == formatId)
             {
+                // The readers take their fields whatever the chunk's size
+                // says (from the chunks after a short one, zeros past the
+                // file's end), and so are they checked.
                 juce::uint8 body[40] = {};
-                const auto wanted = (int) juce::jmin ((juce::uint32) sizeof (body), size);
-                const auto got = in.read (body, wanted);
-                const auto available = (juce::uint32) juce::jmax (0, got);
-                const auto readable = bigEndian ? aiffCommonIsReadable (body, juce::jmin (size, available))
-                                                : wavFormatIsReadable (body, juce::jmin (size, available));
+                in.read (body, (int) sizeof (body));
+                const auto readable = bigEndian ? aiffCommonIsReadable (body) : wavFormatIsReadable (body, size);
                 if (! readable)
                     return false;
             }

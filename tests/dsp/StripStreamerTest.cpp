@@ -267,7 +267,10 @@ TEST_F (StripStreamer, PositioningPlaysFromThere)
     {
         SCOPED_TRACE (c.seconds);
         streamer.setSamplePositionInSeconds (c.seconds);
-        EXPECT_EQ (streamer.getFilePosition(), c.frame);
+        // The front buffer was read from the frame (the running streaming
+        // thread may already have read the second after it).
+        const auto lastRead = streamer.getFilePosition();
+        EXPECT_TRUE (lastRead == c.frame || lastRead == c.frame + streamer.getHalfBufferFrames()) << lastRead;
         EXPECT_EQ (streamer.getReadIndex(), 0.0);
 
         const auto frames = 60000; // past the next exchange
@@ -533,6 +536,9 @@ TEST_F (StripStreamer, HeadersOutsideTheLimitsAreRefusedBeforeReading)
         { "mask with an unknown speaker", wavBytes (2, 48000, 16, 1, 0x40001), false },
         { "AIFF of 4608 channels", aiffBytes (4608, 44100, 16), false },
         { "AIFF of 12 bits", aiffBytes (1, 44100, 12), false },
+        // The reader takes the chunk's fields past the file's end (as zeros):
+        // 563 channels and no speakers made channel types past the last one.
+        { "extensible format cut at the file's end", juce::MemoryBlock (wavBytes (563, 48000, 16, 1, 0x3).getData(), 35), false },
     };
 
     for (const auto& c : cases)
