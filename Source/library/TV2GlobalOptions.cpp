@@ -99,7 +99,7 @@ TV2GlobalOptions::TV2GlobalOptions (const juce::File& dataFolder)
 {
     const auto options = fileOptions (dataFolder);
     optionsFile = options.getDefaultFile();
-    setAsideIfUnreadable();
+    setAsideFile = setAsideIfUnreadable();
     properties = std::make_unique<juce::PropertiesFile> (options);
     properties->save();
 }
@@ -111,15 +111,20 @@ TV2GlobalOptions::~TV2GlobalOptions()
 
 /*  The framework reads the properties file itself: SafeFiles checks it first
     and moves an unreadable one aside before the framework opens it. */
-void TV2GlobalOptions::setAsideIfUnreadable()
+juce::File TV2GlobalOptions::setAsideIfUnreadable()
 {
-    setAsideFile = SafeFiles::checkFrameworkPropertiesFile (optionsFile, "PROPERTIES");
+    return SafeFiles::checkFrameworkPropertiesFile (optionsFile, "PROPERTIES");
 }
 
 bool TV2GlobalOptions::reload()
 {
-    setAsideIfUnreadable();
-    return properties->reload() && setAsideFile == juce::File();
+    // A file set aside earlier stays reported until the store goes: the
+    // processor reloads right after the start, before anyone has told the user.
+    const auto asideNow = setAsideIfUnreadable();
+    if (asideNow != juce::File())
+        setAsideFile = asideNow;
+
+    return properties->reload() && asideNow == juce::File();
 }
 
 bool TV2GlobalOptions::saveIfNeeded() { return properties->saveIfNeeded(); }
