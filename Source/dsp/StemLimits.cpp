@@ -59,6 +59,18 @@ namespace
         return channelsAreReadable (channels) && sampleSizeIsReadable (bits) && rateIsReadable (rate);
     }
 
+    /** An AIFF marker or comment chunk whose count of entries (each at least
+        8 bytes) fits in the chunk and in the file. The reader makes texts for
+        as many entries as the count claims, reading zeros past the file's
+        end: 50,000 markers claimed by a file of 109 bytes took seconds. */
+    bool aiffListFits (juce::InputStream& in, juce::uint32 size)
+    {
+        const auto count = (juce::int64) (juce::uint16) in.readShortBigEndian();
+        const auto total = in.getTotalLength();
+        const auto room = juce::jmin ((juce::int64) size, total < 0 ? (juce::int64) size : total - in.getPosition() + 2) - 2;
+        return count == 0 || count * 8 <= room;
+    }
+
     /** Walks the chunks as the readers do (to the end of the stream, so no
         chunk a reader might reach is missed) and checks each format chunk. */
     bool chunksAreReadable (juce::InputStream& in, bool bigEndian)
@@ -86,6 +98,12 @@ namespace
                 in.read (body, (int) sizeof (body));
                 const auto readable = bigEndian ? aiffCommonIsReadable (body) : wavFormatIsReadable (body, size);
                 if (! readable)
+                    return false;
+            }
+
+            else if (bigEndian && (id == juce::ByteOrder::bigEndianInt ("MARK") || id == juce::ByteOrder::bigEndianInt ("COMT")))
+            {
+                if (! aiffListFits (in, size))
                     return false;
             }
 

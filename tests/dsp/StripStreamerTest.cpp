@@ -472,8 +472,10 @@ juce::MemoryBlock wavBytes (juce::uint32 channels, juce::uint32 rate, juce::uint
     return out.getMemoryBlock();
 }
 
-/** An AIFF file of 16 frames with a COMM chunk as given. */
-juce::MemoryBlock aiffBytes (juce::uint32 channels, juce::uint32 rate, juce::uint32 bits)
+/** An AIFF file of 16 frames with a COMM chunk as given, and the chunk given
+    (its id and body) at the end. */
+juce::MemoryBlock aiffBytes (juce::uint32 channels, juce::uint32 rate, juce::uint32 bits,
+                             const char* extraId = nullptr, const juce::MemoryBlock& extraBody = {})
 {
     juce::MemoryOutputStream comm;
     comm.writeShortBigEndian ((short) channels);
@@ -493,7 +495,8 @@ juce::MemoryBlock aiffBytes (juce::uint32 channels, juce::uint32 rate, juce::uin
     const auto dataBytes = juce::jmin (4096u, 16 * channels * bits / 8);
     juce::MemoryOutputStream out;
     out.write ("FORM", 4);
-    out.writeIntBigEndian ((int) (4 + 8 + comm.getDataSize() + 8 + 8 + dataBytes));
+    const auto extraBytes = extraId != nullptr ? 8 + extraBody.getSize() : 0;
+    out.writeIntBigEndian ((int) (4 + 8 + comm.getDataSize() + 8 + 8 + dataBytes + extraBytes));
     out.write ("AIFFCOMM", 8);
     out.writeIntBigEndian ((int) comm.getDataSize());
     out << comm;
@@ -502,7 +505,23 @@ juce::MemoryBlock aiffBytes (juce::uint32 channels, juce::uint32 rate, juce::uin
     out.writeIntBigEndian (0);
     out.writeIntBigEndian (0);
     out.writeRepeatedByte (0x11, dataBytes);
+    if (extraId != nullptr)
+    {
+        out.write (extraId, 4);
+        out.writeIntBigEndian ((int) extraBody.getSize());
+        out << extraBody;
+    }
     return out.getMemoryBlock();
+}
+
+/** The body of an AIFF MARK or COMT chunk: a count, then the entries given. */
+juce::MemoryBlock aiffList (int count, std::initializer_list<juce::uint8> entries)
+{
+    juce::MemoryOutputStream body;
+    body.writeShortBigEndian ((short) count);
+    for (auto b : entries)
+        body.writeByte ((char) b);
+    return body.getMemoryBlock();
 }
 } // namespace
 
@@ -538,6 +557,10 @@ TEST_F (StripStreamer, HeadersOutsideTheLimitsAreRefusedBeforeReading)
         { "AIFF of 12 bits", aiffBytes (1, 44100, 12), false },
         // The reader takes the chunk's fields past the file's end (as zeros):
         // 563 channels and no speakers made channel types past the last one.
+        { "AIFF with two markers", aiffBytes (1, 44100, 16, "MARK", aiffList (2, { 0, 1, 0, 0, 0, 0, 1, 'a', 0, 2, 0, 0, 0, 8, 1, 'b' })), true },
+        // The reader makes texts for every entry a count claims: seconds for these.
+        { "AIFF claiming 50,000 markers", aiffBytes (1, 44100, 16, "MARK", aiffList (50000, { 0, 1, 0, 0, 0, 0, 1, 'a' })), false },
+        { "AIFF claiming 50,000 comments", aiffBytes (1, 44100, 16, "COMT", aiffList (50000, {})), false },
         { "extensible format cut at the file's end", juce::MemoryBlock (wavBytes (563, 48000, 16, 1, 0x3).getData(), 35), false },
     };
 
