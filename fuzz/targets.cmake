@@ -8,6 +8,7 @@ set(TOVRANA_FUZZ_TARGETS
   library_file
   midi_file
   midi_map
+  notification_reply
   options
   presets
   record_checks
