@@ -13,8 +13,15 @@ namespace bench
 /** Prints one figure line. */
 void report (const juce::String& name, double value, const juce::String& unit);
 
+/** CPU time of the calling thread in seconds: what the work costs,
+    without the time the thread waits while other programs run. */
+double threadCpuSeconds();
+
 /** Seconds taken by fn (wall clock, high resolution). */
 double timeSeconds (const std::function<void()>& fn);
+
+/** The value below which the given fraction of values lies (0 for none). */
+double percentile (std::vector<double> values, double fraction);
 
 struct Benchmark
 {

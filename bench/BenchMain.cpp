@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace bench
 {
@@ -21,11 +22,27 @@ void report (const juce::String& name, double value, const juce::String& unit)
     std::fflush (stdout);
 }
 
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
 double timeSeconds (const std::function<void()>& fn)
 {
     const auto start = juce::Time::getHighResolutionTicks();
     fn();
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+}
+
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    const auto index = (size_t) juce::jlimit (0.0, (double) values.size() - 1.0, fraction * (double) (values.size() - 1));
+    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) index, values.end());
+    return values[index];
 }
 } // namespace bench
 

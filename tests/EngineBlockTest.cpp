@@ -38,17 +38,6 @@ MarkerEventStruct& addMarker (SongStructure& song, double seconds)
     return song.markers.add (std::move (marker));
 }
 
-/** The strip's front buffer starts at the given second and plays from its
-    first frame. (The streaming thread may already have read the second after
-    it into the back buffer, which moves the last read on by that second.) */
-void expectStripAt (const TVChannelStripCore& strip, double seconds)
-{
-    const auto frame = (juce::int64) (seconds * rate);
-    const auto lastRead = strip.streamer.getFilePosition();
-    EXPECT_TRUE (lastRead == frame || lastRead == frame + strip.streamer.getHalfBufferFrames()) << lastRead;
-    EXPECT_EQ (strip.streamer.getReadIndex(), 0.0);
-}
-
 /** A marker at 0.5 s that jumps back to 0.25 s. */
 void addJumpBackMarker (SongStructure& song)
 {
@@ -144,13 +133,15 @@ TEST_F (EngineBlock, SubgroupMute)
 
 //==============================================================================
 // A marker's time jump lands exactly at its target (position, cursor and the
-// strips), and a marker that jumps back makes a loop that repeats each pass.
+// strips, inside the block that reached the marker), and a marker that jumps
+// back makes a loop that repeats each pass.
 TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
 {
     Engine e;
     auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
     addJumpBackMarker (*e.song);
     e.start (2.0);
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return strip.streamer.arePreReadsReady(); }));
 
     int jumps = 0;
     double last = 0.0;
@@ -161,9 +152,11 @@ TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
         if (now < last)
         {
             ++jumps;
-            EXPECT_EQ (e.processor->playPosition.load(), 0.25 * rate) << "lands exactly at the target";
+            const auto position = e.processor->playPosition.load();
+            EXPECT_GE (position, 0.25 * rate) << "lands exactly at the target, within the block";
+            EXPECT_LT (position, 0.25 * rate + blockSize);
             EXPECT_EQ (e.song->cursorPosition, 0.25);
-            expectStripAt (strip, 0.25);
+            EXPECT_EQ ((double) strip.streamer.getPlayFrame(), position) << "the strip with it";
             // It fired in the block that reached the marker.
             EXPECT_GT (last, 0.5 - blockSize / rate);
             EXPECT_LE (last, 0.5);
@@ -174,11 +167,11 @@ TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
     EXPECT_TRUE (e.processor->playing.load());
 }
 
-// The message thread carries out what the audio thread asks for some blocks
-// later. Meanwhile a marker's jump is asked for once and playback goes on; when
-// it is carried out the position and the strips land at the target together.
-// After the song's end the blocks stay silent at the end until the stop is
-// carried out, and the editor hears of the end once.
+// Blocks rendered while the message thread carries out nothing: a marker's
+// jump lands once, on the audio thread, with the strips; what the message
+// thread carries out later moves nothing. After the song's end the blocks stay
+// silent at the end until the stop is carried out, and the editor hears of the
+// end once.
 TEST_F (EngineBlock, RequestsCarriedOutLateLandOnceAndInStep)
 {
     {
@@ -190,15 +183,16 @@ TEST_F (EngineBlock, RequestsCarriedOutLateLandOnceAndInStep)
         const auto markerBlocks = (int) std::ceil (0.5 * rate / blockSize);
         for (int b = 0; b < markerBlocks + 20; ++b)
             e.renderOnly();
-        EXPECT_GT (e.positionSeconds(), 0.5 + 19.0 * blockSize / rate) << "playback goes on while the jump waits";
+        const auto rendered = (double) ((markerBlocks + 20) * blockSize);
+        const auto expected = 0.25 * rate + rendered - 0.5 * rate;
+        EXPECT_NEAR ((double) e.processor->playPosition.load(), expected, 2.0) << "one jump, then on from the target";
+        EXPECT_EQ ((double) strip.streamer.getPlayFrame(), e.processor->playPosition.load()) << "the strip with it";
 
+        const auto before = e.processor->playPosition.load();
         e.processor->messageQueue.deliverPending();
-        EXPECT_EQ (e.processor->playPosition.load(), 0.25 * rate);
-        expectStripAt (strip, 0.25);
-
         e.renderOnly();
         e.processor->messageQueue.deliverPending();
-        EXPECT_EQ (e.processor->playPosition.load(), 0.25 * rate + blockSize) << "one jump was asked for, not one per block";
+        EXPECT_EQ (e.processor->playPosition.load(), before + blockSize) << "nothing carried out late moves it";
     }
     {
         Engine e;

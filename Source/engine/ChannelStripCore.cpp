@@ -55,13 +55,13 @@ void TVChannelStripCore::setNumSamplesForJob (int numSamples) noexcept
     jobNumSamples.store (juce::jlimit (0, samplesPerBlock, numSamples), std::memory_order_relaxed);
 }
 
-void TVChannelStripCore::renderBlock (int numSamples) noexcept
+void TVChannelStripCore::renderBlock (int numSamples, const TVStripStreamer::Jump* jumps, int numJumps) noexcept
 {
     const auto n = juce::jlimit (0, blockBuffer.getNumSamples(), numSamples);
     auto* left = blockBuffer.getWritePointer (0);
     auto* right = blockBuffer.getWritePointer (1);
 
-    streamer.readBlock (left, right, n);
+    streamer.readBlock (left, right, n, jumps, numJumps);
     chain.processBlock (left, right, blockBuffer.getWritePointer (2), blockBuffer.getWritePointer (3), n);
 }
 

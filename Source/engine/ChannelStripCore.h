@@ -46,8 +46,9 @@ public:
     void setNumSamplesForJob (int numSamples) noexcept;
 
     /** Renders numSamples (limited to the prepared block size) into
-        blockBuffer; what runJob() does. */
-    void renderBlock (int numSamples) noexcept;
+        blockBuffer, what runJob() does, with the jumps of the block (see
+        TVStripStreamer::readBlock) carried out where they fall. */
+    void renderBlock (int numSamples, const TVStripStreamer::Jump* jumps = nullptr, int numJumps = 0) noexcept;
 
     /** The strip's next output frame: the source frame (silence while the
         strip does not run) through the signal chain. Leaves sendAOut,
