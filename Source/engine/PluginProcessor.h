@@ -357,6 +357,7 @@ public:
     const VrnSubPresets& getSubPresets() const override { return *presets; }
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
+    TV2MidiMapManager* getMidiMapManager() noexcept override { return midiMapManager.get(); }
     bool requestSave (SaveRequest what, const juce::String& songUUID = {}) override;
     std::vector<TV2FileManager::Notice> takePendingNotices() override;
     void setNoticeCallback (std::function<void()> callback) override;

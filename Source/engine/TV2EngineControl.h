@@ -10,6 +10,7 @@
 
 class AnalyzerCore;
 class MultiMidiOut;
+class TV2MidiMapManager;
 class TVSubGroupCore;
 class VrnSimpleMetronome;
 class VrnSubPresets;
@@ -122,6 +123,10 @@ public:
 
     /** The eight MIDI output ports, for the rows that choose their devices. */
     virtual MultiMidiOut& getMidiOutputs() = 0;
+
+    /** The MIDI map, for the page that shows, edits, learns, resets, exports
+        and imports it; nullptr when the processor has none. */
+    virtual TV2MidiMapManager* getMidiMapManager() noexcept = 0;
 
     //==============================================================================
     // Saving

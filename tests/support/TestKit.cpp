@@ -58,6 +58,38 @@ void pumpFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+ReadOnlyFolder::ReadOnlyFolder (const juce::File& f) : folder (f)
+{
+    folder.setReadOnly (true);
+    if (isWritable())
+        immutable = runChattr ("+i");
+
+    locked = ! isWritable();
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (immutable)
+        runChattr ("-i");
+
+    folder.setReadOnly (false);
+}
+
+bool ReadOnlyFolder::isWritable() const
+{
+    const auto probe = folder.getChildFile ("probe");
+    const auto created = probe.create().wasOk();
+    probe.deleteFile();
+    return created;
+}
+
+bool ReadOnlyFolder::runChattr (const char* flag) const
+{
+    juce::ChildProcess chattr;
+    return chattr.start (juce::StringArray { "chattr", flag, folder.getFullPathName() })
+           && chattr.waitForProcessToFinish (5000) && chattr.getExitCode() == 0;
+}
+
 float sineSample (const SineSpec& tone, int /*channel*/, juce::int64 index)
 {
     return tone.amplitude

@@ -38,6 +38,28 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 /** Runs the message loop for a while. */
 void pumpFor (int milliseconds);
 
+/** Makes a folder unwritable while it lives, also for root: read-only
+    permissions first, then the immutable attribute when they are not enough.
+    Undone on destruction. isLocked() is false where this machine cannot
+    lock a folder for this user; such a test should skip. */
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& folder);
+    ~ReadOnlyFolder();
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    bool isWritable() const;
+    bool runChattr (const char* flag) const;
+
+    juce::File folder;
+    bool locked = false, immutable = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ReadOnlyFolder)
+};
+
 /** mp3 is encoded by the lame command (tools/setup.sh installs it for the
     tests) from a WAV file at 192 kbit/s, with its encoder delay and padding
     in the file's Info frame. */
