@@ -1,6 +1,8 @@
 #include "dsp/StemLimits.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 namespace StemLimits
 {
@@ -71,12 +73,73 @@ namespace
         return count == 0 || count * 8 <= room;
     }
 
+    bool isOneOf (juce::uint32 id, std::initializer_list<const char*> names, bool bigEndian) noexcept
+    {
+        for (auto* name : names)
+            if (id == (bigEndian ? juce::ByteOrder::bigEndianInt (name) : juce::ByteOrder::littleEndianInt (name)))
+                return true;
+        return false;
+    }
+
+    /** The chunks whose bodies the readers copy into memory or walk, sized by
+        the chunk's own length: one claiming more than the file holds had a
+        WAV reader walk millions of sample loops (or an AIFF reader allocate
+        4 GB), and a WAV label list running past the file's end loops for
+        ever. */
+    bool isReadIntoMemory (juce::uint32 id, bool bigEndian) noexcept
+    {
+        return bigEndian ? isOneOf (id, { "MARK", "COMT", "INST", "basc", "cate" }, true)
+                         : isOneOf (id, { "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "LIST", "acid", "Trkn" }, false);
+    }
+
+    /** The framework decodes the texts of a WAV LIST INFO chunk with a
+        decoder that reads one byte past a text that is only a UTF-8
+        byte-order mark. Such a text has a length of 3 and the mark, or the
+        chunk's end leaves it 3 bytes (then it stands 4 bytes past that end,
+        where the reader takes it from). Any such bytes in reach refuse the
+        file: the reader's own walk depends on the names it knows. */
+    bool infoTextsAreReadable (juce::InputStream& in, juce::int64 start, juce::int64 chunkEnd)
+    {
+        constexpr juce::uint8 lengthThenMark[] = { 3, 0, 0, 0, 0xef, 0xbb, 0xbf };
+        constexpr int keep = (int) sizeof (lengthThenMark) - 1;
+        juce::uint8 block[8192];
+        int held = 0;
+
+        // The chunk and the 8 bytes after it, a block at a time; each block
+        // keeps the end of the last one in front, for a pattern across them.
+        if (! in.setPosition (start))
+            return true;
+        for (auto left = chunkEnd + 8 - start; left > 0;)
+        {
+            const auto got = in.read (block + held, (int) juce::jmin ((juce::int64) sizeof (block) - held, left));
+            if (got <= 0)
+                break;
+            left -= got;
+            held += got;
+            for (int i = 0; i + (int) sizeof (lengthThenMark) <= held; ++i)
+                if (std::memcmp (block + i, lengthThenMark, sizeof (lengthThenMark)) == 0)
+                    return false;
+            const auto moved = juce::jmin (keep, held);
+            std::memmove (block, block + held - moved, (size_t) moved);
+            held = moved;
+        }
+
+        juce::uint8 cut[3] = {};
+        return ! (in.setPosition (chunkEnd + 1) && in.read (cut, 3) == 3 && cut[0] == 0xef && cut[1] == 0xbb && cut[2] == 0xbf);
+    }
+
     /** Walks the chunks as the readers do (to the end of the stream, so no
-        chunk a reader might reach is missed) and checks each format chunk. */
-    bool chunksAreReadable (juce::InputStream& in, bool bigEndian)
+        chunk a reader might reach is missed) and checks each format chunk
+        and each chunk a reader copies into memory. */
+    bool chunksAreReadable (juce::InputStream& in, bool bigEndian, bool rf64)
     {
         const juce::uint32 formatId = bigEndian ? juce::ByteOrder::bigEndianInt ("COMM")
                                                 : juce::ByteOrder::littleEndianInt ("fmt ");
+        const auto total = in.getTotalLength();
+
+        // An RF64 file's sizes past 4 GB are in its first chunk; the reader
+        // steps over the audio data by the size given there.
+        juce::int64 rf64DataSize = 0;
 
         for (int chunks = 0; chunks < 100000 && ! in.isExhausted(); ++chunks)
         {
@@ -88,6 +151,10 @@ namespace
             const auto size = bigEndian ? juce::ByteOrder::bigEndianInt (header + 4)
                                         : juce::ByteOrder::littleEndianInt (header + 4);
             const auto start = in.getPosition();
+            auto stepSize = (juce::int64) size;
+
+            if (isReadIntoMemory (id, bigEndian) && total >= 0 && start + (juce::int64) size > total)
+                return false;
 
             if (id == formatId)
             {
@@ -107,10 +174,31 @@ namespace
                     return false;
             }
 
+            else if (! bigEndian && id == juce::ByteOrder::littleEndianInt ("LIST"))
+            {
+                const auto kind = (juce::uint32) in.readInt();
+                if ((kind == juce::ByteOrder::littleEndianInt ("INFO") || kind == juce::ByteOrder::littleEndianInt ("info"))
+                    && ! infoTextsAreReadable (in, start, start + (juce::int64) size + (juce::int64) (size & 1)))
+                    return false;
+            }
+
+            else if (rf64 && chunks == 0 && id == juce::ByteOrder::littleEndianInt ("ds64") && size >= 28)
+            {
+                in.skipNextBytes (8);
+                rf64DataSize = in.readInt64();
+            }
+
+            else if (rf64 && id == juce::ByteOrder::littleEndianInt ("data") && rf64DataSize > 0)
+            {
+                stepSize = rf64DataSize;
+            }
+
             // As the readers step: a WAV chunk padded to an even size, an AIFF
             // chunk to an even position.
-            auto next = start + (juce::int64) size;
-            next += bigEndian ? (next & 1) : (juce::int64) (size & 1);
+            if (stepSize < 0 || (total >= 0 && stepSize > total))
+                break;
+            auto next = start + stepSize;
+            next += bigEndian ? (next & 1) : (stepSize & 1);
             if (next <= start - 8 || ! in.setPosition (next))
                 break;
         }
@@ -130,9 +218,9 @@ bool headerIsReadable (juce::InputStream& in)
         const juce::String riff ((const char*) head, 4), kind ((const char*) head + 8, 4);
 
         if ((riff == "RIFF" || riff == "RF64" || riff == "BW64") && kind == "WAVE")
-            readable = chunksAreReadable (in, false);
+            readable = chunksAreReadable (in, false, riff == "RF64");
         else if (riff == "FORM" && (kind == "AIFF" || kind == "AIFC"))
-            readable = chunksAreReadable (in, true);
+            readable = chunksAreReadable (in, true, false);
     }
 
     in.setPosition (origin);
@@ -143,5 +231,22 @@ bool readerIsReadable (const juce::AudioFormatReader& reader)
 {
     return channelsAreReadable (reader.numChannels) && rateIsReadable (reader.sampleRate)
         && rateIsReadable ((double) (float) reader.sampleRate) && reader.lengthInSamples >= 0;
+}
+
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    auto stream = file.createInputStream();
+    if (stream == nullptr || ! headerIsReadable (*stream))
+        return {};
+
+    // Every registered format is tried on the stream; it goes back to its
+    // start between attempts.
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    if (reader != nullptr && ! readerIsReadable (*reader))
+        reader.reset();
+    return reader;
 }
 } // namespace StemLimits

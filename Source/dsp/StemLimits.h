@@ -8,10 +8,12 @@
     reads as 0xFA01 becomes 4294965761 channels and the reader writes before
     its destination; an AIFF frame bigger than the reader's buffer makes it
     read nothing for ever; a WAV channel mask with unknown speaker bits turns
-    into invalid channel types. So the format chunks of WAV (RIFF, RF64, BW64)
-    and AIFF (AIFF, AIFC) files are checked here before the framework sees the
-    file, and every reader's facts are checked after it opens. A file outside
-    these limits gets the "no file" strip. */
+    into invalid channel types; chunks the readers copy into memory are
+    sized by what they claim. So the format chunks of WAV (RIFF, RF64, BW64)
+    and AIFF (AIFF, AIFC) files, and the chunks read into memory, are checked
+    here before the framework sees the file, and every reader's facts are
+    checked after it opens. A file outside these limits gets the "no file"
+    strip. */
 namespace StemLimits
 {
 constexpr unsigned int maxChannels = 64;
@@ -26,4 +28,9 @@ bool headerIsReadable (juce::InputStream& stream);
 /** False when an opened reader's channel count, rate or length lies outside
     the limits. */
 bool readerIsReadable (const juce::AudioFormatReader& reader);
+
+/** A reader of the file from the formats given (any of them, whatever the
+    file's name says) when its header and the reader's facts are within the
+    limits; nullptr otherwise. */
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file);
 } // namespace StemLimits

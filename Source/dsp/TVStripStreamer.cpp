@@ -77,25 +77,12 @@ TVStripStreamer::~TVStripStreamer()
 bool TVStripStreamer::openReader (const juce::URL& fileReference)
 {
     const auto file = localMediaFile (fileReference);
-    if (file == juce::File() || ! file.existsAsFile())
-        return false;
-
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
+    if (file == juce::File())
         return false;
 
     // A header can claim anything: the format chunks are checked before the
     // framework's readers see them, and the reader's facts after.
-    if (! StemLimits::headerIsReadable (*stream))
-        return false;
-
-    // Every registered format is tried on the stream, whatever the file's
-    // name says; the stream goes back to its start between attempts.
-    reader.reset (formatManager.createReaderFor (std::move (stream)));
-
-    if (reader != nullptr && ! StemLimits::readerIsReadable (*reader))
-        reader.reset();
-
+    reader = StemLimits::openReader (formatManager, file);
     return reader != nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace
@@ -487,10 +488,64 @@ juce::MemoryBlock wavBytes (juce::uint32 channels, juce::uint32 rate, juce::uint
     return out.getMemoryBlock();
 }
 
+/** A mono 16-bit WAV file (RF64 when asked, its sizes in the first chunk)
+    with the chunk given at the end: its id, body and the size it claims
+    (the body's own when negative). */
+juce::MemoryBlock wavWithChunk (const char* id, const juce::MemoryBlock& body, juce::int64 claimedSize = -1, bool rf64 = false)
+{
+    const auto plain = wavBytes (1, 48000, 16);
+    const auto* p = static_cast<const char*> (plain.getData());
+    const auto chunks = juce::MemoryBlock (p + 12, plain.getSize() - 12); // fmt and data
+    const auto pad = body.getSize() & 1;
+    const auto riffSize = (juce::uint32) (4 + (rf64 ? 36 : 0) + chunks.getSize() + 8 + body.getSize() + pad);
+
+    juce::MemoryOutputStream out;
+    out.write (rf64 ? "RF64" : "RIFF", 4);
+    putLE (out, rf64 ? 0xffffffffu : riffSize, 4);
+    out.write ("WAVE", 4);
+    if (rf64)
+    {
+        out.write ("ds64", 4);
+        putLE (out, 28, 4);
+        out.writeInt64 (riffSize);
+        out.writeInt64 (32); // the data chunk's size, which says -1 itself
+        out.writeInt64 (16);
+        putLE (out, 0, 4);
+        out.write (p + 12, chunks.getSize() - 32 - 4);
+        putLE (out, 0xffffffffu, 4);
+        out.write (p + plain.getSize() - 32, 32);
+    }
+    else
+    {
+        out << chunks;
+    }
+    out.write (id, 4);
+    putLE (out, claimedSize < 0 ? (juce::uint32) body.getSize() : (juce::uint32) claimedSize, 4);
+    out << body;
+    out.writeRepeatedByte (0, pad);
+    return out.getMemoryBlock();
+}
+
+/** Bytes of a chunk body: texts as they stand, numbers as 4 bytes little-endian. */
+juce::MemoryBlock bodyOf (std::initializer_list<std::variant<const char*, juce::uint32>> parts)
+{
+    juce::MemoryOutputStream out;
+    for (const auto& part : parts)
+    {
+        if (std::holds_alternative<const char*> (part))
+            out.write (std::get<const char*> (part), std::strlen (std::get<const char*> (part)));
+        else
+            putLE (out, std::get<juce::uint32> (part), 4);
+    }
+    return out.getMemoryBlock();
+}
+
 /** An AIFF file of 16 frames with a COMM chunk as given, and the chunk given
-    (its id and body) at the end. */
+    (its id, body and the size it claims, the body's own when negative) at
+    the end. */
 juce::MemoryBlock aiffBytes (juce::uint32 channels, juce::uint32 rate, juce::uint32 bits,
-                             const char* extraId = nullptr, const juce::MemoryBlock& extraBody = {})
+                             const char* extraId = nullptr, const juce::MemoryBlock& extraBody = {},
+                             juce::int64 claimedSize = -1)
 {
     juce::MemoryOutputStream comm;
     comm.writeShortBigEndian ((short) channels);
@@ -523,7 +578,7 @@ juce::MemoryBlock aiffBytes (juce::uint32 channels, juce::uint32 rate, juce::uin
     if (extraId != nullptr)
     {
         out.write (extraId, 4);
-        out.writeIntBigEndian ((int) extraBody.getSize());
+        out.writeIntBigEndian (claimedSize < 0 ? (int) extraBody.getSize() : (int) (juce::uint32) claimedSize);
         out << extraBody;
     }
     return out.getMemoryBlock();
@@ -577,6 +632,25 @@ TEST_F (StripStreamer, HeadersOutsideTheLimitsAreRefusedBeforeReading)
         { "AIFF claiming 50,000 markers", aiffBytes (1, 44100, 16, "MARK", aiffList (50000, { 0, 1, 0, 0, 0, 0, 1, 'a' })), false },
         { "AIFF claiming 50,000 comments", aiffBytes (1, 44100, 16, "COMT", aiffList (50000, {})), false },
         { "extensible format cut at the file's end", juce::MemoryBlock (wavBytes (563, 48000, 16, 1, 0x3).getData(), 35), false },
+        // Chunks the readers copy into memory, sized by what they claim: a
+        // sample-loop chunk claiming 4 GB had the reader make texts for
+        // millions of loops, a label list past the file's end looped for
+        // ever, an AIFF instrument chunk of 4 GB was allocated whole.
+        { "two sample loops", wavWithChunk ("smpl", bodyOf ({ "0123456789abcdefghijklmn", 0u, 2u, 0u, "0123456789abcdefghijklmn0123456789abcdefghijklmn" })), true },
+        { "sample loops claiming 4 GB", wavWithChunk ("smpl", bodyOf ({ "0123456789abcdefghijklmn", 0u, 0x7f000000u, 0u }), 0xfffffff0), false },
+        { "sample loops claiming 4 GB after RF64 data", wavWithChunk ("smpl", bodyOf ({ "0123456789abcdefghijklmn", 0u, 0x7f000000u, 0u }), 0xfffffff0, true), false },
+        { "RF64 with a label", wavWithChunk ("LIST", bodyOf ({ "adtllabl", 6u, 1u, "ab" }), -1, true), true },
+        { "label list past the file's end", wavWithChunk ("LIST", bodyOf ({ "adtl" }), 0x7ffffff0), false },
+        { "AIFF instrument of 4 GB", aiffBytes (1, 44100, 16, "INST", bodyOf ({ "0123456789abcdefghij" }), 0xfffffff0), false },
+        // The framework's decoder of RIFF INFO texts reads one byte past a
+        // text that is only a byte-order mark.
+        { "INFO title", wavWithChunk ("LIST", bodyOf ({ "INFOINAM", 4u, "Song" })), true },
+        { "INFO title after a byte-order mark", wavWithChunk ("LIST", bodyOf ({ "INFOINAM", 7u, "\xef\xbb\xbfSong" })), true },
+        { "INFO title only a byte-order mark", wavWithChunk ("LIST", bodyOf ({ "INFOINAM", 3u, "\xef\xbb\xbf" })), false },
+        // The chunk's end leaves the second text 3 bytes, which the reader
+        // takes from past that end.
+        { "INFO title cut to a byte-order mark by the chunk's end",
+          wavWithChunk ("LIST", bodyOf ({ "INFOINAM", 1u, "xICMT", 0x1000u, "\xef\xbb\xbf" }), 20), false },
     };
 
     for (const auto& c : cases)
