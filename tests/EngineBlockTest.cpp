@@ -179,6 +179,9 @@ TEST_F (EngineBlock, RequestsCarriedOutLateLandOnceAndInStep)
         auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
         addJumpBackMarker (*e.song);
         e.start (2.0);
+        // Until the disk has pre-read the target, a jump goes by the message
+        // thread; the audio thread's own jump is the point here.
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return strip.streamer.arePreReadsReady(); }));
 
         const auto markerBlocks = (int) std::ceil (0.5 * rate / blockSize);
         for (int b = 0; b < markerBlocks + 20; ++b)
