@@ -1,5 +1,7 @@
 #include "dsp/TVStripStreamer.h"
 
+#include "dsp/AudioFileFormats.h"
+#include "dsp/StemLimits.h"
 #include "library/LocalMediaFile.h"
 
 #include <algorithm>
@@ -11,7 +13,7 @@ TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSa
       sampleRate (deviceSampleRate),
       halfBufferFrames (juce::jmax (1, (int) deviceSampleRate))
 {
-    formatManager.registerBasicFormats();
+    AudioFileFormats::registerAll (formatManager);
 
     if (! openReader (fileReference))
         return;
@@ -75,23 +77,12 @@ TVStripStreamer::~TVStripStreamer()
 bool TVStripStreamer::openReader (const juce::URL& fileReference)
 {
     const auto file = localMediaFile (fileReference);
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return false;
 
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return false;
-
-    // Every registered format is tried on the stream, whatever the file's
-    // name says; the stream goes back to its start between attempts.
-    reader.reset (formatManager.createReaderFor (std::move (stream)));
-
-    // A header can claim anything: keep only readers that describe audio.
-    if (reader != nullptr
-        && ! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0 && (float) reader->sampleRate > 0.0f
-              && reader->numChannels > 0 && reader->lengthInSamples >= 0))
-        reader.reset();
-
+    // A header can claim anything: the format chunks are checked before the
+    // framework's readers see them, and the reader's facts after.
+    reader = StemLimits::openReader (formatManager, file);
     return reader != nullptr;
 }
 

@@ -1,8 +1,10 @@
 #include "VrnEqualizerCore.h"
 
 #include "dsp/Wavefront.h"
+#include "library/SafeFiles.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -47,7 +49,8 @@ std::optional<double> readStrictNumber (const juce::String& text)
     if (i != t.length())
         return std::nullopt;
 
-    const auto value = t.getDoubleValue();
+    // The framework's number reader overflows on a huge exponent.
+    const auto value = SafeFiles::parseDoubleOr (t, std::numeric_limits<double>::quiet_NaN());
     if (! std::isfinite (value))
         return std::nullopt;
     return value;

@@ -336,11 +336,19 @@ void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
         stripRenderStamps[(size_t) index].store (stamp, std::memory_order_release);
     };
 
+    // The stems sound only while the transport plays: after the song's end
+    // the audio thread has cleared the flag itself, and the strips go quiet
+    // at once even when the message thread stops them late.
+    const auto audible = playing.load (std::memory_order_relaxed);
     int numMixed = 0;
-    auto mixFinished = [this, stamp, n, &numMixed, numStrips]
+    auto mixFinished = [this, stamp, n, &numMixed, numStrips, audible]
     {
         while (numMixed < numStrips && stripRenderStamps[(size_t) numMixed].load (std::memory_order_acquire) == stamp)
-            mixStrip (*strips.getUnchecked (numMixed++), n);
+        {
+            auto& strip = *strips.getUnchecked (numMixed++);
+            if (audible)
+                mixStrip (strip, n);
+        }
     };
 
     jassert (numStripRenderStamps >= numStrips);
