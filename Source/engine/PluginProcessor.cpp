@@ -144,12 +144,15 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     endSlowSeek();
     Transport (false);
 
+    // The last save, then every save still waiting is written before the
+    // program goes on quitting.
     if (fileManager != nullptr)
     {
         if (autoSaveOnExit().load())
             fileManager->SaveAll();
         else
             fileManager->SaveSection (1, 0, {});
+        fileManager->waitForPendingSaves();
     }
 
     // Each port's device, also one that is absent now, for the next start.

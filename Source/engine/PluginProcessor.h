@@ -367,7 +367,8 @@ public:
     bool hasVideoPlayer() const noexcept override { return videoPlayer != nullptr; }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
     TV2MidiMapManager* getMidiMapManager() noexcept override { return midiMapManager.get(); }
-    bool requestSave (SaveRequest what, const juce::String& songUUID = {}) override;
+    void requestSave (SaveRequest what, const juce::String& songUUID = {},
+                      TV2FileManager::SaveCompletion onDone = {}) override;
     std::vector<TV2FileManager::Notice> takePendingNotices() override;
     void setNoticeCallback (std::function<void()> callback) override;
 

@@ -158,20 +158,26 @@ void PluginProjectAudioProcessor::setPlaySpeed (double speed)
         videoPlayer->setRate (s);
 }
 
-bool PluginProjectAudioProcessor::requestSave (SaveRequest what, const juce::String& songUUID)
+void PluginProjectAudioProcessor::requestSave (SaveRequest what, const juce::String& songUUID,
+                                               TV2FileManager::SaveCompletion onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (fileManager == nullptr)
-        return false;
+    {
+        if (onDone != nullptr)
+            onDone (false);
+        return;
+    }
 
     switch (what)
     {
-        case SaveRequest::wholeLibrary: return fileManager->SaveAll();
-        case SaveRequest::currentSong:  return fileManager->SaveSection (12, 0, {});
-        case SaveRequest::song:         return fileManager->SaveSection (4, 0, songUUID);
+        case SaveRequest::wholeLibrary: fileManager->SaveAll (std::move (onDone)); return;
+        case SaveRequest::currentSong:  fileManager->SaveSection (12, 0, {}, std::move (onDone)); return;
+        case SaveRequest::song:         fileManager->SaveSection (4, 0, songUUID, std::move (onDone)); return;
     }
 
-    return false;
+    if (onDone != nullptr)
+        onDone (false);
 }
 
 std::vector<TV2FileManager::Notice> PluginProjectAudioProcessor::takePendingNotices()

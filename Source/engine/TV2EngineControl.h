@@ -193,8 +193,12 @@ public:
         song          // the song with the given UUID
     };
 
-    /** Writes the library file; true when it was written. */
-    virtual bool requestSave (SaveRequest what, const juce::String& songUUID = {}) = 0;
+    /** Asks for a save; the library file is written in the background. onDone
+        (may be empty) is told on the message thread, once the file has been
+        written (true) or could not be (false). A page that shows a save as
+        done does so there, never before. */
+    virtual void requestSave (SaveRequest what, const juce::String& songUUID = {},
+                              TV2FileManager::SaveCompletion onDone = {}) = 0;
 
     //==============================================================================
     // Global options
