@@ -552,11 +552,11 @@ TEST_F (EngineBlock, PitchShiftQualityChoosesTheShifterAtPreparation)
     {
         SCOPED_TRACE (option);
         e.processor->SetGlobalOption (TV2OptionKeys::PitchShiftQuality, option);
-        EXPECT_EQ (e.processor->groups[3]->bus.fftPitchMode, before) << "until prepared";
+        EXPECT_EQ (e.processor->groups[3]->bus.fftPitchMode.load(), before) << "until prepared";
         e.processor->prepareToPlay (rate, blockSize);
         before = juce::String (option) == "1";
         for (auto* group : e.processor->groups)
-            EXPECT_EQ (group->bus.fftPitchMode, before);
+            EXPECT_EQ (group->bus.fftPitchMode.load(), before);
     }
 }
 

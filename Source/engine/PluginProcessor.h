@@ -262,7 +262,7 @@ public:
     /** The settings page's choice of the MIDI-file output
         ("MidifileOutPortIndex" 1..8 a port, 9 the synthesiser): whatever
         the old output plays is silenced first. */
-    void setMidiFileOutput (int optionValue);
+    void setMidiFileOutput (int optionValue) override;
 
     /** The synthesiser that plays the MIDI file when it is the MIDI-file
         output; nullptr for none. Whoever owns it sets it again before it
@@ -361,6 +361,9 @@ public:
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     void startMetronome (bool start, double fromSeconds) override;
     void setPitchShift (float semitones) override;
+    void setPitchShiftQuality (bool highQuality) override;
+    juce::URL getImportFolder() const override { return importFolder; }
+    void setImportFolder (const juce::URL& folder) override { importFolder = folder; }
     void setPlaySpeed (double speed) override;
     double getPlaySpeed() const noexcept override { return playSpeed.load(); }
     void endLoading() noexcept override { isLoading.exchange (false); }
