@@ -9,6 +9,10 @@
  #include <semaphore.h>
 #endif
 
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
+
 #if JUCE_INTEL
  #include <immintrin.h>
 #endif
@@ -121,7 +125,7 @@ public:
 //==============================================================================
 TV2ThreadPool::TV2ThreadPool (const juce::String& threadName, int numThreads)
     : name (threadName),
-      maxWorkersPerBatch (juce::jlimit (1, juce::jmax (1, numThreads), juce::SystemStats::getNumCpus() - 1))
+      maxWorkersPerBatch (juce::jlimit (0, juce::jmax (1, numThreads), availableCores() - 1))
 {
     const auto systemName = systemThreadName (threadName);
     for (int i = 0; i < juce::jmax (1, numThreads); ++i)
@@ -158,6 +162,25 @@ TV2ThreadPool::~TV2ThreadPool()
         wake (*worker);
     for (auto& worker : workers)
         worker->stopThread (-1);
+}
+
+int TV2ThreadPool::availableCores()
+{
+   #if JUCE_LINUX
+    // Enough for the largest machines; a mask the call cannot hold falls
+    // back to the machine's count.
+    constexpr int maxCpus = 4096;
+    const auto size = CPU_ALLOC_SIZE (maxCpus);
+    if (auto* set = CPU_ALLOC (maxCpus))
+    {
+        CPU_ZERO_S (size, set);
+        const auto count = sched_getaffinity (0, size, set) == 0 ? CPU_COUNT_S (size, set) : 0;
+        CPU_FREE (set);
+        if (count > 0)
+            return count;
+    }
+   #endif
+    return juce::jmax (1, juce::SystemStats::getNumCpus());
 }
 
 juce::String TV2ThreadPool::systemThreadName (const juce::String& threadName)
@@ -198,7 +221,7 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     if (numJobs <= 0)
         return;
 
-    if (numJobs == 1 || dispatching.exchange (true, std::memory_order_acquire))
+    if (numJobs == 1 || maxWorkersPerBatch == 0 || dispatching.exchange (true, std::memory_order_acquire))
     {
         for (int i = 0; i < numJobs; ++i)
         {
