@@ -16,6 +16,13 @@ void report (const juce::String& name, double value, const juce::String& unit);
 /** Seconds taken by fn (wall clock, high resolution). */
 double timeSeconds (const std::function<void()>& fn);
 
+/** CPU seconds used so far by every thread of the process (also threads
+    that have ended), and by the calling thread alone. On a machine shared
+    with other work these stay near what an idle machine gives, where the
+    wall clock does not. */
+double processCpuSeconds();
+double threadCpuSeconds();
+
 struct Benchmark
 {
     const char* name;

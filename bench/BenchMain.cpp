@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace bench
 {
@@ -26,6 +27,26 @@ double timeSeconds (const std::function<void()>& fn)
     const auto start = juce::Time::getHighResolutionTicks();
     fn();
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+}
+
+namespace
+{
+double clockSeconds (clockid_t clock)
+{
+    timespec t {};
+    clock_gettime (clock, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+} // namespace
+
+double processCpuSeconds()
+{
+    return clockSeconds (CLOCK_PROCESS_CPUTIME_ID);
+}
+
+double threadCpuSeconds()
+{
+    return clockSeconds (CLOCK_THREAD_CPUTIME_ID);
 }
 } // namespace bench
 

@@ -57,12 +57,22 @@ void TVChannelStripCore::setNumSamplesForJob (int numSamples) noexcept
 
 void TVChannelStripCore::renderBlock (int numSamples) noexcept
 {
-    const auto n = juce::jlimit (0, blockBuffer.getNumSamples(), numSamples);
-    auto* left = blockBuffer.getWritePointer (0);
-    auto* right = blockBuffer.getWritePointer (1);
+    const auto n = readSource (numSamples);
+    chain.processBlock (blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1),
+                        blockBuffer.getWritePointer (2), blockBuffer.getWritePointer (3), n);
+}
 
-    streamer.readBlock (left, right, n);
-    chain.processBlock (left, right, blockBuffer.getWritePointer (2), blockBuffer.getWritePointer (3), n);
+int TVChannelStripCore::readSource (int numSamples) noexcept
+{
+    const auto n = juce::jlimit (0, blockBuffer.getNumSamples(), numSamples);
+    streamer.readBlock (blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1), n);
+    return n;
+}
+
+StripLanes::Strip TVChannelStripCore::laneOf() noexcept
+{
+    return { &chain, blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1), blockBuffer.getWritePointer (2),
+             blockBuffer.getWritePointer (3) };
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/StripLanes.h"
 #include "dsp/TVStripChain.h"
 #include "dsp/TVStripStreamer.h"
 #include "library/TV2DataSets.h"
@@ -48,6 +49,15 @@ public:
     /** Renders numSamples (limited to the prepared block size) into
         blockBuffer; what runJob() does. */
     void renderBlock (int numSamples) noexcept;
+
+    /** The first half of renderBlock(): reads numSamples source frames
+        (limited to the prepared block size) into blockBuffer's left and
+        right, and returns how many. The engine then runs the chains of
+        several strips at once in SIMD lanes (laneOf()). */
+    int readSource (int numSamples) noexcept;
+
+    /** The strip's chain over its blockBuffer, as one lane of StripLanes. */
+    StripLanes::Strip laneOf() noexcept;
 
     /** The strip's next output frame: the source frame (silence while the
         strip does not run) through the signal chain. Leaves sendAOut,
