@@ -2,11 +2,12 @@
 // instruction set it knows (this file includes itself through
 // foreach_target.h) and calls the best one the processor runs.
 #include "dsp/StripLanes.h"
-#include "dsp/Wavefront.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dsp/StripLanes.cpp"
@@ -33,6 +34,19 @@ constexpr int maxBands = VrnEqualizerCore::maxBands;
 // Frames turned from the strips' blocks into lanes at a time: small enough to
 // stay in the first-level cache, long enough for the wavefront.
 constexpr int chunkFrames = 64;
+
+/** Runs the chain's stages over a chunk as a wavefront (see Wavefront.h,
+    whose templates are built for the baseline instruction set and so cannot
+    take the kernel's stages inline): step i moves stage k on to frame i - k,
+    so the stages of one step do not wait for each other, and every stage
+    still sees its frames in order. */
+template <typename Step, int... k>
+HWY_INLINE void RunStagesSkewed (int numFrames, Step& step, std::integer_sequence<int, k...>)
+{
+    constexpr int numStages = (int) sizeof...(k);
+    for (int i = 0; i < numFrames + numStages - 1; ++i)
+        ((i >= k && i - k < numFrames ? step (std::integral_constant<int, k> {}, i - k) : void()), ...);
+}
 
 /** One value of every strip's run in a vector; lanes without a strip get
     the given value. */
@@ -290,7 +304,7 @@ void ProcessPack (const StripLanes::Strip* strips, size_t n, int numSamples)
             }
         }
 
-        runAsWavefront<outputStage + 1> (len, step);
+        RunStagesSkewed (len, step, std::make_integer_sequence<int, outputStage + 1> {});
 
         for (size_t s = 0; s < n; ++s)
         {
