@@ -1,13 +1,10 @@
 #include "TV2ThreadPool.h"
 
+#include "platform/WakeSignal.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
-
-#if JUCE_LINUX || JUCE_BSD
- #include <cerrno>
- #include <semaphore.h>
-#endif
 
 #if JUCE_LINUX
  #include <sched.h>
@@ -64,52 +61,6 @@ struct FunctionJob final : public juce::ThreadPoolJob
 } // namespace
 
 //==============================================================================
-/** Wakes one sleeping worker. Posting takes no lock where the system has
-    unnamed semaphores (a futex underneath on Linux). */
-class TV2ThreadPool::WakeSignal
-{
-public:
-   #if JUCE_LINUX || JUCE_BSD
-    WakeSignal() { sem_init (&semaphore, 0, 0); }
-    ~WakeSignal() { sem_destroy (&semaphore); }
-
-    void post() noexcept { sem_post (&semaphore); }
-
-    void wait() noexcept
-    {
-        while (sem_wait (&semaphore) != 0 && errno == EINTR)
-        {
-        }
-    }
-
-private:
-    sem_t semaphore;
-   #else
-    void post() noexcept
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            ++count;
-        }
-        condition.notify_one();
-    }
-
-    void wait() noexcept
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        condition.wait (lock, [this] { return count > 0; });
-        --count;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable condition;
-    int count = 0;
-   #endif
-
-    JUCE_DECLARE_NON_COPYABLE (WakeSignal)
-};
-
 class TV2ThreadPool::Worker final : public juce::Thread
 {
 public:

@@ -101,7 +101,6 @@ private:
     }
 
     class Worker;
-    class WakeSignal;
 
     struct QueuedJob
     {
