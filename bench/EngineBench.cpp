@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "ScratchHome.h"
 #include "BenchAudio.h"
 #include "BusyStrip.h"
 
@@ -117,28 +118,6 @@ double percentile (std::vector<double> values, double fraction)
     std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) index, values.end());
     return values[index];
 }
-
-/** The processor keeps its data folder under HOME: a folder of its own. */
-struct ScopedHome
-{
-    ScopedHome() : folder (juce::File::createTempFile ("tovrana-bench-home"))
-    {
-        folder.createDirectory();
-        if (auto* home = std::getenv ("HOME"))
-            previous = home;
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        if (previous.isNotEmpty())
-            setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-    juce::String previous;
-};
 } // namespace
 
 // A generated song of N stereo 48 kHz 16-bit WAV stems of noise, 60 s long, played
@@ -152,7 +131,7 @@ struct ScopedHome
 // exchanges whose next second the streaming threads had not yet read.
 TOVRANA_BENCHMARK (engine)
 {
-    const ScopedHome home;
+    const bench::ScratchHome home ("tovrana-bench-home");
     const auto folder = home.folder.getChildFile ("stems");
     folder.createDirectory();
 

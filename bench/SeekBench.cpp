@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "ScratchHome.h"
 #include "BenchAudio.h"
 
 #include "engine/ChannelStripCore.h"
@@ -14,34 +15,6 @@ namespace
 constexpr double rate = 44100.0; // the processor's rate without a device
 constexpr int numStems = 32, numSeeks = 20;
 constexpr double stemSeconds = 12.0;
-
-/** The processor keeps its data folder under HOME: a scratch HOME keeps the
-    benchmark away from the user's library. */
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        if (const char* value = std::getenv ("HOME"))
-            previous = value;
-        if (const char* value = std::getenv ("XDG_CONFIG_HOME"))
-            previousConfig = value;
-        folder = juce::File::createTempFile ("tovrana-bench-seek");
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        unsetenv ("XDG_CONFIG_HOME");
-    }
-
-    ~ScratchHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        if (previousConfig.isNotEmpty())
-            setenv ("XDG_CONFIG_HOME", previousConfig.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-    juce::String previous, previousConfig;
-};
 
 double median (std::vector<double> values)
 {
@@ -61,7 +34,7 @@ double median (std::vector<double> values)
 // hand to make MP3 stems, so the time of an MP3 song is not measured here.
 TOVRANA_BENCHMARK (seek)
 {
-    ScratchHome home;
+    const bench::ScratchHome home ("tovrana-bench-seek");
     const auto files = bench::writeNoiseStems (home.folder, numStems, rate, stemSeconds, 7);
 
     auto p = std::make_unique<PluginProjectAudioProcessor>();

@@ -462,6 +462,7 @@ TEST_F (LibraryFileTest, TruncatedLibraryIsKeptAsideAndLaterSavesLoseNothing)
     EXPECT_EQ (notice.title, "LIBRARY ERROR");
     EXPECT_TRUE (notice.text.contains ("Tovrana2SetLists.xml.unreadable")) << notice.text;
     EXPECT_TRUE (notice.text.contains ("empty library")) << notice.text;
+    EXPECT_TRUE (notice.text.contains ("copy it over \"Tovrana2SetLists.xml\"")) << "how to get the backup back";
     EXPECT_TRUE (app->fileManager.takePendingNotice().isEmpty()) << "told once";
 
     // Quitting right away (selection save) writes nothing and keeps the good backup.

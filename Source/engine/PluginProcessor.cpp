@@ -170,6 +170,7 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
 {
     playing = false;
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+    positionRate.store (sampleRate);
 
     const auto rate = (float) sampleRate;
     const auto samples = juce::jmax (0, samplesPerBlock);

@@ -5,6 +5,7 @@
 #include "ActionMessageQueue.h"
 #include "EffectControls.h"
 #include "TV2BackgroundSeek.h"
+#include "TV2EngineControl.h"
 #include "library/TV2FileManager.h"
 #include "TV2MidiMapManager.h"
 #include "TV2ThreadPool.h"
@@ -66,7 +67,8 @@ class TVMarkerSchedule;
 */
 class PluginProjectAudioProcessor : public juce::AudioProcessor,
                                     public juce::ActionBroadcaster,
-                                    public juce::AudioProcessorParameter::Listener
+                                    public juce::AudioProcessorParameter::Listener,
+                                    public TV2EngineControl
 {
 public:
     /** midiOutputDevices: the MIDI output devices the ports use; the
@@ -127,14 +129,16 @@ public:
         one when IDs repeat) and applies its FX-return and click routing and
         its metronome settings (tempo, time signature, switch, count-in).
         currentSongID keeps id even when no song matched. */
-    void selectSongByID (int id);
+    void selectSongByID (int id) override;
 
     /** The first set list whose ID is currentSetListID, or nullptr. */
-    TV2DataSets::SetListStructure* getCurrentSetList() noexcept;
+    TV2DataSets::SetListStructure* getCurrentSetList() noexcept override;
 
     /** The current song, or nullptr. The record stays where it is while it
         is in its set list; after removing it, select a song again. */
-    TV2DataSets::SongStructure* getCurrentSong() const noexcept { return currentSong.load(); }
+    TV2DataSets::SongStructure* getCurrentSong() const noexcept override { return currentSong.load(); }
+
+    int getCurrentSongID() const noexcept override { return currentSongID; }
 
     /** The ID that the next addNewSetList gives: the largest set-list ID plus
         1 (compared as unsigned numbers), or 1 with no set list. */
@@ -152,7 +156,9 @@ public:
         re-armed on a start, and the metronome (unless a start of a song with
         a count-in: the count-in started it), the strips with a file, the
         video and the MIDI-file player follow. */
-    void Transport (bool start);
+    void Transport (bool start) override;
+
+    bool isPlaying() const noexcept override { return playing.load(); }
 
     /** Moves playback to a song position in seconds (limited to the song's
         length), playing or not; the metronome follows unless it is counting
@@ -160,7 +166,12 @@ public:
         beyond their first 5 s on a worker, behind a wait dialog when it lasts
         ("OpenWaitDialog=..." after two ticks of waitDialogTimerPeriodMs,
         then "CloseDialog" once the strips are in place). */
-    void setPlayPosition (double seconds);
+    void setPlayPosition (double seconds) override;
+
+    /** The play position in seconds (any thread). */
+    double getPlayPositionSeconds() const noexcept override;
+
+    float getSelectedTrackLevel (int channel) const noexcept override;
 
     /** Any thread, without locking or allocating (block processing): asks
         the message thread to run Transport (start) or setPlayPosition
@@ -312,8 +323,23 @@ public:
     //==============================================================================
     // Global options (message thread)
 
-    void SetGlobalOption (const juce::String& key, const juce::String& value);
-    juce::String GetGlobalOption (const juce::String& key, const juce::String& defaultValue) const;
+    void SetGlobalOption (const juce::String& key, const juce::String& value) override;
+    juce::String GetGlobalOption (const juce::String& key, const juce::String& defaultValue) const override;
+
+    //==============================================================================
+    // The rest of the editor's interface (PluginProcessorControl.cpp)
+
+    bool setTrackValue (int trackID, TrackValue which, double value) override;
+    bool setSubGroupValue (int groupIndex, SubGroupValue which, double value) override;
+    int getNumSubGroups() const noexcept override { return groups.size(); }
+    TVSubGroupCore& getSubGroupCore (int index) override;
+    const VrnSimpleMetronome& getMetronome() const override { return *metronome; }
+    const VrnSubPresets& getSubPresets() const override { return *presets; }
+    AnalyzerCore& getAnalyzerCore() override { return analyzer; }
+    MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
+    bool requestSave (SaveRequest what, const juce::String& songUUID = {}) override;
+    std::vector<TV2FileManager::Notice> takePendingNotices() override;
+    void setNoticeCallback (std::function<void()> callback) override;
 
     /** The options that the audio thread consults, kept by the options store. */
     TV2OptionMirrors& getOptionMirrors() noexcept { return globalOptions->getMirrors(); }
@@ -472,6 +498,7 @@ public:
     std::atomic<bool> playing { false };
     std::atomic<bool> isLoading { false };
     std::atomic<double> playPosition { 0.0 }; // device samples
+    std::atomic<double> positionRate { 44100.0 }; // device rate, for positions in seconds
     std::atomic<double> playSpeed { 1.0 };
     std::atomic<int> numDeviceOutputs { 2 };
     std::atomic<juce::uint64> songLengthSamples { 0 }; // device samples
@@ -524,9 +551,6 @@ private:
     void setRouting (juce::Array<int> TV2DataSets::SongStructure::*songList, const juce::Array<int>& groupIndexes,
                      juce::Array<int>& engineList, int overridingGroupNumber);
 
-    /** Position source of the video player: the play position in seconds. */
-    double getPlayPositionSeconds() const;
-
     /** Hands the engine the current song's markers (none without a song). */
     void publishMarkerSchedule();
 
@@ -568,6 +592,9 @@ private:
 
     float preparedRate = 0.0f;
     int preparedBlockSize = 0;
+
+    // Notices about files set aside at start-up, given out once.
+    bool optionsNoticeGiven = false, midiMapNoticeGiven = false;
 
     // For each strip in the list, the number of the last block it rendered,
     // so that the strips are mixed in list order as they finish. Grown with

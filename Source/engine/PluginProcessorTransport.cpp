@@ -89,9 +89,9 @@ private:
 } // namespace
 
 //==============================================================================
-double PluginProjectAudioProcessor::getPlayPositionSeconds() const
+double PluginProjectAudioProcessor::getPlayPositionSeconds() const noexcept
 {
-    const auto rate = getSampleRate();
+    const auto rate = positionRate.load();
     return rate > 0.0 ? playPosition.load() / rate : 0.0;
 }
 

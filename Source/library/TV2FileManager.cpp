@@ -199,7 +199,9 @@ bool TV2FileManager::setAside (bool atStartup)
         text << (atStartup ? " Tovrana 2 has started with an empty library."
                            : " The whole library has been saved again from memory.");
         if (backup.existsAsFile())
-            text << " The last good copy of the library is \"" << backup.getFileName() << "\".";
+            text << " The last good copy of the library is \"" << backup.getFileName()
+                 << "\" in the same folder: to go back to it, quit Tovrana 2 and copy it over \""
+                 << libraryFile.getFileName() << "\".";
     }
     else
     {

@@ -99,7 +99,7 @@ TV2GlobalOptions::TV2GlobalOptions (const juce::File& dataFolder)
 {
     const auto options = fileOptions (dataFolder);
     optionsFile = options.getDefaultFile();
-    setAsideIfUnreadable();
+    setAsideFile = setAsideIfUnreadable();
     properties = std::make_unique<juce::PropertiesFile> (options);
     properties->save();
 }
@@ -114,24 +114,27 @@ TV2GlobalOptions::~TV2GlobalOptions()
     declaration. So the text is checked first, parsed from the text: a file
     that does not parse, has another root, or declares a document type (the
     store never writes one) is moved aside before the framework opens it. */
-void TV2GlobalOptions::setAsideIfUnreadable()
+juce::File TV2GlobalOptions::setAsideIfUnreadable()
 {
-    setAsideFile = juce::File();
     if (! optionsFile.existsAsFile())
-        return;
+        return {};
 
     const auto text = optionsFile.loadFileAsString();
     const auto xml = SafeFiles::parseXmlText (text);
     const bool readable = xml != nullptr && SafeFiles::tagIs (*xml, "PROPERTIES")
                        && ! text.containsIgnoreCase ("<!DOCTYPE");
-    if (! readable)
-        setAsideFile = SafeFiles::setAsideUnreadable (optionsFile);
+    return readable ? juce::File() : SafeFiles::setAsideUnreadable (optionsFile);
 }
 
 bool TV2GlobalOptions::reload()
 {
-    setAsideIfUnreadable();
-    return properties->reload() && setAsideFile == juce::File();
+    // A file set aside earlier stays reported until the store goes: the
+    // processor reloads right after the start, before anyone has told the user.
+    const auto asideNow = setAsideIfUnreadable();
+    if (asideNow != juce::File())
+        setAsideFile = asideNow;
+
+    return properties->reload() && asideNow == juce::File();
 }
 
 bool TV2GlobalOptions::saveIfNeeded() { return properties->saveIfNeeded(); }

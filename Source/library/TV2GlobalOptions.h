@@ -124,8 +124,8 @@ public:
 
     juce::File getFile() const;
 
-    /** Where an unreadable options file was moved on the last read, or an
-        invalid File when nothing was set aside. The caller tells the user. */
+    /** Where the last unreadable options file was moved, or an invalid File
+        when nothing was set aside. The caller tells the user. */
     juce::File getSetAsideFile() const { return setAsideFile; }
 
     TV2OptionMirrors& getMirrors() noexcept { return mirrors; }
@@ -141,7 +141,8 @@ public:
 
 private:
     void applySideEffect (const juce::String& key, const juce::String& value);
-    void setAsideIfUnreadable();
+    /** Moves an unreadable options file aside; returns where, or an invalid File. */
+    juce::File setAsideIfUnreadable();
 
     TV2OptionMirrors mirrors;
     juce::File optionsFile, setAsideFile;

@@ -1,0 +1,22 @@
+#pragma once
+
+// Every page and feature of the editor, for the code that creates or calls them all.
+#include "editor/EffectsPage.h"
+#include "editor/HelpPage.h"
+#include "editor/KeyboardAndDrop.h"
+#include "editor/MainPage.h"
+#include "editor/MarkerEditorPage.h"
+#include "editor/MediaImport.h"
+#include "editor/MetronomeViews.h"
+#include "editor/MidiFilePage.h"
+#include "editor/MidiMapPage.h"
+#include "editor/MixerPage.h"
+#include "editor/Packages.h"
+#include "editor/SetListPage.h"
+#include "editor/SettingsPage.h"
+#include "editor/SongPage.h"
+#include "editor/StageLock.h"
+#include "editor/TimelineFeature.h"
+#include "editor/TrackEditPage.h"
+#include "editor/ValueBubbles.h"
+#include "editor/VideoPage.h"

@@ -1,0 +1,11 @@
+#include "editor/EffectsPage.h"
+
+#include "editor/SubPresetLists.h"
+#include "engine/TV2EngineControl.h"
+
+EffectsPage::~EffectsPage() = default;
+
+void EffectsPage::FillAllPresetLists()
+{
+    fillAllPresetLists (ui(), engine().getSubPresets());
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "editor/EditorFeature.h"
+
+/** The effect page: the delay (FX 1) and the reverb (FX 2), tap tempo, and
+    the five sub-preset lists (FillAllPresetLists runs while the user
+    interface is built and after a preset is saved or deleted). Owned by the
+    editor; message thread only. */
+class EffectsPage : public EditorFeature
+{
+public:
+    using EditorFeature::EditorFeature;
+    ~EffectsPage() override;
+
+    /** Refills the five sub-preset lists from the preset files. */
+    void FillAllPresetLists();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (EffectsPage)
+};

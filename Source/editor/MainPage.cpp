@@ -1,0 +1,3 @@
+#include "editor/MainPage.h"
+
+MainPage::~MainPage() = default;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "editor/EditorFeature.h"
+#include "library/TV2DataSets.h"
+
+class VrnCustomComboBox;
+class VrnHtmlTextEdit;
+
+/** The marker editor (a marker's jump, text and MIDI events, copy and
+    paste), the marker text editor and the page that shows a marker's text.
+    Owned by the editor; message thread only. */
+class MarkerEditorPage : public EditorFeature
+{
+public:
+    using EditorFeature::EditorFeature;
+    ~MarkerEditorPage() override;
+
+    void attach (EditorWidgets& widgets) override;
+
+    /** The marker shown on the marker editor (index in the current song's
+        marker list); -1 none. */
+    int editedMarkerIndex = -1;
+
+    /** The selected row of the marker's MIDI-message table; negative none. */
+    int selectedMidiEventRow = -1;
+
+    /** The page shown when a marker's text page was opened. */
+    juce::String panelBeforeMarkerText;
+
+    /** The marker copied last (a new marker's settings until then: the
+        record's defaults are those of the clipboard). */
+    TV2DataSets::MarkerEventStruct markerClipboard;
+
+    VrnCustomComboBox* jumpSelection = nullptr; // cmb_MarkerEvent_JumpSelection
+    juce::TextEditor* textEditor = nullptr;     // txt_MarkerEvent_Text_Editor
+    VrnHtmlTextEdit* textViewer = nullptr;      // txt_MarkerEvent_Text_Viewer
+    juce::Slider* markerColour = nullptr;       // sld_MarkerEvent_MarkerColor
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (MarkerEditorPage)
+};

@@ -1,0 +1,3 @@
+#include "editor/MediaImport.h"
+
+MediaImport::~MediaImport() = default;

@@ -1,0 +1,3 @@
+#include "editor/Packages.h"
+
+Packages::~Packages() = default;

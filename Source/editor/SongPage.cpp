@@ -1,0 +1,3 @@
+#include "editor/SongPage.h"
+
+SongPage::~SongPage() = default;

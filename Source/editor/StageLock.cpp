@@ -1,0 +1,5 @@
+#include "editor/StageLock.h"
+
+StageLock::~StageLock() = default;
+
+void StageLock::ShowLockScreen (const juce::String&) {}

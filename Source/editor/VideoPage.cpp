@@ -1,0 +1,3 @@
+#include "editor/VideoPage.h"
+
+VideoPage::~VideoPage() = default;

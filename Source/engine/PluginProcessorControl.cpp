@@ -1,0 +1,145 @@
+// The processor's side of TV2EngineControl: what the editor's pages ask of
+// the engine, one complete request per call. Message thread only.
+#include "PluginProcessor.h"
+
+#include "ChannelStripCore.h"
+#include "SubGroupCore.h"
+
+using namespace TV2DataSets;
+
+namespace
+{
+/** The notice about a file of the user's that could not be read and was
+    moved aside, so that the program went on with its defaults. */
+TV2FileManager::Notice setAsideNotice (const juce::String& title, const juce::String& what, const juce::File& aside,
+                                       const juce::String& defaults)
+{
+    juce::String text;
+    text << "The " << what << " file could not be read. It has been kept unchanged as \"" << aside.getFileName()
+         << "\" in the folder \"" << aside.getParentDirectory().getFullPathName() << "\". Tovrana 2 has started with "
+         << defaults << ".";
+    return { title, text };
+}
+} // namespace
+
+float PluginProjectAudioProcessor::getSelectedTrackLevel (int channel) const noexcept
+{
+    return selectedTrackLevels[juce::jlimit (0, 1, channel)].load (std::memory_order_relaxed);
+}
+
+bool PluginProjectAudioProcessor::setTrackValue (int trackID, TrackValue which, double value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* song = getCurrentSong();
+    if (song == nullptr || ! std::isfinite (value))
+        return false;
+
+    auto* track = song->tracks.findIf ([trackID] (const TrackStructure& t) { return t.ID == trackID; });
+    if (track == nullptr)
+        return false;
+
+    const auto level = (float) juce::jlimit (0.0, 1.0, value);
+    const auto on = value > 0.0;
+
+    switch (which)
+    {
+        case TrackValue::volume:    track->volume = level; break;
+        case TrackValue::pan:       track->pan = level; break;
+        case TrackValue::sendA:     track->sendA = level; break;
+        case TrackValue::sendB:     track->sendB = level; break;
+        case TrackValue::phase:     track->phase = on ? -1.0f : 1.0f; break;
+        case TrackValue::mute:      track->toggleMute = on; break;
+        case TrackValue::solo:      track->toggleSolo = on; break;
+        case TrackValue::dynamics:  track->toggleDyn = on; break;
+        case TrackValue::equaliser: track->toggleEq = on; break;
+    }
+
+    // The strip's chain mirrors the record through its atomics.
+    if (track->strip != nullptr)
+        track->strip->Update (-1);
+
+    return true;
+}
+
+bool PluginProjectAudioProcessor::setSubGroupValue (int groupIndex, SubGroupValue which, double value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! juce::isPositiveAndBelow (groupIndex, groups.size()) || ! std::isfinite (value))
+        return false;
+
+    auto& group = *groups.getUnchecked (groupIndex);
+    auto& record = *group.groupData;
+    const auto on = value > 0.0;
+
+    switch (which)
+    {
+        case SubGroupValue::volume:
+            record.Volume = (float) juce::jlimit (0.0, 1.0, value);
+            group.bus.setVolume (record.Volume);
+            break;
+        case SubGroupValue::mute:
+            record.toggleMute = on;
+            group.bus.setMute (on);
+            break;
+        case SubGroupValue::pitchShiftDefeat:
+            record.PitchShiftDefeat = on;
+            group.bus.setPitchShiftDefeat (on);
+            break;
+    }
+
+    return true;
+}
+
+TVSubGroupCore& PluginProjectAudioProcessor::getSubGroupCore (int index)
+{
+    return *groups.getUnchecked (juce::jlimit (0, groups.size() - 1, index));
+}
+
+bool PluginProjectAudioProcessor::requestSave (SaveRequest what, const juce::String& songUUID)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (fileManager == nullptr)
+        return false;
+
+    switch (what)
+    {
+        case SaveRequest::wholeLibrary: return fileManager->SaveAll();
+        case SaveRequest::currentSong:  return fileManager->SaveSection (12, 0, {});
+        case SaveRequest::song:         return fileManager->SaveSection (4, 0, songUUID);
+    }
+
+    return false;
+}
+
+std::vector<TV2FileManager::Notice> PluginProjectAudioProcessor::takePendingNotices()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<TV2FileManager::Notice> notices;
+
+    if (fileManager != nullptr)
+        if (auto notice = fileManager->takePendingNotice(); ! notice.isEmpty())
+            notices.push_back (std::move (notice));
+
+    if (const auto aside = globalOptions->getSetAsideFile(); aside != juce::File() && ! optionsNoticeGiven)
+    {
+        optionsNoticeGiven = true;
+        notices.push_back (setAsideNotice ("SETTINGS ERROR", "settings", aside, "the default settings"));
+    }
+
+    if (midiMapManager != nullptr && ! midiMapNoticeGiven)
+    {
+        if (const auto aside = midiMapManager->getSetAsideFile(); aside != juce::File())
+        {
+            midiMapNoticeGiven = true;
+            notices.push_back (setAsideNotice ("MIDI MAP ERROR", "MIDI map", aside, "the default MIDI map"));
+        }
+    }
+
+    return notices;
+}
+
+void PluginProjectAudioProcessor::setNoticeCallback (std::function<void()> callback)
+{
+    if (fileManager != nullptr)
+        fileManager->onNoticePending = std::move (callback);
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "library/TV2DataSets.h"
+#include "library/TV2FileManager.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+class AnalyzerCore;
+class MultiMidiOut;
+class TVSubGroupCore;
+class VrnSimpleMetronome;
+class VrnSubPresets;
+
+/** What the editor and its pages may ask of the engine: one typed interface,
+    called on the message thread only. The processor implements it; tests of
+    pages may give a double instead.
+
+    Pages change the engine only through these calls (select a song, move or
+    start the transport, set a value of a track or a subgroup, ask for a
+    save); they never reach into the processor's strips, subgroups or file
+    manager. Engine news comes back the other way, as action messages that
+    the editor decodes into EditorMessage.
+
+    To extend it: add a pure virtual function here, implement it in the
+    processor (PluginProcessorControl.cpp), and call it from the page. Keep
+    each call one complete request, so that the engine keeps its own
+    invariants (locks, atomics, what the audio thread sees). */
+class TV2EngineControl
+{
+public:
+    virtual ~TV2EngineControl() = default;
+
+    //==============================================================================
+    // The library and the selection
+
+    /** The set list whose ID is the current set-list ID, or nullptr. */
+    virtual TV2DataSets::SetListStructure* getCurrentSetList() noexcept = 0;
+
+    /** The current song, or nullptr. */
+    virtual TV2DataSets::SongStructure* getCurrentSong() const noexcept = 0;
+
+    /** The ID of the song last selected (kept even when no song has it). */
+    virtual int getCurrentSongID() const noexcept = 0;
+
+    /** Makes the song with this ID of the current set list current. */
+    virtual void selectSongByID (int songID) = 0;
+
+    //==============================================================================
+    // Transport
+
+    /** Starts (true) or stops playback at the current position. */
+    virtual void Transport (bool start) = 0;
+
+    virtual bool isPlaying() const noexcept = 0;
+
+    /** Moves playback to a song position in seconds. */
+    virtual void setPlayPosition (double seconds) = 0;
+
+    /** The play position in seconds, as the audio thread left it. */
+    virtual double getPlayPositionSeconds() const noexcept = 0;
+
+    /** The selected track's output level (linear), channel 0 left, 1 right,
+        as the audio thread left it. */
+    virtual float getSelectedTrackLevel (int channel) const noexcept = 0;
+
+    //==============================================================================
+    // Values
+
+    /** A value of a track of the current song, found by its ID. */
+    enum class TrackValue
+    {
+        volume,   // fader position 0..1
+        pan,      // 0 left .. 1 right
+        sendA,    // 0..1
+        sendB,    // 0..1
+        phase,    // 1 inverted polarity, 0 normal
+        mute,     // 1 on, 0 off
+        solo,     // 1 on, 0 off
+        dynamics, // 1 on, 0 off
+        equaliser // 1 on, 0 off
+    };
+
+    /** Stores the value in the track's record and hands it to its strip.
+        False when the current song has no such track. */
+    virtual bool setTrackValue (int trackID, TrackValue which, double value) = 0;
+
+    /** A value of one of the eight subgroups (index 0..7) of the current song. */
+    enum class SubGroupValue
+    {
+        volume,          // fader position 0..1
+        mute,            // 1 on, 0 off
+        pitchShiftDefeat // 1 on, 0 off
+    };
+
+    /** Stores the value in the current song's subgroup record and hands it to
+        the subgroup. False for an index outside 0..7. */
+    virtual bool setSubGroupValue (int groupIndex, SubGroupValue which, double value) = 0;
+
+    /** The number of subgroups (always eight). */
+    virtual int getNumSubGroups() const noexcept = 0;
+
+    /** The audio of a subgroup (index 0..7), for the strip that shows it. */
+    virtual TVSubGroupCore& getSubGroupCore (int index) = 0;
+
+    /** The metronome, for its views (pendulum, beat flash, bar and beat). */
+    virtual const VrnSimpleMetronome& getMetronome() const = 0;
+
+    /** The stored presets of the five kinds, for the preset lists. */
+    virtual const VrnSubPresets& getSubPresets() const = 0;
+
+    /** The spectrum of the selected track, for the view that draws it. */
+    virtual AnalyzerCore& getAnalyzerCore() = 0;
+
+    /** The eight MIDI output ports, for the rows that choose their devices. */
+    virtual MultiMidiOut& getMidiOutputs() = 0;
+
+    //==============================================================================
+    // Saving
+
+    enum class SaveRequest
+    {
+        wholeLibrary, // every set list
+        currentSong,  // the current song's section ("SaveMixer")
+        song          // the song with the given UUID
+    };
+
+    /** Writes the library file; true when it was written. */
+    virtual bool requestSave (SaveRequest what, const juce::String& songUUID = {}) = 0;
+
+    //==============================================================================
+    // Global options
+
+    virtual void SetGlobalOption (const juce::String& key, const juce::String& value) = 0;
+    virtual juce::String GetGlobalOption (const juce::String& key, const juce::String& defaultValue) const = 0;
+
+    //==============================================================================
+    // Notices
+
+    /** The messages about files that could not be read and were set aside
+        (the library, the global options, the MIDI map), each returned once. */
+    virtual std::vector<TV2FileManager::Notice> takePendingNotices() = 0;
+
+    /** Called when a notice comes up while the program runs (an empty
+        function stops the calls). */
+    virtual void setNoticeCallback (std::function<void()> callback) = 0;
+};
