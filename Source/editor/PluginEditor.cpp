@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/AllPages.h"
+#include "editor/NotificationsFeature.h"
 #include "engine/PluginProcessor.h"
 #include "media/TV2VideoPlayer.h"
 #include "shell/Vrn_StandalonePluginHolder.h"
@@ -45,6 +46,15 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     refreshAttachment = juce::VBlankAttachment (this, [this] { refreshDisplays(); });
 
     createPages();
+
+    // Its questions go to the dialog overlay, which MakeUI creates.
+    notifications = std::make_unique<NotificationsFeature> (
+        audioProcessor.notificationSystem.get(),
+        [this] (const juce::String& title, const juce::String& text, std::function<void (bool)> onAnswer)
+        {
+            if (dialog != nullptr)
+                dialog->Open (VrnDialogWindow::question, title, text, std::move (onAnswer), false);
+        });
 
     addActionListener (this);
     if (audioProcessor.fileManager != nullptr)
@@ -278,6 +288,7 @@ void PluginProjectAudioProcessorEditor::placeMidiOutputPanel (juce::Component& s
 void PluginProjectAudioProcessorEditor::registerRoutes()
 {
     registerCoreRoutes();
+    registerNotificationRoutes();
 
     for (auto* feature : editorPages.all())
         feature->registerRoutes (uiRoutes, messageRoutes);
@@ -313,6 +324,20 @@ void PluginProjectAudioProcessorEditor::registerCoreRoutes()
 
     messageRoutes.add (EditorMessage::SwitchPanel,
                        [this] (const juce::String& pageID) { navigation->showPage (pageID); });
+}
+
+/*  "ShowNotifications" puts the bell on the main page (the first tab's
+    content); "NewUpdateAvailable=" asks whether to open the download link. */
+void PluginProjectAudioProcessorEditor::registerNotificationRoutes()
+{
+    messageRoutes.add (EditorMessage::ShowNotifications, [this] (const juce::String&)
+    {
+        if (auto* home = mainUI->getTabs().getTabContentComponent (0))
+            notifications->showNotifications (*home);
+    });
+
+    messageRoutes.add (EditorMessage::NewUpdateAvailable,
+                       [this] (const juce::String& versionAndLink) { notifications->newUpdateAvailable (versionAndLink); });
 }
 
 void PluginProjectAudioProcessorEditor::dispatchUiEvent (const juce::String& uiCode, const juce::String& id,

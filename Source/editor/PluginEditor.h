@@ -16,6 +16,7 @@ class PluginUI;
 class TV2EngineControl;
 class VrnDialogWindow;
 class MobileStyleTextEditor;
+class NotificationsFeature;
 
 /** The content of the main window and the controller of the whole user
     interface: it builds every page from the main UI document "MainUI.xml"
@@ -101,6 +102,9 @@ public:
     const UiEventRoutes& getUiRoutes() const noexcept { return uiRoutes; }
     const EditorMessageRoutes& getMessageRoutes() const noexcept { return messageRoutes; }
 
+    /** The notification bell on the main page and the new-version notice. */
+    NotificationsFeature& getNotifications() noexcept { return *notifications; }
+
     /** Replaces the text form with a new one over the whole main UI, showing
         title and defaultText; the caller then sets its onTextConfirmed.
         allowedCharacters empty allows any. */
@@ -154,6 +158,7 @@ private:
     void createPages();
     void registerRoutes();
     void registerCoreRoutes();
+    void registerNotificationRoutes();
     void embedMidiOutputPanel();
     void showPendingNotices();
     void showNextNotice();
@@ -171,6 +176,9 @@ private:
     std::unique_ptr<PageNavigator> navigation;
     std::unique_ptr<EditorWidgets> widgets;
     std::unique_ptr<MobileStyleTextEditor> textForm;
+
+    // After the main UI and the dialog: the bell leaves the main page first.
+    std::unique_ptr<NotificationsFeature> notifications;
 
     EditorPages editorPages;
 

@@ -5,6 +5,7 @@
 #include "TVMarkerSchedule.h"
 #include "media/TV2VideoPlayer.h"
 #include "online/VrnNotificationSystem.h"
+#include "platform/CrashLog.h"
 
 #include <climits>
 #include <cmath>
@@ -38,12 +39,17 @@ juce::File PluginProjectAudioProcessor::defaultDataFolder()
 }
 
 /*  Start-up. The thread pools are members and already run when the body
-    starts; the steps below follow in start-up order. The crash handler takes its place between these steps when it is built. */
+    starts; the steps below follow in start-up order. */
 PluginProjectAudioProcessor::PluginProjectAudioProcessor (std::unique_ptr<MidiOutputDevices> midiOutputDevices)
     : juce::AudioProcessor (BusesProperties().withOutput ("TV2", juce::AudioChannelSet::discreteChannels (numOutputChannels), true)),
       messageQueue ([this] (const juce::String& message) { deliverQueuedMessage (message); })
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // A fatal signal leaves "CrashLog.txt" in the data folder: only in the
+    // application, never in a host that has crash handling of its own.
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        CrashLog::install (defaultDataFolder());
 
     onProcessorQuery = [this] (const juce::String& command) { return answerQuery (command); };
     onNewVersionNotice = [this] (const juce::String& text) { sendMessageToEditor ("NewUpdateAvailable=" + text); };
@@ -109,6 +115,11 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor (std::unique_ptr<MidiOu
     {
         if (count > 0)
             sendMessageToEditor ("ShowNotifications");
+    };
+    notificationSystem->onNewVersion = [this] (const juce::String& versionAndLink)
+    {
+        if (onNewVersionNotice)
+            onNewVersionNotice (versionAndLink);
     };
 
     // The MIDI output ports, each reopened on the device it had last time.
