@@ -13,15 +13,20 @@ namespace bench
 /** Prints one figure line. */
 void report (const juce::String& name, double value, const juce::String& unit);
 
+/** CPU time of the calling thread in seconds: what the work costs,
+    without the time the thread waits while other programs run. */
+double threadCpuSeconds();
+
 /** Seconds taken by fn (wall clock, high resolution). */
 double timeSeconds (const std::function<void()>& fn);
 
 /** CPU seconds used so far by every thread of the process (also threads
-    that have ended), and by the calling thread alone. On a machine shared
-    with other work these stay near what an idle machine gives, where the
-    wall clock does not. */
+    that have ended). On a machine shared with other work this stays near
+    what an idle machine gives, where the wall clock does not. */
 double processCpuSeconds();
-double threadCpuSeconds();
+
+/** The value below which the given fraction of values lies (0 for none). */
+double percentile (std::vector<double> values, double fraction);
 
 struct Benchmark
 {

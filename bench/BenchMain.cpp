@@ -22,6 +22,13 @@ void report (const juce::String& name, double value, const juce::String& unit)
     std::fflush (stdout);
 }
 
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
 double timeSeconds (const std::function<void()>& fn)
 {
     const auto start = juce::Time::getHighResolutionTicks();
@@ -29,24 +36,20 @@ double timeSeconds (const std::function<void()>& fn)
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
 }
 
-namespace
-{
-double clockSeconds (clockid_t clock)
-{
-    timespec t {};
-    clock_gettime (clock, &t);
-    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
-}
-} // namespace
-
 double processCpuSeconds()
 {
-    return clockSeconds (CLOCK_PROCESS_CPUTIME_ID);
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
 
-double threadCpuSeconds()
+double percentile (std::vector<double> values, double fraction)
 {
-    return clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+    if (values.empty())
+        return 0.0;
+    const auto index = (size_t) juce::jlimit (0.0, (double) values.size() - 1.0, fraction * (double) (values.size() - 1));
+    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) index, values.end());
+    return values[index];
 }
 } // namespace bench
 

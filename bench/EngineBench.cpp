@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace
@@ -26,12 +27,33 @@ struct Run
     double audioCpuSeconds = 0.0; // the thread that calls processBlock
     std::vector<double> blockMs;
     int lateRefills = 0;
+    int jumps = 0;
+    std::vector<double> jumpBlockMs; // the blocks in which playback jumped
 };
+
+/** Four jump markers: a loop from 15 s back to 3 s that skips forward three
+    times on each pass (5 to 7 s, 9 to 11 s, 13 to 14 s), so playback jumps
+    four times every 7 s of song. */
+void addJumpMarkers (TV2DataSets::SongStructure& song)
+{
+    const std::pair<double, double> jumps[] { { 15.0, 3.0 }, { 5.0, 7.0 }, { 9.0, 11.0 }, { 13.0, 14.0 } };
+    for (const auto& [at, to] : jumps)
+    {
+        TV2DataSets::MarkerEventStruct marker;
+        marker.ID = song.markers.size();
+        marker.Time = at;
+        marker.jumpEvent = true;
+        marker.jumpToWhat = 0;
+        marker.jumpToSeconds = to;
+        song.markers.add (std::move (marker));
+    }
+}
 
 /** Plays the first numStems stems as one song through processBlock, as fast
     as it goes, every strip's dynamics and equaliser on, with the delay and
-    the reverb. */
-Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithreaded)
+    the reverb: 60 s of audio (the whole song, or 60 s of jumping around
+    with the jump markers). */
+Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithreaded, bool withJumps = false)
 {
     PluginProjectAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
@@ -82,24 +104,36 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
 
     song.maxLength = songSeconds;
     processor.songLengthSamples = (juce::uint64) (songSeconds * rate);
+    if (withJumps)
+        addJumpMarkers (song);
+
     // As the mixer page leaves it: positioned at the song's start, which
     // also sets the strips' streaming threads reading the second second.
     processor.setPlayPosition (0.0);
     processor.Transport (true);
 
+    // The streaming threads read the targets' first frames while the song loads.
+    for (auto* strip : processor.strips)
+        while (! strip->streamer.arePreReadsReady())
+            juce::Thread::sleep (1);
+
     Run run;
-    run.blockMs.reserve ((size_t) (songSeconds * rate / blockSize) + 1);
+    const auto numBlocks = (int) (songSeconds * rate / blockSize) + 1;
+    run.blockMs.reserve ((size_t) numBlocks);
     juce::AudioBuffer<float> device (deviceChannels, blockSize);
     juce::MidiBuffer midi;
 
     const auto cpuStart = bench::processCpuSeconds();
     const auto audioCpuStart = bench::threadCpuSeconds();
     const auto start = juce::Time::getHighResolutionTicks();
-    while (processor.playing.load())
+    for (int b = 0; b < numBlocks && processor.playing.load(); ++b)
     {
+        const auto jumpsBefore = processor.getMarkerJumpsOnTheSample();
         const auto before = juce::Time::getHighResolutionTicks();
         processor.processBlock (device, midi);
         run.blockMs.push_back (1000.0 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - before));
+        if (processor.getMarkerJumpsOnTheSample() != jumpsBefore)
+            run.jumpBlockMs.push_back (run.blockMs.back());
     }
     run.seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
     run.cpuSeconds = bench::processCpuSeconds() - cpuStart;
@@ -107,16 +141,8 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
 
     for (auto* strip : processor.strips)
         run.lateRefills += strip->streamer.getLateRefills();
+    run.jumps = processor.getMarkerJumpsOnTheSample();
     return run;
-}
-
-double percentile (std::vector<double> values, double fraction)
-{
-    if (values.empty())
-        return 0.0;
-    const auto index = (size_t) juce::jlimit (0.0, (double) values.size() - 1.0, fraction * (double) (values.size() - 1));
-    std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) index, values.end());
-    return values[index];
 }
 } // namespace
 
@@ -155,9 +181,9 @@ TOVRANA_BENCHMARK (engine)
             bench::report ("engine_rtf_" + suffix, run.seconds / songSeconds, "x");
             bench::report ("engine_cpu_rtf_" + suffix, run.cpuSeconds / songSeconds, "x");
             bench::report ("engine_audio_cpu_rtf_" + suffix, run.audioCpuSeconds / songSeconds, "x");
-            bench::report ("engine_block_median_ms_" + suffix, percentile (run.blockMs, 0.5), "ms");
-            bench::report ("engine_block_p99_ms_" + suffix, percentile (run.blockMs, 0.99), "ms");
-            bench::report ("engine_block_max_ms_" + suffix, percentile (run.blockMs, 1.0), "ms");
+            bench::report ("engine_block_median_ms_" + suffix, bench::percentile (run.blockMs, 0.5), "ms");
+            bench::report ("engine_block_p99_ms_" + suffix, bench::percentile (run.blockMs, 0.99), "ms");
+            bench::report ("engine_block_max_ms_" + suffix, bench::percentile (run.blockMs, 1.0), "ms");
             bench::report ("engine_late_refills_" + suffix, run.lateRefills, "refills");
 
             if (multithreaded)
@@ -165,6 +191,21 @@ TOVRANA_BENCHMARK (engine)
             else
                 singleSeconds = run.seconds;
         }
+    }
+
+    // The same 128 stems with four jump markers: the blocks that jump cost no
+    // more than the others (the strips switch to their pre-reads).
+    for (const auto multithreaded : { false, true })
+    {
+        const auto run = playSong (stems, maxStems, multithreaded, true);
+        const auto suffix = juce::String (multithreaded ? "mt_" : "st_") + juce::String (maxStems) + "_jumps";
+        bench::report ("engine_block_median_ms_" + suffix, bench::percentile (run.blockMs, 0.5), "ms");
+        bench::report ("engine_block_p99_ms_" + suffix, bench::percentile (run.blockMs, 0.99), "ms");
+        bench::report ("engine_block_max_ms_" + suffix, bench::percentile (run.blockMs, 1.0), "ms");
+        bench::report ("engine_jump_block_median_ms_" + suffix, bench::percentile (run.jumpBlockMs, 0.5), "ms");
+        bench::report ("engine_jump_block_max_ms_" + suffix, bench::percentile (run.jumpBlockMs, 1.0), "ms");
+        bench::report ("engine_jumps_" + suffix, run.jumps, "jumps");
+        bench::report ("engine_late_refills_" + suffix, run.lateRefills, "refills");
     }
 
     bench::report ("engine_block_budget_ms", 1000.0 * blockSize / rate, "ms");

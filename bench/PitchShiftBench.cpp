@@ -16,14 +16,7 @@ constexpr int blockSize = 256;
 constexpr int numGroups = 8;
 constexpr int seconds = 20;
 
-/** CPU time of the calling thread in seconds: what the work costs,
-    without the time the thread waits while other programs run. */
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
-}
+using bench::threadCpuSeconds;
 
 struct Figures
 {

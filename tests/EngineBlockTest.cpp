@@ -124,7 +124,8 @@ TEST_F (EngineBlock, SubgroupMute)
 
 //==============================================================================
 // A marker's time jump lands exactly at its target (position, cursor and the
-// strips), and a marker that jumps back makes a loop that repeats each pass.
+// strips, inside the block that reached the marker), and a marker that jumps
+// back makes a loop that repeats each pass.
 TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
 {
     Engine e;
@@ -134,6 +135,7 @@ TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
     marker.jumpToWhat = 0;
     marker.jumpToSeconds = 0.25;
     e.start (2.0);
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return strip.streamer.arePreReadsReady(); }));
 
     int jumps = 0;
     double last = 0.0;
@@ -144,9 +146,11 @@ TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
         if (now < last)
         {
             ++jumps;
-            EXPECT_EQ (e.processor->playPosition.load(), 0.25 * rate) << "lands exactly at the target";
+            const auto position = e.processor->playPosition.load();
+            EXPECT_GE (position, 0.25 * rate) << "lands exactly at the target, within the block";
+            EXPECT_LT (position, 0.25 * rate + blockSize);
             EXPECT_EQ (e.song->cursorPosition, 0.25);
-            EXPECT_NEAR ((double) strip.streamer.getFilePosition() / rate, 0.25, 1.0 / rate);
+            EXPECT_EQ ((double) strip.streamer.getPlayFrame(), position) << "the strip with it";
             // It fired in the block that reached the marker.
             EXPECT_GT (last, 0.5 - blockSize / rate);
             EXPECT_LE (last, 0.5);

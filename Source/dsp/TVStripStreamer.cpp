@@ -2,6 +2,7 @@
 
 #include "library/LocalMediaFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSampleRate,
@@ -21,12 +22,16 @@ TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSa
     facts.numChannels = (int) r.numChannels;
     facts.lengthInFrames = r.lengthInSamples;
 
-    // Only channel 0 plays, and channel 1 of a two-channel file.
+    // Only channel 0 plays, and channel 1 of a two-channel file. Each buffer
+    // holds the first frame of the next one too, for the interpolation.
     numBufferChannels = facts.numChannels == 2 ? 2 : 1;
-    bufferA.setSize (numBufferChannels, halfBufferFrames);
-    bufferB.setSize (numBufferChannels, halfBufferFrames);
+    bufferA.setSize (numBufferChannels, halfBufferFrames + 1);
+    bufferB.setSize (numBufferChannels, halfBufferFrames + 1);
     bufferB.clear();
-    readInto (bufferA, 0);
+    readInto (bufferA, 0, halfBufferFrames + 1);
+    beginExchange (0, bufferA, 0, halfBufferFrames, halfBufferFrames);
+    preReadFrames = juce::jmax (1, (int) std::ceil (preReadSeconds * (double) facts.sampleRate));
+    catchUpFrames = juce::jmax (1, halfBufferFrames / 4);
 
     if (facts.sampleRate != sampleRate)
     {
@@ -43,6 +48,10 @@ TVStripStreamer::~TVStripStreamer()
     signalThreadShouldExit();
     notify();
     waitForThreadToExit (-1);
+
+    freeRetiredPreReads();
+    delete pendingPreReads.exchange (nullptr);
+    delete preReads;
 }
 
 bool TVStripStreamer::openReader (const juce::URL& fileReference)
@@ -74,6 +83,14 @@ juce::uint64 TVStripStreamer::getLengthInDeviceFrames() const noexcept
     return rateRatio == 1.0 ? length : (juce::uint64) ((double) length / rateRatio);
 }
 
+juce::int64 TVStripStreamer::frameForSeconds (double seconds) const noexcept
+{
+    // Past the file's end everything reads as silence: no need to go further
+    // than the end (which also keeps the frame number in range).
+    const auto frames = std::isfinite (seconds) ? seconds * (double) facts.sampleRate : 0.0;
+    return (juce::int64) juce::jlimit (0.0, (double) juce::jmax ((juce::int64) 0, facts.lengthInFrames), frames);
+}
+
 //==============================================================================
 bool TVStripStreamer::setRunning (bool shouldRun)
 {
@@ -83,39 +100,56 @@ bool TVStripStreamer::setRunning (bool shouldRun)
     const juce::ScopedLock sl (threadControlLock);
     const auto wasRunning = running.exchange (shouldRun);
 
-    if (shouldRun && ! threadWanted)
-    {
-        // The thread of the last run has decided to end (under this lock) but
-        // may not have returned yet; the framework would refuse to start a
-        // new one while it exists.
-        waitForThreadToExit (-1);
-        threadWanted = true;
-        startThread (juce::Thread::Priority::normal);
-    }
+    if (shouldRun)
+        startStreamingThread();
 
     return wasRunning;
+}
+
+void TVStripStreamer::startStreamingThread()
+{
+    // Called under threadControlLock.
+    if (threadWanted)
+        return;
+
+    // The thread of the last run has decided to end (under this lock) but may
+    // not have returned yet; the framework would refuse to start a new one
+    // while it exists.
+    waitForThreadToExit (-1);
+    threadWanted = true;
+    startThread (juce::Thread::Priority::normal);
+}
+
+bool TVStripStreamer::hasDiskWork() const noexcept
+{
+    return running.load() || preReadsBuilt.load() != preReadsWanted.load();
 }
 
 void TVStripStreamer::run()
 {
     for (;;)
     {
-        while (running.load() && ! threadShouldExit())
+        while (hasDiskWork() && ! threadShouldExit())
         {
+            freeRetiredPreReads();
+
             // The audio thread only raises a flag (it may not wake anyone),
             // so the thread looks for it: every 10 ms is soon enough for a
-            // buffer of a second, and a song of 128 strips then costs a
-            // tenth of a core in looking instead of more than one core.
-            if (! refillsHeld.load (std::memory_order_relaxed)
-                && refillRequested.exchange (false, std::memory_order_acq_rel))
+            // buffer of a second and for the pre-read after a jump, and a
+            // song of 128 strips then costs a tenth of a core in looking
+            // instead of more than one core. Refills come first.
+            const auto held = refillsHeld.load (std::memory_order_relaxed);
+            if (! held && refillRequested.exchange (false, std::memory_order_acq_rel))
                 refill();
+            else if (! held && preReadsBuilt.load() != preReadsWanted.load())
+                buildPreReads();
             else
                 wait (10);
         }
 
         {
             const juce::ScopedLock sl (threadControlLock);
-            if (running.load() && ! threadShouldExit())
+            if (hasDiskWork() && ! threadShouldExit())
                 continue; // started again while this thread was on its way out
 
             threadWanted = false;
@@ -131,28 +165,31 @@ void TVStripStreamer::refill()
 {
     const juce::ScopedLock sl (readerLock);
 
-    // The back buffer of exchange n must hold the frames that follow the
-    // front buffer, whatever refills came late before.
+    // The buffer after exchange n must hold the frames that follow its front
+    // buffer, whatever refills came late or jumps came before. The start
+    // read belongs to n only when n has not moved on meanwhile (if it has,
+    // the audio thread has asked again).
     const auto n = exchangeCount.load (std::memory_order_acquire);
     if (refilledFor.load (std::memory_order_relaxed) == n)
         return;
 
-    const auto start = positionBase + (n + 1) * (juce::int64) halfBufferFrames;
-    auto& target = bufferFor (n + 1);
-    readInto (target, start);
-    filePosition.store (start, std::memory_order_relaxed);
+    const auto start = nextBufferStart[n & 1].load (std::memory_order_acquire);
+    const auto length = nextBufferLength[n & 1].load (std::memory_order_acquire);
+    if (exchangeCount.load (std::memory_order_acquire) != n)
+        return;
 
-    nextFrameLeft.store (target.getSample (0, 0), std::memory_order_relaxed);
-    nextFrameRight.store (numBufferChannels == 2 ? target.getSample (1, 0) : 0.0f, std::memory_order_relaxed);
+    readInto (bufferFor (n + 1), start, length + 1);
+    filePosition.store (start, std::memory_order_relaxed);
 
     refilledFor.store (n, std::memory_order_release);
     refillCount.fetch_add (1, std::memory_order_relaxed);
 }
 
-void TVStripStreamer::readInto (juce::AudioBuffer<float>& buffer, juce::int64 startFrame)
+void TVStripStreamer::readInto (juce::AudioBuffer<float>& buffer, juce::int64 startFrame, int numFrames)
 {
     // Readers fill what lies beyond the file's end with zeros.
-    if (! reader->read (buffer.getArrayOfWritePointers(), numBufferChannels, startFrame, halfBufferFrames))
+    numFrames = juce::jmin (numFrames, buffer.getNumSamples());
+    if (! reader->read (buffer.getArrayOfWritePointers(), numBufferChannels, startFrame, numFrames))
         buffer.clear();
 }
 
@@ -161,43 +198,77 @@ void TVStripStreamer::setSamplePositionInSeconds (double seconds)
     if (! isLoaded())
         return;
 
-    // Past the file's end everything reads as silence: no need to go further
-    // than the end (which also keeps the frame number in range).
-    auto frames = std::isfinite (seconds) ? seconds * (double) facts.sampleRate : 0.0;
-    frames = juce::jlimit (0.0, (double) juce::jmax ((juce::int64) 0, facts.lengthInFrames), frames);
-    const auto frame = (juce::int64) frames;
+    const auto frame = frameForSeconds (seconds);
 
     const juce::ScopedLock sl (readerLock);
     repositioning.store (true);
 
-    positionBase = frame;
+    const auto n = exchangeCount.load (std::memory_order_relaxed) + 1;
+    auto& front = bufferFor (n);
+    readInto (front, frame, halfBufferFrames + 1);
     filePosition.store (frame, std::memory_order_relaxed);
-    exchangeCount.store (0, std::memory_order_relaxed);
-    refilledFor.store (-1, std::memory_order_relaxed);
-    frontBuffer = &bufferA;
     readIndex = 0.0;
-    readInto (bufferA, frame);
+    beginExchange (n, front, frame, halfBufferFrames, halfBufferFrames);
 
-    refillRequested.store (true, std::memory_order_release);
     repositioning.store (false, std::memory_order_release);
 }
 
 //==============================================================================
+void TVStripStreamer::beginExchange (juce::int64 n, const juce::AudioBuffer<float>& front, juce::int64 start,
+                                     int length, int nextLength) noexcept
+{
+    frontBuffer = &front;
+    frontStart = start;
+    frontLength = length;
+    followingLength = nextLength;
+
+    nextBufferStart[n & 1].store (start + length, std::memory_order_release);
+    nextBufferLength[n & 1].store (nextLength, std::memory_order_release);
+    exchangeCount.store (n, std::memory_order_release);
+    refillRequested.store (true, std::memory_order_release);
+}
+
 void TVStripStreamer::exchangeBuffers() noexcept
 {
-    readIndex -= (double) halfBufferFrames;
+    readIndex -= (double) frontLength;
 
     const auto n = exchangeCount.load (std::memory_order_relaxed);
     if (refilledFor.load (std::memory_order_acquire) != n)
         lateRefills.fetch_add (1, std::memory_order_relaxed);
 
-    exchangeCount.store (n + 1, std::memory_order_release);
-    frontBuffer = &bufferFor (n + 1);
-    refillRequested.store (true, std::memory_order_release);
+    beginExchange (n + 1, bufferFor (n + 1), frontStart + frontLength, followingLength, halfBufferFrames);
 }
 
 void TVStripStreamer::readBlock (float* left, float* right, int numFrames) noexcept
 {
+    readBlock (left, right, numFrames, nullptr, 0);
+}
+
+void TVStripStreamer::readBlock (float* left, float* right, int numFrames, const Jump* jumps, int numJumps) noexcept
+{
+    if (repositioning.load (std::memory_order_acquire))
+    {
+        readFrames (left, right, numFrames);
+        return;
+    }
+
+    int done = 0;
+    for (int j = 0; j < numJumps; ++j)
+    {
+        const auto at = juce::jlimit (done, numFrames, jumps[j].atFrame);
+        readFrames (left + done, right + done, at - done);
+        jumpTo (jumps[j].seconds);
+        done = at;
+    }
+
+    readFrames (left + done, right + done, numFrames - done);
+}
+
+void TVStripStreamer::readFrames (float* left, float* right, int numFrames) noexcept
+{
+    if (numFrames <= 0)
+        return;
+
     if (! running.load (std::memory_order_relaxed) || repositioning.load (std::memory_order_acquire))
     {
         juce::FloatVectorOperations::clear (left, numFrames);
@@ -216,20 +287,19 @@ void TVStripStreamer::PlayFileInterpolated (float& left, float& right) noexcept
 {
     const auto i = (int) readIndex;
     const auto fraction = readIndex - (double) i;
-    const auto atLastFrame = i + 1 == halfBufferFrames;
 
-    const auto interpolate = [&] (int channel, float next)
+    const auto interpolate = [&] (int channel)
     {
         const auto* samples = frontBuffer->getReadPointer (channel);
         const auto a = (double) samples[i];
-        const auto b = (double) (atLastFrame ? next : samples[i + 1]);
+        const auto b = (double) samples[i + 1];
         return (float) (a + (b - a) * fraction);
     };
 
-    left = right = interpolate (0, nextFrameLeft.load (std::memory_order_relaxed));
+    left = right = interpolate (0);
 
     if (numBufferChannels == 2)
-        right = interpolate (1, nextFrameRight.load (std::memory_order_relaxed));
+        right = interpolate (1);
 }
 
 void TVStripStreamer::PlayFileNonInterpolated (float& left, float& right) noexcept
@@ -239,4 +309,135 @@ void TVStripStreamer::PlayFileNonInterpolated (float& left, float& right) noexce
 
     if (numBufferChannels == 2)
         right = frontBuffer->getReadPointer (1)[i];
+}
+
+//==============================================================================
+void TVStripStreamer::setJumpTargets (const std::vector<double>& seconds)
+{
+    if (! isLoaded())
+        return;
+
+    freeRetiredPreReads();
+
+    std::vector<juce::int64> frames;
+    for (const auto s : seconds)
+    {
+        const auto frame = frameForSeconds (s);
+        if (std::find (frames.begin(), frames.end(), frame) == frames.end())
+            frames.push_back (frame);
+        if ((int) frames.size() == maxJumpTargets)
+            break;
+    }
+
+    {
+        const juce::ScopedLock sl (targetsLock);
+        if (frames == wantedFrames && preReadsWanted.load() != 0)
+            return;
+
+        wantedFrames = std::move (frames);
+        preReadsWanted.fetch_add (1);
+    }
+
+    const juce::ScopedLock sl (threadControlLock);
+    startStreamingThread();
+}
+
+void TVStripStreamer::buildPreReads()
+{
+    std::vector<juce::int64> frames;
+    juce::uint32 generation = 0;
+    {
+        const juce::ScopedLock sl (targetsLock);
+        frames = wantedFrames;
+        generation = preReadsWanted.load();
+    }
+
+    auto set = std::make_unique<PreReadSet>();
+    for (const auto frame : frames)
+    {
+        // Newer targets, a stop of the disk or the end of the thread: begin again later.
+        if (preReadsWanted.load() != generation || refillsHeld.load() || threadShouldExit())
+            return;
+
+        // A refill asked for meanwhile is due sooner than any pre-read.
+        if (refillRequested.exchange (false, std::memory_order_acq_rel))
+            refill();
+
+        auto same = std::find_if (lastBuilt.begin(), lastBuilt.end(),
+                                  [frame] (const auto& p) { return p->startFrame == frame; });
+        if (same != lastBuilt.end())
+        {
+            set->entries.push_back (*same);
+        }
+        else
+        {
+            auto preRead = std::make_shared<PreRead>();
+            preRead->startFrame = frame;
+            preRead->frames.setSize (numBufferChannels, preReadFrames + 1);
+
+            const juce::ScopedLock sl (readerLock);
+            readInto (preRead->frames, frame, preReadFrames + 1);
+            set->entries.push_back (std::move (preRead));
+        }
+
+        set->bytes += (size_t) numBufferChannels * (size_t) (preReadFrames + 1) * sizeof (float);
+    }
+
+    lastBuilt = set->entries;
+    delete pendingPreReads.exchange (set.release(), std::memory_order_acq_rel); // one never taken over
+    preReadsBuilt.store (generation, std::memory_order_release);
+}
+
+void TVStripStreamer::freeRetiredPreReads() noexcept
+{
+    delete retiredPreReads.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+void TVStripStreamer::adoptPreReads() noexcept
+{
+    // The set played from stays until playback has left its pre-read; the
+    // set given up goes once another thread has freed the one before.
+    if (isPlayingPreRead() || pendingPreReads.load (std::memory_order_relaxed) == nullptr
+        || retiredPreReads.load (std::memory_order_acquire) != nullptr)
+        return;
+
+    auto* fresh = pendingPreReads.exchange (nullptr, std::memory_order_acq_rel);
+    if (fresh == nullptr)
+        return;
+
+    retiredPreReads.store (preReads, std::memory_order_release);
+    preReads = fresh;
+    preReadBytes.store (fresh->bytes, std::memory_order_relaxed);
+}
+
+bool TVStripStreamer::canJumpTo (double seconds) const noexcept
+{
+    if (! isLoaded())
+        return true;
+    if (preReads == nullptr)
+        return false;
+
+    const auto frame = frameForSeconds (seconds);
+    for (const auto& entry : preReads->entries)
+        if (entry->startFrame == frame)
+            return true;
+    return false;
+}
+
+void TVStripStreamer::jumpTo (double seconds) noexcept
+{
+    if (! isLoaded() || preReads == nullptr)
+        return;
+
+    const auto frame = frameForSeconds (seconds);
+    for (const auto& entry : preReads->entries)
+    {
+        if (entry->startFrame == frame)
+        {
+            readIndex = 0.0;
+            beginExchange (exchangeCount.load (std::memory_order_relaxed) + 1, entry->frames, frame, preReadFrames,
+                           catchUpFrames);
+            return;
+        }
+    }
 }

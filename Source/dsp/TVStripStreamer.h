@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 /** The audio source of one channel strip: the track's file, streamed from
     disk through two buffers of about one second each.
@@ -14,19 +16,32 @@
     at another sample rate than the device's are played with linear
     interpolation, so one song second always spans one file second.
 
-    The buffers are told apart by the number of exchanges since the last
-    positioning (even: A is in front), and each refill reads the frames that
-    follow the front buffer as that number places it. A refill that lands
-    late therefore only leaves one buffer's worth of stale audio: the next
-    refill is back on the song position.
+    The buffers are told apart by the number of exchanges so far (even: A is
+    in front), and each refill reads the frames that follow the front buffer
+    as the audio thread left word for that number. A refill that lands late
+    therefore only leaves one buffer's worth of stale audio: the next refill
+    is back on the song position. Every buffer holds one frame more than it
+    plays, so the interpolation at its last frame needs nothing else.
+
+    Jumps: for each jump target of the song (setJumpTargets) the streaming
+    thread keeps a pre-read of the file's first preReadSeconds from there.
+    The audio thread plays on from a target at any frame of a block
+    (readBlock with jumps): the pre-read becomes the front buffer, and the
+    streaming thread reads the frames after it while it plays, so the jump
+    needs no disk and nothing waits. The buffer after a pre-read plays only
+    a quarter of a buffer, so that both it and the whole buffer after it are
+    read well within the time the one before them plays. Changed targets are read into a new set
+    that the audio thread takes over at the start of a block while it plays
+    from neither set's pre-read.
 
     Owned by its TVChannelStrip. Threads:
     - message thread (or a seek worker): construction, destruction,
       setRunning(), setSamplePositionInSeconds(); the engine does not render
       the strip while it positions it;
     - the streaming thread: run(), one per streamer, while running is set;
-    - audio thread or a strip-pool thread: readFrame(), readBlock() and the
-      play functions. They take no lock and never wait.
+    - audio thread or a strip-pool thread: readFrame(), readBlock(),
+      adoptPreReads(), canJumpTo() and the play functions. They take no
+      lock, allocate nothing and never wait.
 */
 class TVStripStreamer : private juce::Thread
 {
@@ -59,6 +74,11 @@ public:
 
     /** The file's length at the device rate (truncated). */
     juce::uint64 getLengthInDeviceFrames() const noexcept;
+
+    /** The file frame that a song position in seconds plays from: the
+        position at the file's rate, truncated, between 0 and the file's end
+        (0 for a position that is not a number). */
+    juce::int64 frameForSeconds (double seconds) const noexcept;
 
     //==============================================================================
     /** Starts (true) or stops (false) the streaming and returns the previous
@@ -95,6 +115,54 @@ public:
         many calls of readFrame(). */
     void readBlock (float* left, float* right, int numFrames) noexcept;
 
+    //==============================================================================
+    /** Seconds of the file that each jump pre-read holds: what the audio
+        thread plays after a jump while the streaming thread reads on. */
+    static constexpr double preReadSeconds = 0.125;
+
+    /** The most targets a song's strip pre-reads; jumps to others take the
+        slow way. */
+    static constexpr int maxJumpTargets = 16;
+
+    /** A jump inside a block: from frame atFrame of the block on, playback
+        goes on from the song position seconds. */
+    struct Jump
+    {
+        int atFrame = 0;
+        double seconds = 0.0;
+    };
+
+    /** As readBlock(), with the given jumps (in frame order) carried out
+        where they fall: every one of them must be one canJumpTo() allowed
+        since the block's adoptPreReads(). The jumps are carried out also
+        while the streamer does not run (it stays silent). */
+    void readBlock (float* left, float* right, int numFrames, const Jump* jumps, int numJumps) noexcept;
+
+    /** The song positions (in seconds) that jumps land on; the first
+        maxJumpTargets distinct frames among them are pre-read by the
+        streaming thread, which runs for that also while the transport is
+        stopped. Message thread. Does nothing without a file. */
+    void setJumpTargets (const std::vector<double>& seconds);
+
+    /** Audio thread, at the start of a block: takes over the pre-reads of
+        the latest targets once the streaming thread has read them, unless
+        it plays from a pre-read right now. */
+    void adoptPreReads() noexcept;
+
+    /** Audio thread: whether the pre-reads taken over hold seconds (always
+        true without a file, which plays silence anywhere). */
+    bool canJumpTo (double seconds) const noexcept;
+
+    /** The pre-reads of the latest targets have been read (they are taken
+        over at the next block). Any thread. */
+    bool arePreReadsReady() const noexcept
+    {
+        return ! isLoaded() || preReadsBuilt.load (std::memory_order_acquire) == preReadsWanted.load (std::memory_order_acquire);
+    }
+
+    /** Bytes held by the pre-reads taken over. */
+    size_t getPreReadBytes() const noexcept { return preReadBytes.load (std::memory_order_relaxed); }
+
     /** The frame at the play position, interpolated between the two file
         frames around it; the last frame of the front buffer is interpolated
         towards the first frame of the back buffer. Does not move. */
@@ -112,6 +180,15 @@ public:
     juce::int64 getFilePosition() const noexcept { return filePosition.load (std::memory_order_relaxed); }
     double getReadIndex() const noexcept { return readIndex; }
 
+    /** The file frame played next (its fraction dropped). On the thread that renders. */
+    juce::int64 getPlayFrame() const noexcept { return frontStart + (juce::int64) readIndex; }
+
+    /** Whether the front buffer is a jump pre-read. On the thread that renders. */
+    bool isPlayingPreRead() const noexcept { return frontBuffer != &bufferA && frontBuffer != &bufferB; }
+
+    /** The number of file frames in each pre-read (it holds one more). */
+    int getPreReadFrames() const noexcept { return preReadFrames; }
+
     /** The back buffer holds the frames that follow the front buffer. */
     bool isBackBufferReady() const noexcept
     {
@@ -127,8 +204,9 @@ public:
     /** Whether a streaming thread exists right now. */
     bool hasStreamingThread() const { return isThreadRunning(); }
 
-    /** While held, the streaming thread leaves requested refills pending, as
-        a disk that does not answer would (tests of late refills). */
+    /** While held, the streaming thread leaves requested refills and
+        pre-reads pending, as a disk that does not answer would (tests of
+        late refills and of jumps that were not pre-read). */
     void holdRefills (bool shouldHold) noexcept { refillsHeld.store (shouldHold); }
 
     /** Called by the streaming thread once it has decided to end, just before
@@ -137,20 +215,48 @@ public:
     std::function<void()> onStreamingThreadEnding;
 
 private:
+    /** The first frames of the file from one jump target on: preReadFrames
+        to play and one more for the interpolation. Never changed once read. */
+    struct PreRead
+    {
+        juce::int64 startFrame = 0;
+        juce::AudioBuffer<float> frames;
+    };
+
+    /** The pre-reads of one list of targets. */
+    struct PreReadSet
+    {
+        std::vector<std::shared_ptr<const PreRead>> entries;
+        size_t bytes = 0;
+    };
+
     void run() override;
+    bool hasDiskWork() const noexcept;
+    void startStreamingThread();
 
     bool openReader (const juce::URL& fileReference);
     void refill();
-    void readInto (juce::AudioBuffer<float>& buffer, juce::int64 startFrame);
+    void readInto (juce::AudioBuffer<float>& buffer, juce::int64 startFrame, int numFrames);
+    void buildPreReads();
+    void freeRetiredPreReads() noexcept;
 
     void advance() noexcept
     {
         readIndex += rateRatio;
-        if (readIndex >= (double) halfBufferFrames)
+        if (readIndex >= (double) frontLength)
             exchangeBuffers();
     }
 
     void exchangeBuffers() noexcept;
+    void jumpTo (double seconds) noexcept;
+    void readFrames (float* left, float* right, int numFrames) noexcept;
+
+    /** Starts exchange number n with the front buffer given, whose first
+        frame is start and which plays length frames; tells the streaming
+        thread where the buffer after it starts and how many frames it plays
+        (nextLength), and asks for it. */
+    void beginExchange (juce::int64 n, const juce::AudioBuffer<float>& front, juce::int64 start, int length,
+                        int nextLength) noexcept;
 
     juce::AudioBuffer<float>& bufferFor (juce::int64 exchanges) noexcept
     {
@@ -163,25 +269,41 @@ private:
     FileFacts facts;
     double rateRatio = 1.0;
     int numBufferChannels = 0; // 2 for a two-channel file, else 1 (the channels played)
+    int preReadFrames = 0;
 
+    // The buffer after a jump's pre-read plays only this many frames, so that
+    // it is read in a fraction of the time a whole buffer takes; the buffer
+    // after it has that fraction of a second to be read.
+    int catchUpFrames = 0;
+
+    // halfBufferFrames + 1 frames each.
     juce::AudioBuffer<float> bufferA, bufferB;
 
-    // Audio thread's side: the play position inside the front buffer, in file
-    // frames, and the front buffer.
+    // Audio thread's side (also positioning's, while the strip is not
+    // rendered): the front buffer, the file frame it starts at and the
+    // number of frames it plays, the play position inside it in file frames,
+    // and the pre-reads taken over.
     double readIndex = 0.0;
     const juce::AudioBuffer<float>* frontBuffer = &bufferA;
+    juce::int64 frontStart = 0;
+    int frontLength = 0, followingLength = 0;
+    PreReadSet* preReads = nullptr;
     void (TVStripStreamer::*playFunction) (float&, float&) noexcept = &TVStripStreamer::PlayFileNonInterpolated;
 
-    // Exchanges since the last positioning (written by the audio thread, and
-    // by positioning while the strip is not rendered), the number of
-    // exchanges whose back buffer the last refill filled (-1: none yet), and
-    // the file frame at which buffer A started at the last positioning.
+    // Exchanges so far, counting each positioning and each jump as one
+    // (written by the audio thread, and by positioning while the strip is
+    // not rendered); the number of the exchange whose following buffer the
+    // last refill filled (-1: none yet); and for each parity of an exchange
+    // number, the file frame at which the buffer after it starts and the
+    // frames it plays. The slot is written before the count, so a refill
+    // that finds the count unchanged after reading its slot has the slot of
+    // that count.
     std::atomic<juce::int64> exchangeCount { 0 };
     std::atomic<juce::int64> refilledFor { -1 };
-    juce::int64 positionBase = 0; // guarded by readerLock
+    std::atomic<juce::int64> nextBufferStart[2] { { 0 }, { 0 } };
+    std::atomic<int> nextBufferLength[2] { { 0 }, { 0 } };
 
     std::atomic<juce::int64> filePosition { 0 };
-    std::atomic<float> nextFrameLeft { 0.0f }, nextFrameRight { 0.0f };
 
     std::atomic<bool> running { false };
     std::atomic<bool> refillRequested { false };
@@ -197,6 +319,17 @@ private:
     bool threadWanted = false; // guarded by threadControlLock
 
     std::atomic<bool> refillsHeld { false };
+
+    // Jump targets as frames, numbered by generation (message thread, under
+    // targetsLock); the generation whose pre-reads the streaming thread has
+    // read; the set it read last handed to the audio thread, and the set the
+    // audio thread has given up, for a thread other than it to free.
+    juce::CriticalSection targetsLock;
+    std::vector<juce::int64> wantedFrames;
+    std::atomic<juce::uint32> preReadsWanted { 0 }, preReadsBuilt { 0 };
+    std::vector<std::shared_ptr<const PreRead>> lastBuilt; // streaming thread
+    std::atomic<PreReadSet*> pendingPreReads { nullptr }, retiredPreReads { nullptr };
+    std::atomic<size_t> preReadBytes { 0 };
 
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::AudioFormatReader> reader;

@@ -17,6 +17,13 @@ public:
 
     void attach (EditorWidgets& widgets) override;
 
+    /** Opens the marker editor page on marker index of the current song
+        (nothing for an index outside its list). */
+    void StartEditMarker (int index);
+
+    /** Refills the jump list of the marker editor for the marker's jump kind. */
+    void FillMarkerJumpComboBox (const TV2DataSets::MarkerEventStruct& marker);
+
     /** The marker shown on the marker editor (index in the current song's
         marker list); -1 none. */
     int editedMarkerIndex = -1;

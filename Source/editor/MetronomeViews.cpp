@@ -11,6 +11,21 @@ MetronomeViews::MetronomeViews (PluginProjectAudioProcessorEditor& owner)
       pendulum (std::make_unique<VrnAnimatedMetronome> (engine().getMetronome())),
       flash (std::make_unique<VrnMetronomeFlash> (engine().getMetronome()))
 {
+    pendulum->onClick = [this] { switchMetronome(); };
+}
+
+void MetronomeViews::switchMetronome()
+{
+    auto* song = engine().getCurrentSong();
+    if (song == nullptr)
+        return;
+
+    const auto on = ! song->MetronomeSwitch;
+    if (! on && engine().getMetronome().isCountingIn())
+        ui().Update ("btn_MMC_Play", 0.0, juce::sendNotification);
+
+    engine().setMetronomeSwitch (on);
+    pendulum->refresh();
 }
 
 MetronomeViews::~MetronomeViews() = default;

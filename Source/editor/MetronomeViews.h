@@ -24,6 +24,11 @@ public:
         grp_MetronomeFlashHolder (under every widget of the page). */
     void place (EditorWidgets& widgets, PluginUI* bottomMenu);
 
+    /** The click on the pendulum (and its keyboard shortcut): the current
+        song's metronome switch toggles; switching it off during a count-in
+        stops the transport as the play button would. */
+    void switchMetronome();
+
     /** The frame refresh's step: the views follow the metronome. */
     void refreshFrame();
 

@@ -4,6 +4,7 @@
 
 #include "editor/ChannelStrip.h"
 #include "editor/SubGroup.h"
+#include "editor/AllPages.h"
 #include "engine/TV2EngineControl.h"
 #include "ui/PluginUI.h"
 #include "widgets/VrnCustomComboBox.h"
@@ -40,7 +41,10 @@ void MixerPage::pageShown (int, const juce::String& tabName)
         TrackModifyOrderStartStop (nullptr, false);
 }
 
-void MixerPage::CreateMixer() {}
+void MixerPage::CreateMixer()
+{
+    pages().timeline->showSong();
+}
 
 void MixerPage::CreateSubGroups() {}
 

@@ -55,17 +55,17 @@ void TVChannelStripCore::setNumSamplesForJob (int numSamples) noexcept
     jobNumSamples.store (juce::jlimit (0, samplesPerBlock, numSamples), std::memory_order_relaxed);
 }
 
-void TVChannelStripCore::renderBlock (int numSamples) noexcept
+void TVChannelStripCore::renderBlock (int numSamples, const TVStripStreamer::Jump* jumps, int numJumps) noexcept
 {
-    const auto n = readSource (numSamples);
+    const auto n = readSource (numSamples, jumps, numJumps);
     chain.processBlock (blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1),
                         blockBuffer.getWritePointer (2), blockBuffer.getWritePointer (3), n);
 }
 
-int TVChannelStripCore::readSource (int numSamples) noexcept
+int TVChannelStripCore::readSource (int numSamples, const TVStripStreamer::Jump* jumps, int numJumps) noexcept
 {
     const auto n = juce::jlimit (0, blockBuffer.getNumSamples(), numSamples);
-    streamer.readBlock (blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1), n);
+    streamer.readBlock (blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1), n, jumps, numJumps);
     return n;
 }
 

@@ -47,14 +47,16 @@ public:
     void setNumSamplesForJob (int numSamples) noexcept;
 
     /** Renders numSamples (limited to the prepared block size) into
-        blockBuffer; what runJob() does. */
-    void renderBlock (int numSamples) noexcept;
+        blockBuffer, what runJob() does, with the jumps of the block (see
+        TVStripStreamer::readBlock) carried out where they fall. */
+    void renderBlock (int numSamples, const TVStripStreamer::Jump* jumps = nullptr, int numJumps = 0) noexcept;
 
     /** The first half of renderBlock(): reads numSamples source frames
         (limited to the prepared block size) into blockBuffer's left and
-        right, and returns how many. The engine then runs the chains of
-        several strips at once in SIMD lanes (laneOf()). */
-    int readSource (int numSamples) noexcept;
+        right with the block's jumps carried out where they fall, and returns
+        how many. The engine then runs the chains of several strips at once
+        in SIMD lanes (laneOf()). */
+    int readSource (int numSamples, const TVStripStreamer::Jump* jumps = nullptr, int numJumps = 0) noexcept;
 
     /** The strip's chain over its blockBuffer, as one lane of StripLanes. */
     StripLanes::Strip laneOf() noexcept;

@@ -193,6 +193,8 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     selectedTrackTap.setSize (1, samples);
     clickBlock.setSize (1, samples);
     blockPositions.allocate ((size_t) juce::jmax (1, samples), true);
+    blockJumps.allocate ((size_t) juce::jmax (1, samples), true);
+    numBlockJumps = 0;
 
     metronome->prepare (sampleRate);
     analyzer.prepare (sampleRate);
@@ -263,14 +265,16 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         renderBlockPart (buffer, start, juce::jmin (preparedBlockSize, total - start));
 }
 
-/*  The work of a block, in this order: the strips render their block (on the
-    strip pool with multithreading); the SoundFont synthesiser renders its
-    block; the strips go into their subgroups; sample by sample the position
-    moves, markers fire and the song's end is found, while the delay, the
-    reverb, the analyzer, the click, the synthesiser and the MIDI-file clock
-    add their samples; each subgroup's output of the previous block goes to
-    its device channels; the subgroups process this block for the next one
-    (on the group pool with multithreading).
+/*  The work of a block, in this order: sample by sample the position moves,
+    markers fire (a time jump changes the position between two samples) and
+    the song's end is found; the strips render their block, carrying out the
+    jumps where they fall (on the strip pool with multithreading); the
+    SoundFont synthesiser renders its block; the strips go into their
+    subgroups; the delay, the reverb, the analyzer, the click, the
+    synthesiser and the MIDI-file clock add their samples; each subgroup's
+    output of the previous block goes to its device channels; the subgroups
+    process this block for the next one (on the group pool with
+    multithreading).
 
     The strips are mixed a whole block at a time: each subgroup receives the
     same additions in the same order as sample by sample, so the sum is the
@@ -284,12 +288,18 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
 
     // A seek (setPlayPosition) sets the flag and then waits for the running
     // block to end, so a block either renders the strips whole or not at all.
-    if (! isLoading.load (std::memory_order_acquire))
+    // Their pre-reads of jump targets change only here, before any jump.
+    const auto stripsRendered = ! isLoading.load (std::memory_order_acquire);
+    if (stripsRendered)
+        for (auto* strip : strips)
+            strip->streamer.adoptPreReads();
+
+    runTransport (numSamples, stripsRendered);
+
+    if (stripsRendered)
         renderAndMixStrips (numSamples, multithreaded);
 
     renderSynth (numSamples);
-
-    runTransport (numSamples);
     renderEffects (numSamples);
     analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
     renderClick (numSamples);
@@ -363,7 +373,7 @@ void PluginProjectAudioProcessor::renderStripPack (int pack, int n) noexcept
         if (! isBuiltForCurrentSettings (*strip))
             continue;
 
-        strip->readSource (n);
+        strip->readSource (n, blockJumps.get(), numBlockJumps);
         lanes[count++] = strip->laneOf();
     }
 
@@ -412,12 +422,14 @@ void PluginProjectAudioProcessor::mixStrip (TVChannelStripCore& strip, int n)
 }
 
 /*  Position, markers, the song's end and the text timeout, sample by sample
-    while the transport runs. Nothing here calls the transport or the
+    while the transport runs; the marker jumps made on the sample are noted
+    for the strips and the click. Nothing here calls the transport or the
     editor: the requests go through the message queue, and the message
     thread carries them out in order soon after the block. */
-void PluginProjectAudioProcessor::runTransport (int n)
+void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
 {
     auto& schedule = *markerSchedule;
+    numBlockJumps = 0;
 
     const auto seeks = seekCount.load (std::memory_order_acquire);
     if (seeks != seeksSeen)
@@ -444,6 +456,7 @@ void PluginProjectAudioProcessor::runTransport (int n)
     const auto songEnd = (double) songLengthSamples.load (std::memory_order_relaxed);
     auto position = playPosition.load (std::memory_order_relaxed);
 
+    auto midiFileJump = -1.0;
     for (int i = 0; i < n; ++i)
     {
         position += speed;
@@ -454,7 +467,16 @@ void PluginProjectAudioProcessor::runTransport (int n)
         schedule.releaseHeld (p, jumpsCarriedOut);
         const auto due = schedule.takeDue (p);
         if (due >= 0)
-            fireMarker (schedule, due);
+        {
+            const auto jumpedTo = fireMarker (schedule, due, stripsRendered);
+            if (jumpedTo >= 0.0)
+            {
+                // The sample produced next is the target's.
+                position = jumpedTo * getSampleRate();
+                blockJumps[numBlockJumps++] = { i + 1, jumpedTo };
+                midiFileJump = jumpedTo;
+            }
+        }
 
         const bool ended = position >= songEnd;
         if (ended)
@@ -476,18 +498,37 @@ void PluginProjectAudioProcessor::runTransport (int n)
             break;
         }
 
+        // The clock ticks for the sample produced, then goes on from the
+        // jump's target with the next one.
         midiFile.processSample (speed);
+        if (midiFileJump >= 0.0)
+        {
+            midiFile.jumpTo (midiFileJump);
+            midiFileJump = -1.0;
+        }
     }
 
     playPosition.store (position, std::memory_order_relaxed);
 }
 
 /*  The click of the block, identical on both sides, into the subgroups of
-    the click routing. */
+    the click routing; the metronome follows each marker jump of the block
+    where it falls. */
 void PluginProjectAudioProcessor::renderClick (int n)
 {
     auto* click = clickBlock.getWritePointer (0);
-    metronome->renderBlock (click, blockPositions.get(), n);
+    const auto* positions = blockPositions.get();
+
+    int done = 0;
+    for (int j = 0; j < numBlockJumps; ++j)
+    {
+        const auto& jump = blockJumps[j];
+        metronome->renderBlock (click + done, positions + done, jump.atFrame - done);
+        metronome->followJump (jump.seconds);
+        done = jump.atFrame;
+    }
+    metronome->renderBlock (click + done, positions + done, n - done);
+
     addToRoutedGroups (clickGroups, click, click, n);
 }
 
@@ -506,16 +547,30 @@ void PluginProjectAudioProcessor::addToRoutedGroups (const juce::Array<int>& rou
             groups.getUnchecked (g)->bus.addBlock (left, right, n);
 }
 
-void PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int index)
+double PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int index, bool stripsRendered) noexcept
 {
     const auto& marker = schedule[index];
+    auto jumpedTo = -1.0;
 
     if (marker.jumpEvent)
     {
-        if (marker.jumpToWhat == 0 && marker.jumpToSeconds >= 0.0)
+        if (marker.timeJump)
         {
-            schedule.holdForJump (index, ++markerJumpsPosted);
-            requestMarkerJump (marker.jumpToSeconds);
+            // On the sample when every strip has the target pre-read; the old
+            // way (the message thread moves everything a little later) when not.
+            if (marker.jumpTarget >= 0.0 && stripsRendered && canJumpOnTheSample (marker.jumpTarget))
+            {
+                jumpedTo = marker.jumpTarget;
+                schedule.heldByJumpOnTheSample (index);
+                markerJumpsOnTheSample.fetch_add (1, std::memory_order_relaxed);
+                requestFollowMarkerJump (jumpedTo);
+            }
+            else
+            {
+                schedule.holdForJump (index, ++markerJumpsPosted);
+                markerJumpsFallenBack.fetch_add (1, std::memory_order_relaxed);
+                requestMarkerJump (marker.jumpToSeconds);
+            }
         }
         else if (marker.jumpToWhat == 1)
         {
@@ -545,6 +600,16 @@ void PluginProjectAudioProcessor::fireMarker (TVMarkerSchedule& schedule, int in
     if (marker.midiEvent)
         for (const auto& send : marker.midiSends)
             midiOutputs->sendNow (send.port, send.message);
+
+    return jumpedTo;
+}
+
+bool PluginProjectAudioProcessor::canJumpOnTheSample (double seconds) const noexcept
+{
+    for (auto* strip : strips)
+        if (isBuiltForCurrentSettings (*strip) && ! strip->streamer.canJumpTo (seconds))
+            return false;
+    return midiFilePlayer->canJumpTo (seconds);
 }
 
 void PluginProjectAudioProcessor::processGroups (bool multithreaded)
@@ -785,6 +850,29 @@ void PluginProjectAudioProcessor::publishMarkerSchedule()
         markerSchedule.swap (schedule);
     }
     // The old copy goes here, on the message thread.
+
+    // Each strip's streaming thread reads what is new, before the jumps come.
+    auto targets = song != nullptr ? TVMarkerSchedule::jumpTargetsOf (*song) : std::vector<double>();
+    if (targets != jumpTargets)
+    {
+        jumpTargets = std::move (targets);
+        for (auto* strip : strips)
+            strip->streamer.setJumpTargets (jumpTargets);
+        updateMidiFileJumpPoints();
+    }
+}
+
+void PluginProjectAudioProcessor::updateMarkers()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* song = getCurrentSong())
+    {
+        const auto rate = getSampleRate();
+        for (auto& marker : song->markers)
+            marker.triggerSample = static_cast<juce::uint64> (juce::jlimit (0.0, 1.0e18, marker.Time * rate));
+    }
+
+    publishMarkerSchedule();
 }
 
 TVChannelStripCore* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
@@ -796,6 +884,7 @@ TVChannelStripCore* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::T
     // thread is kept out, which is only for the append.
     auto strip = std::make_unique<TVChannelStripCore> (&track, (float) getSampleRate(), getBlockSize());
     strip->stripIndex = track.Position;
+    strip->streamer.setJumpTargets (jumpTargets);
     track.strip = strip.get();
 
     auto stamps = std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) strips.size() + 1);

@@ -24,6 +24,7 @@
 #include "engine/MultiMidiOut.h"
 #include "engine/VrnMidiFilePlayer.h"
 #include "dsp/TV2DelayFx.h"
+#include "dsp/TVStripStreamer.h"
 #include "engine/VrnSimpleMetronome.h"
 
 #include <array>
@@ -32,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TV2VideoPlayer;
 class VrnNotificationSystem;
@@ -54,11 +56,17 @@ class TVMarkerSchedule;
     setters, the transport and the query function belong to the message
     thread. The audio thread runs processBlock and reads the atomics below;
     what it needs of the song's markers it reads from a copy that the
-    message thread hands over whole (TVMarkerSchedule). Whatever the audio
-    thread asks of the message thread (stopping the transport at the song's
-    end, a marker's jump, the editor's messages) goes through a lock-free
-    queue that delivers it, in order, on the message thread; the same queue
-    carries sendMessageToEditor from any other thread.
+    message thread hands over whole (TVMarkerSchedule). A marker's time jump
+    happens on the audio thread at the sample the marker fires: the position,
+    every strip (from the pre-read of the target that its streaming thread
+    keeps), the metronome and the click go on from the target at the next
+    sample. Only a jump to a target that some strip has not pre-read goes
+    the old way, through the message thread. Whatever the audio thread asks
+    of the message thread (stopping the transport at the song's end, such a
+    jump, what follows a jump on the screen, the editor's messages) goes
+    through a lock-free queue that delivers it, in order, on the message
+    thread; the same queue carries sendMessageToEditor from any other
+    thread.
 
     The message thread keeps the audio thread out, for the moment of a
     swap, through the callback lock (which the device's player holds around
@@ -180,6 +188,18 @@ public:
         and the song end is seen once. */
     void requestTransport (bool start) noexcept;
     void requestPlayPosition (double seconds) noexcept;
+
+    /** The timeline page calls it after it has added, moved, changed or
+        removed markers of the current song: the engine plays from the
+        markers as they are now (armed again), and the strips pre-read any
+        new jump target. Until they have, a jump there takes the old way. */
+    void updateMarkers();
+
+    /** Marker jumps carried out on the audio thread at their sample, and
+        those that went the old way (a target some strip had not pre-read
+        yet, or strips not rendered): for diagnostics and tests. */
+    int getMarkerJumpsOnTheSample() const noexcept { return markerJumpsOnTheSample.load (std::memory_order_relaxed); }
+    int getMarkerJumpsFallenBack() const noexcept { return markerJumpsFallenBack.load (std::memory_order_relaxed); }
 
     /** Waits until no worker repositions strips. Whoever deletes, adds or
         reorders strips calls it first (addChannelStrip and
@@ -334,6 +354,7 @@ public:
     int getNumSubGroups() const noexcept override { return groups.size(); }
     TVSubGroupCore& getSubGroupCore (int index) override;
     const VrnSimpleMetronome& getMetronome() const override { return *metronome; }
+    void setMetronomeSwitch (bool on) override;
     const VrnSubPresets& getSubPresets() const override { return *presets; }
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
@@ -541,6 +562,14 @@ private:
     /** Moves the MIDI-file player to the song position seconds, when the
         song's MIDI-file length is known. */
     void positionMidiFile (double seconds);
+
+    /** The MIDI file's tick at the song position seconds; -1 while the song's
+        MIDI-file length is not known. */
+    juce::int64 midiFileTickAt (double seconds) const;
+
+    /** The MIDI-file player prepares a move to each jump target of the song,
+        so that it follows a marker's jump on the sample as the strips do. */
+    void updateMidiFileJumpPoints();
     void beginSlowSeek();
     void endSlowSeek();
     juce::Array<TVChannelStripCore*> getStripList() const;
@@ -551,7 +580,8 @@ private:
     void setRouting (juce::Array<int> TV2DataSets::SongStructure::*songList, const juce::Array<int>& groupIndexes,
                      juce::Array<int>& engineList, int overridingGroupNumber);
 
-    /** Hands the engine the current song's markers (none without a song). */
+    /** Hands the engine the current song's markers (none without a song),
+        and the strips the song's jump targets to pre-read. */
     void publishMarkerSchedule();
 
     // Audio thread: the parts of one engine block of numSamples samples from
@@ -560,7 +590,7 @@ private:
     void renderAndMixStrips (int numSamples, bool multithreaded);
     void renderStripPack (int pack, int numSamples) noexcept;
     void mixStrip (TVChannelStripCore& strip, int numSamples);
-    void runTransport (int numSamples);
+    void runTransport (int numSamples, bool stripsRendered);
     void renderEffects (int numSamples);
     void renderClick (int numSamples);
 
@@ -568,11 +598,22 @@ private:
         clamped to 0..7; an entry listed twice adds twice); routingLock is
         held only to count them. */
     void addToRoutedGroups (const juce::Array<int>& routing, const float* left, const float* right, int numSamples);
-    void fireMarker (TVMarkerSchedule& schedule, int index);
+    /** Runs the events of marker index; returns the position (seconds) that
+        its time jump moved playback to on this sample, or -1. */
+    double fireMarker (TVMarkerSchedule& schedule, int index, bool stripsRendered) noexcept;
+
+    /** Every strip rendered in this block, and the MIDI-file player, can go
+        on from seconds at once. */
+    bool canJumpOnTheSample (double seconds) const noexcept;
 
     /** Audio thread: asks the message thread to carry out a marker's jump to
         seconds (setPlayPosition), counted in markerJumpsCarriedOut. */
     void requestMarkerJump (double seconds) noexcept;
+
+    /** Audio thread: playback jumped to seconds on the sample; the message
+        thread brings the cursor, the markers' records and the video along. */
+    void requestFollowMarkerJump (double seconds) noexcept;
+    void followMarkerJump (double seconds);
     void processGroups (bool multithreaded);
 
     // The SoundFont synthesiser (PluginProcessorSynth.cpp).
@@ -614,6 +655,16 @@ private:
     std::atomic<std::uint32_t> markerJumpsCarriedOut { 0 };
     std::uint32_t seeksSeen = 0;         // audio thread
     std::uint32_t markerJumpsPosted = 0; // audio thread
+    std::atomic<int> markerJumpsOnTheSample { 0 }, markerJumpsFallenBack { 0 };
+
+    // The marker jumps of the block being rendered, in sample order (room for
+    // one per sample of the prepared block); written by runTransport, read by
+    // the strips' renders and the click. Audio thread.
+    juce::HeapBlock<TVStripStreamer::Jump> blockJumps;
+    int numBlockJumps = 0;
+
+    // The current song's jump targets as the strips were given them (message thread).
+    std::vector<double> jumpTargets;
 
     /** The synthesiser of setMidiFileSynth; guarded by the callback lock. */
     MidiFileSynthTarget* midiFileSynth = nullptr;
@@ -622,6 +673,7 @@ private:
     static constexpr auto countInEndRequest = "\x01" "CountInEnd";
     static constexpr auto transportStopRequest = "\x01" "TransportStop";
     static constexpr auto markerJumpRequest = "\x01" "MarkerJump=";
+    static constexpr auto markerJumpedRequest = "\x01" "MarkerJumped=";
     static constexpr auto seekFinishedRequest = "\x01" "SeekFinished";
     static constexpr auto groupVolumeRequest = "\x01" "GroupVolume=";
     static constexpr auto groupMuteRequest = "\x01" "GroupMute=";

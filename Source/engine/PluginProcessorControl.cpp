@@ -90,6 +90,28 @@ bool PluginProjectAudioProcessor::setSubGroupValue (int groupIndex, SubGroupValu
     return true;
 }
 
+void PluginProjectAudioProcessor::setMetronomeSwitch (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* song = getCurrentSong();
+    if (song == nullptr)
+        return;
+
+    song->MetronomeSwitch = on;
+    if (! metronome->isCountingIn())
+        metronome->setPlayPosition (getPlayPositionSeconds());
+
+    metronome->setEnabled (on); // resets it; a disabled pendulum goes to rest
+
+    // Switched on while playing: clicks at once, without counting in.
+    if (on && isPlaying())
+    {
+        metronome->setState (true);
+        metronome->cancelCountIn();
+    }
+}
+
 TVSubGroupCore& PluginProjectAudioProcessor::getSubGroupCore (int index)
 {
     return *groups.getUnchecked (juce::jlimit (0, groups.size() - 1, index));

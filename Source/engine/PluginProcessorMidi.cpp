@@ -263,14 +263,36 @@ void PluginProjectAudioProcessor::sendMidiFileResetMessage()
 }
 
 //==============================================================================
-void PluginProjectAudioProcessor::positionMidiFile (double seconds)
+juce::int64 PluginProjectAudioProcessor::midiFileTickAt (double seconds) const
 {
     auto* song = getCurrentSong();
     if (song == nullptr || ! midiFilePlayer->isLoaded() || ! (song->midifileLengthSeconds > 0.0))
-        return;
+        return -1;
 
     const auto fraction = juce::jmax (0.0, seconds) / song->midifileLengthSeconds;
-    midiFilePlayer->setPositionInTicks ((juce::int64) (fraction * (double) midiFilePlayer->getLengthInTicks()));
+    return (juce::int64) (fraction * (double) midiFilePlayer->getLengthInTicks());
+}
+
+void PluginProjectAudioProcessor::positionMidiFile (double seconds)
+{
+    const auto tick = midiFileTickAt (seconds);
+    if (tick >= 0)
+        midiFilePlayer->setPositionInTicks (tick);
+}
+
+void PluginProjectAudioProcessor::updateMidiFileJumpPoints()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    std::vector<std::pair<double, juce::int64>> points;
+    for (const auto seconds : jumpTargets)
+    {
+        const auto tick = midiFileTickAt (seconds);
+        if (tick < 0)
+            break;
+        points.emplace_back (seconds, tick);
+    }
+    midiFilePlayer->setJumpPoints (points);
 }
 
 void PluginProjectAudioProcessor::updateSongTempo()
@@ -297,6 +319,9 @@ void PluginProjectAudioProcessor::updateSongTempo()
 
     song->maxLength = juce::jmax (song->midifileLengthSeconds, longestTrackSeconds);
     songLengthSamples = juce::jmax (song->midifileLengthSamples, longestTrackSamples);
+
+    // The file's ticks lie elsewhere in the song at another tempo.
+    updateMidiFileJumpPoints();
 }
 
 /*  The order differs from a plain load-then-play in two places, both so

@@ -121,15 +121,10 @@ void PluginProjectAudioProcessor::Transport (bool start)
 
     if (start)
     {
-        const auto rate = getSampleRate();
-        for (auto& marker : song->markers)
-        {
-            marker.triggerSample = static_cast<juce::uint64> (juce::jlimit (0.0, 1.0e18, marker.Time * rate));
-            marker.fired = false;
-        }
-
         // Playing starts with the markers as they are now.
-        publishMarkerSchedule();
+        for (auto& marker : song->markers)
+            marker.fired = false;
+        updateMarkers();
     }
 
     // A song with a count-in was started by its count-in, which started the
@@ -272,6 +267,28 @@ void PluginProjectAudioProcessor::requestMarkerJump (double seconds) noexcept
     postSeconds (messageQueue, markerJumpRequest, seconds);
 }
 
+void PluginProjectAudioProcessor::requestFollowMarkerJump (double seconds) noexcept
+{
+    postSeconds (messageQueue, markerJumpedRequest, seconds);
+}
+
+/*  What a seek does besides moving the engine, for a jump that the audio
+    thread has made: the cursor and the markers' records, and the video,
+    which follows the play position within its next frame. The metronome and
+    the strips moved with the jump itself. */
+void PluginProjectAudioProcessor::followMarkerJump (double seconds)
+{
+    if (auto* song = getCurrentSong())
+    {
+        song->cursorPosition = seconds;
+        for (auto& marker : song->markers)
+            marker.fired = false;
+    }
+
+    if (videoPlayer != nullptr)
+        videoPlayer->setPlayPosition ([this] { return getPlayPositionSeconds(); });
+}
+
 bool PluginProjectAudioProcessor::handleEngineRequest (const juce::String& message)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -296,6 +313,12 @@ bool PluginProjectAudioProcessor::handleEngineRequest (const juce::String& messa
     if (message.startsWith (playPositionRequest))
     {
         setPlayPosition (secondsAfter (message, playPositionRequest));
+        return true;
+    }
+
+    if (message.startsWith (markerJumpedRequest))
+    {
+        followMarkerJump (secondsAfter (message, markerJumpedRequest));
         return true;
     }
 

@@ -108,6 +108,12 @@ public:
     /** The metronome, for its views (pendulum, beat flash, bar and beat). */
     virtual const VrnSimpleMetronome& getMetronome() const = 0;
 
+    /** The current song's metronome switch (nothing without a song): stored
+        in the song and applied to the metronome, which starts clicking at
+        once when switched on during playback (no count-in). A count-in in
+        progress is the caller's to end (by stopping the transport). */
+    virtual void setMetronomeSwitch (bool on) = 0;
+
     /** The stored presets of the five kinds, for the preset lists. */
     virtual const VrnSubPresets& getSubPresets() const = 0;
 

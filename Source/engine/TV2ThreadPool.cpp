@@ -313,6 +313,11 @@ void TV2ThreadPool::addJob (std::function<void()> job)
 
 bool TV2ThreadPool::runOneQueuedJob()
 {
+    // Workers look here between the batches of every audio block: without
+    // queued work they take no lock.
+    if (numQueued.load() == 0)
+        return false;
+
     QueuedJob item;
     {
         const std::lock_guard<std::mutex> lock (queueLock);

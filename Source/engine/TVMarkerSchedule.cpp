@@ -1,5 +1,6 @@
 #include "TVMarkerSchedule.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -33,6 +34,9 @@ TVMarkerSchedule::TVMarkerSchedule (const TV2DataSets::SongStructure& song)
         entry.jumpEvent = marker.jumpEvent;
         entry.jumpToWhat = marker.jumpToWhat;
         entry.jumpToSeconds = marker.jumpToSeconds;
+        entry.timeJump = marker.jumpEvent && marker.jumpToWhat == 0 && marker.jumpToSeconds >= 0.0;
+        if (entry.timeJump && song.maxLength > 0.0)
+            entry.jumpTarget = juce::jlimit (0.0, song.maxLength, marker.jumpToSeconds);
         entry.jumpToSongMessage = ("markerJumpToSongUUID=" + marker.jumpToSongUUID).toStdString();
         entry.textEvent = marker.textEvent;
         entry.textShow = marker.textShow;
@@ -45,6 +49,16 @@ TVMarkerSchedule::TVMarkerSchedule (const TV2DataSets::SongStructure& song)
     }
 
     fired.assign (entries.size(), 0);
+}
+
+std::vector<double> TVMarkerSchedule::jumpTargetsOf (const TV2DataSets::SongStructure& song)
+{
+    std::vector<double> targets;
+    for (const auto& marker : song.markers)
+        if (marker.jumpEvent && marker.jumpToWhat == 0 && marker.jumpToSeconds >= 0.0
+            && std::find (targets.begin(), targets.end(), marker.jumpToSeconds) == targets.end())
+            targets.push_back (marker.jumpToSeconds);
+    return targets;
 }
 
 int TVMarkerSchedule::takeDue (juce::int64 p) noexcept
@@ -74,12 +88,20 @@ void TVMarkerSchedule::holdForJump (int index, std::uint32_t jumpNumber) noexcep
 {
     held = index;
     heldJump = jumpNumber;
+    heldWaitsForJump = true;
     heldRearmed = false;
+}
+
+void TVMarkerSchedule::heldByJumpOnTheSample (int index) noexcept
+{
+    held = index;
+    heldWaitsForJump = false;
+    rearm();
 }
 
 void TVMarkerSchedule::releaseHeld (juce::int64 p, std::uint32_t jumpsCarriedOut) noexcept
 {
-    if (held < 0 || (std::int32_t) (jumpsCarriedOut - heldJump) < 0)
+    if (held < 0 || (heldWaitsForJump && (std::int32_t) (jumpsCarriedOut - heldJump) < 0))
         return;
 
     const auto distance = p - entries[(size_t) held].triggerSample;

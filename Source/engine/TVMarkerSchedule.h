@@ -26,7 +26,8 @@
     the marker's reach (past its window, or more than samePassSamples before
     it), so a jump to a target within a few samples of the marker fires once
     per pass instead of on every sample, while a jump further back makes a
-    loop that fires on every pass.
+    loop that fires on every pass. A jump that the audio thread carries out
+    itself, on the sample, counts as carried out at once.
 */
 class TVMarkerSchedule
 {
@@ -46,6 +47,8 @@ public:
         bool jumpEvent = false;
         int jumpToWhat = 0;             // 0 position, 1 song, 2 stop
         double jumpToSeconds = -1.0;
+        bool timeJump = false;          // a jump to a position (jumpToSeconds >= 0)
+        double jumpTarget = -1.0;       // where it lands: jumpToSeconds limited to the song; -1 without a length
         std::string jumpToSongMessage;  // "markerJumpToSongUUID=" + the song's UUID
 
         bool textEvent = false;
@@ -68,6 +71,10 @@ public:
         order, with the trigger samples the transport gave them. */
     explicit TVMarkerSchedule (const TV2DataSets::SongStructure& song);
 
+    /** The positions (seconds) that the song's time jumps land on, each once,
+        in marker order. */
+    static std::vector<double> jumpTargetsOf (const TV2DataSets::SongStructure& song);
+
     int size() const noexcept { return (int) entries.size(); }
     const Entry& operator[] (int index) const noexcept { return entries[(size_t) index]; }
 
@@ -83,6 +90,10 @@ public:
     /** Marker index has asked for the jump numbered jumpNumber. */
     void holdForJump (int index, std::uint32_t jumpNumber) noexcept;
 
+    /** Marker index has jumped on the sample: every other marker is armed
+        again, and this one is held until playback is out of its reach. */
+    void heldByJumpOnTheSample (int index) noexcept;
+
     /** Lets the held marker go once jumpsCarriedOut has reached its jump and
         p is out of its reach; armed again when a seek came meanwhile. */
     void releaseHeld (juce::int64 p, std::uint32_t jumpsCarriedOut) noexcept;
@@ -95,6 +106,7 @@ private:
 
     int held = -1;
     std::uint32_t heldJump = 0;
+    bool heldWaitsForJump = false;
     bool heldRearmed = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "library/LocalMediaFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -84,11 +85,13 @@ bool VrnMidiFilePlayer::loadPrepared (std::unique_ptr<const VrnMidiFileData> par
 
     std::vector<int> indexes ((size_t) parsed->getNumTracks(), 0);
     std::vector<int> spare (indexes.size(), 0);
+    std::vector<JumpPoint> oldJumpPoints;
     {
         const juce::ScopedLock sl (lock);
         stopLocked();
         playing.store (false, relaxed);
         file.swap (parsed);
+        jumpPoints.swap (oldJumpPoints);
         nextEventIndex.swap (indexes);
         spareIndex.swap (spare);
         ticksPerQuarterNote = file->getTicksPerQuarterNote();
@@ -110,9 +113,11 @@ void VrnMidiFilePlayer::Unload()
         onPlaybackStopped();
 
     std::unique_ptr<const VrnMidiFileData> leaving;
+    std::vector<JumpPoint> oldJumpPoints;
     {
         const juce::ScopedLock sl (lock);
         file.swap (leaving);
+        jumpPoints.swap (oldJumpPoints);
         playing.store (false, relaxed);
     }
 }
@@ -219,6 +224,60 @@ bool VrnMidiFilePlayer::isMuted (int channel) const noexcept
 }
 
 //==============================================================================
+void VrnMidiFilePlayer::setJumpPoints (const std::vector<std::pair<double, juce::int64>>& secondsAndTicks)
+{
+    std::vector<JumpPoint> points;
+    if (file != nullptr)
+    {
+        points.reserve (secondsAndTicks.size());
+        for (const auto& [seconds, wantedTick] : secondsAndTicks)
+        {
+            JumpPoint point;
+            point.seconds = seconds;
+            point.tick = juce::jmax ((juce::int64) 0, wantedTick);
+            point.chase = file->chaseBefore (point.tick);
+            for (int t = 0; t < file->getNumTracks(); ++t)
+                point.nextEventIndex.push_back (file->firstEventAtOrAfter (t, point.tick));
+            points.push_back (std::move (point));
+        }
+    }
+
+    const juce::ScopedLock sl (lock);
+    jumpPoints.swap (points);
+    // The old points go at the end of the scope, after the lock.
+}
+
+const VrnMidiFilePlayer::JumpPoint* VrnMidiFilePlayer::findJumpPoint (double seconds) const noexcept
+{
+    for (const auto& point : jumpPoints)
+        if (point.seconds == seconds && point.nextEventIndex.size() == nextEventIndex.size())
+            return &point;
+    return nullptr;
+}
+
+bool VrnMidiFilePlayer::canJumpTo (double seconds) const noexcept
+{
+    return file == nullptr || findJumpPoint (seconds) != nullptr;
+}
+
+bool VrnMidiFilePlayer::jumpTo (double seconds) noexcept
+{
+    const auto* point = file != nullptr ? findJumpPoint (seconds) : nullptr;
+    if (point == nullptr)
+        return false;
+
+    if (onAllNotesOff)
+        onAllNotesOff();
+
+    currentTick.store (point->tick, relaxed);
+    sampleCounter = 0.0;
+    std::copy (point->nextEventIndex.begin(), point->nextEventIndex.end(), nextEventIndex.begin());
+
+    for (const auto& message : point->chase)
+        dispatch (message, point->tick);
+    return true;
+}
+
 void VrnMidiFilePlayer::processSample (double speed) noexcept
 {
     if (! playing.load (relaxed) || file == nullptr)

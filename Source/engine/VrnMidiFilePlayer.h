@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /** Plays the current song's MIDI file in step with the audio: a tick clock
@@ -102,6 +103,12 @@ public:
         (the chase), so instruments and volumes are right from there on. */
     void setPositionInTicks (juce::int64 tick);
 
+    /** The song positions (seconds) that playback may jump to from the audio
+        thread, each with its tick. What a move there sends (the chase) and
+        where each track goes on from are worked out here, beforehand. A new
+        file, or none, forgets them. */
+    void setJumpPoints (const std::vector<std::pair<double, juce::int64>>& secondsAndTicks);
+
     /** Audio preparation: the device's rate; the clock goes back to tick 0. */
     void prepare (double sampleRate);
 
@@ -136,6 +143,16 @@ public:
         clockLock held. */
     void processSample (double speed) noexcept;
 
+    /** Audio thread: whether jumpTo (seconds) would move the clock; always
+        true without a file, which has nothing to move. */
+    bool canJumpTo (double seconds) const noexcept;
+
+    /** Audio thread, with clockLock held: moves the clock to a jump point as
+        setPositionInTicks does (silence, then the chase), on this sample and
+        without allocating. False, and nothing moves, for a position that is
+        not a jump point. */
+    bool jumpTo (double seconds) noexcept;
+
 private:
     void recomputeTickLength() noexcept;
     void rewindLocked() noexcept;
@@ -144,7 +161,19 @@ private:
     void dispatch (const juce::MidiMessage& message, juce::int64 tick) noexcept;
     void sendAllNotesOffOnChannel (int channel);
 
+    struct JumpPoint
+    {
+        double seconds = 0.0;
+        juce::int64 tick = 0;
+        std::vector<int> nextEventIndex;
+        std::vector<juce::MidiMessage> chase;
+    };
+    const JumpPoint* findJumpPoint (double seconds) const noexcept;
+
     const juce::CriticalSection& lock;
+
+    // Swapped whole under the lock, forgotten with the file; read by jumpTo.
+    std::vector<JumpPoint> jumpPoints;
 
     // Swapped whole under the lock; read by the clock.
     std::unique_ptr<const VrnMidiFileData> file;

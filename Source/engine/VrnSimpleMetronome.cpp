@@ -211,7 +211,23 @@ void VrnSimpleMetronome::setPlayPosition (double seconds)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const Busy hold (busy);
+    moveUnderBusy (seconds);
+}
 
+void VrnSimpleMetronome::followJump (double seconds) noexcept
+{
+    // The message thread holds the state for a few instructions at most; the
+    // audio thread never waits for it, and the position then follows the
+    // play position from the next block as it would without a jump.
+    if (busy.exchange (true, std::memory_order_acquire))
+        return;
+
+    moveUnderBusy (seconds);
+    busy.store (false, std::memory_order_release);
+}
+
+void VrnSimpleMetronome::moveUnderBusy (double seconds) noexcept
+{
     if (countInCounter.load (relaxed) > 0)
         return;
 

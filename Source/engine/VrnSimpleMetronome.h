@@ -104,6 +104,12 @@ public:
         the state. */
     void renderBlock (float* output, const double* playPositions, int numSamples) noexcept;
 
+    /** The play position jumped to seconds between two blocks rendered (a
+        marker's jump inside a block is rendered as two): the metronome
+        follows as after setPlayPosition, without waiting for the message
+        thread. */
+    void followJump (double seconds) noexcept;
+
     //==============================================================================
     // State, for the views and the engine (any thread, relaxed)
 
@@ -168,6 +174,7 @@ private:
     };
 
     void resetUnderBusy() noexcept;
+    void moveUnderBusy (double seconds) noexcept;
     void setEnabledUnderBusy (bool on) noexcept;
     void setTempoUnderBusy (double beatsPerMinute) noexcept;
     void recomputeTiming() noexcept;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,19 @@ bool waitForRefill (const TVStripStreamer& streamer)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
     while (! streamer.isBackBufferReady())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+/** Waits (a few seconds at most) until condition holds. */
+bool waitUntil (const std::function<bool()>& condition)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return false;
@@ -406,4 +420,75 @@ TEST_F (StripStreamer, QuickStopAndStartKeepsTheStreamingThread)
 
     streamer.setSamplePositionInSeconds (0.5);
     EXPECT_TRUE (waitForRefill (streamer));
+}
+
+//==============================================================================
+// Jump targets: the streaming thread pre-reads them (also while stopped); a
+// jump plays on from the target at once. New targets are taken over only at a
+// block's start outside the pre-read being played, which stays whole until
+// playback has left it.
+TEST_F (StripStreamer, JumpsPlayFromPreReadsTakenOverOutsideTheOneInUse)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("jumps.wav"), 1, 4.0, 48000.0);
+    TVStripStreamer streamer (urlOf (file), deviceRate, "t");
+    streamer.setJumpTargets ({ 1.0 });
+    ASSERT_TRUE (waitUntil ([&] { return streamer.arePreReadsReady(); }));
+    EXPECT_TRUE (waitUntil ([&] { return ! streamer.hasStreamingThread(); })) << "the thread that read them while stopped ends";
+
+    streamer.setSamplePositionInSeconds (0.0);
+    streamer.setRunning (true);
+    streamer.adoptPreReads();
+    EXPECT_TRUE (streamer.canJumpTo (1.0));
+    EXPECT_FALSE (streamer.canJumpTo (2.0));
+    EXPECT_EQ (streamer.getPreReadBytes(), (size_t) (streamer.getPreReadFrames() + 1) * sizeof (float));
+
+    std::vector<float> left (100), right (100);
+    const TVStripStreamer::Jump toOneSecond { 40, 1.0 };
+    streamer.readBlock (left.data(), right.data(), 100, &toOneSecond, 1);
+    const std::vector<float> before (left.begin(), left.begin() + 40), after (left.begin() + 40, left.end());
+    EXPECT_EQ (countDifferences (before, referenceFrames (file, 0, 0, 40)), 0);
+    EXPECT_EQ (countDifferences (after, referenceFrames (file, 0, 48000, 60)), 0);
+    EXPECT_TRUE (streamer.isPlayingPreRead());
+
+    // New targets while the old pre-read plays: it stays, and plays on.
+    streamer.setJumpTargets ({ 2.0 });
+    ASSERT_TRUE (waitUntil ([&] { return streamer.arePreReadsReady(); }));
+    streamer.adoptPreReads();
+    EXPECT_TRUE (streamer.canJumpTo (1.0));
+    EXPECT_FALSE (streamer.canJumpTo (2.0));
+
+    const auto rest = render (streamer, 9600);
+    EXPECT_EQ (countDifferences (rest.left, referenceFrames (file, 0, 48060, 9600)), 0);
+    EXPECT_FALSE (streamer.isPlayingPreRead());
+    EXPECT_EQ (streamer.getLateRefills(), 0);
+
+    streamer.adoptPreReads();
+    EXPECT_FALSE (streamer.canJumpTo (1.0));
+    ASSERT_TRUE (streamer.canJumpTo (2.0));
+    const TVStripStreamer::Jump toTwoSeconds { 0, 2.0 };
+    streamer.readBlock (left.data(), right.data(), 100, &toTwoSeconds, 1);
+    EXPECT_EQ (countDifferences (left, referenceFrames (file, 0, 96000, 100)), 0);
+}
+
+// Targets are kept as the frames they land on: repeats count once, a target
+// past the file's end lands on its end, and at most maxJumpTargets frames are
+// pre-read (a jump to any other goes the slow way).
+TEST_F (StripStreamer, JumpTargetsAreDistinctFramesUpToTheLimit)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("many.wav"), 2, 3.0, 48000.0);
+    TVStripStreamer streamer (urlOf (file), deviceRate, "t");
+
+    std::vector<double> targets { 0.5, 0.5 + 0.1 / 48000.0, 99.0 };
+    for (int i = 0; i < TVStripStreamer::maxJumpTargets; ++i)
+        targets.push_back (0.1 * (i + 1) + 0.01);
+    streamer.setJumpTargets (targets);
+    ASSERT_TRUE (waitUntil ([&] { return streamer.arePreReadsReady(); }));
+    streamer.adoptPreReads();
+
+    EXPECT_TRUE (streamer.canJumpTo (0.5));
+    EXPECT_TRUE (streamer.canJumpTo (3.0)) << "the file's end, where 99 s lands";
+    EXPECT_TRUE (streamer.canJumpTo (0.1 * (TVStripStreamer::maxJumpTargets - 2) + 0.01));
+    EXPECT_FALSE (streamer.canJumpTo (0.1 * (TVStripStreamer::maxJumpTargets - 1) + 0.01)) << "one too many";
+    EXPECT_EQ (streamer.getPreReadBytes(),
+               (size_t) TVStripStreamer::maxJumpTargets * 2 * (size_t) (streamer.getPreReadFrames() + 1) * sizeof (float));
 }

@@ -72,12 +72,14 @@ class JackEndToEndTest : public shelltest::ShellJackTest
 {
 protected:
     /** A library with one set list and one song, selected: one stereo track
-        (a 1 kHz sine of amplitude 0.5 lasting the given time) feeding
-        subgroup 3, whose output pair is device channels 5 and 6. */
-    void saveOneStemLibrary (double seconds)
+        (a 1 kHz sine of amplitude 0.5 lasting the given time, or the given
+        stem) feeding subgroup 3, whose output pair is device channels 5 and
+        6, and the given markers. */
+    void saveOneStemLibrary (double seconds, juce::File stem = {}, juce::Array<TV2DataSets::MarkerEventStruct> markers = {})
     {
-        const auto stem = testkit::writeSineFile (scratch().getChildFile ("stem.wav"), testkit::AudioFileKind::wav,
-                                                  { 48000.0, 2, seconds, toneFrequency, toneAmplitude, 24 });
+        if (stem == juce::File())
+            stem = testkit::writeSineFile (scratch().getChildFile ("stem.wav"), testkit::AudioFileKind::wav,
+                                           { 48000.0, 2, seconds, toneFrequency, toneAmplitude, 24 });
 
         PluginProjectAudioProcessor processor;
         processor.addNewSetList ("Gig");
@@ -99,6 +101,8 @@ protected:
             song.subGroups[(size_t) i].ID = i;
         song.subGroups[subgroupIndex].Channel1 = firstOutputChannel;
         song.subGroups[subgroupIndex].Channel2 = firstOutputChannel + 1;
+        for (auto& marker : markers)
+            song.markers.add (marker);
 
         processor.setLists.getLast().songs.add (std::move (song));
         processor.selectSongByID (1);
@@ -289,4 +293,119 @@ TEST_F (JackEndToEndTest, TheAudioThreadNeverWaitsForTheMessageThread)
     const auto afterChanges = counter.blocks.load();
     EXPECT_TRUE (testkit::pumpUntil ([&] { return counter.blocks.load() > afterChanges + 20; }, 3000));
     holder.deviceManager.removeAudioCallback (&counter);
+}
+
+// A loop made by a jump marker (from 1 s back to 0.5 s) on the real device: the
+// recording of the subgroup's pair holds every frame of the stem in order,
+// each pass cut at the marker's sample and going on from the target at the
+// next, with no gap, repeat or silence. A take in which the device reported
+// a late cycle or a strip's refill came late (a loaded machine) is recorded
+// again; if every take had one, the only other breaks allowed are whole
+// device cycles that the recorder missed (also across the jump) or got twice,
+// or that the server ran without the program.
+TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
+{
+    constexpr float level = 0.5f;
+    const auto stem = testkit::writeCountingStem (scratch().getChildFile ("counting.wav"), 48000.0, 4.0, level);
+
+    TV2DataSets::MarkerEventStruct marker;
+    marker.Time = 1.0;
+    marker.jumpEvent = true;
+    marker.jumpToWhat = 0;
+    marker.jumpToSeconds = 0.5;
+    saveOneStemLibrary (4.0, stem, { marker });
+
+    auto window = startOnJack();
+    auto& engine = engineOf (*window);
+    auto* device = window->getPluginHolder()->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (engine.getSampleRate(), 48000.0);
+    buildMixer (engine);
+    auto& strip = *engine.strips.getFirst();
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return strip.streamer.arePreReadsReady(); }));
+    engine.Transport (true);
+    testkit::pumpFor (300);
+
+    // The marker fires two samples before its own (48000), on 47998.
+    constexpr juce::int64 lastFrame = 47998, target = 24000;
+    const auto period = device->getCurrentBufferSizeSamples();
+
+    constexpr int maxTakes = 8;
+    for (int take = 1; take <= maxTakes; ++take)
+    {
+        SCOPED_TRACE ("take " + juce::String (take));
+        const juce::StringArray ports { "JUCEJack:out_5", "JUCEJack:out_6" };
+        const auto xrunsBefore = device->getXRunCount();
+        const auto lateRefillsBefore = strip.streamer.getLateRefills();
+        testkit::JackPortRecorder recorder;
+        ASSERT_TRUE (recorder.start (scratch().getChildFile ("loop.wav"), ports, 2));
+        testkit::pumpUntil ([&] { return ! recorder.isRecording(); }, 10000);
+        ASSERT_TRUE (recorder.waitUntilDone (1000));
+        ASSERT_FALSE (recorder.getOutput().containsIgnoreCase ("overrun")) << recorder.getOutput();
+        const auto lateRefills = strip.streamer.getLateRefills() - lateRefillsBefore;
+        const auto clean = device->getXRunCount() == xrunsBefore && lateRefills == 0;
+        if (! clean && take < maxTakes)
+            continue;
+
+        const auto recorded = recorder.read();
+        ASSERT_EQ (recorded.getNumChannels(), 2);
+        ASSERT_GE (recorded.getNumSamples(), 2 * 48000 - 4096);
+
+        const auto recordedFrame = [&] (int k)
+        { return std::llround (testkit::countedFrame (recorded.getSample (0, k), recorded.getSample (1, k), level)); };
+
+        // Cycles that the server ran without the program (below) may come
+        // first too.
+        int first = 0;
+        while (! clean && first + period <= recorded.getNumSamples() && recorded.getMagnitude (first, period) == 0.0f)
+            first += period;
+        ASSERT_LT (first, recorded.getNumSamples()) << "the recording holds the stem";
+
+        int jumps = 0;
+        auto previous = recordedFrame (first);
+        for (int k = first + 1; k < recorded.getNumSamples(); ++k)
+        {
+            const auto frame = recordedFrame (k);
+            if (frame == previous + 1)
+            {
+                previous = frame;
+                continue;
+            }
+
+            // A cycle the server ran without the program (it came too late).
+            if (! clean && k % period == 0 && k + period <= recorded.getNumSamples()
+                && recorded.getMagnitude (k, period) == 0.0f)
+            {
+                k += period - 1;
+                continue;
+            }
+
+            // A cycle the recorder missed (also one across the jump) or got
+            // twice (the same frames as the cycle before).
+            auto lostOrRepeatedCycles = false;
+            if (! clean && k % period == 0)
+            {
+                auto reached = previous;
+                for (int step = 1; step <= recorded.getNumSamples() && ! lostOrRepeatedCycles; ++step)
+                {
+                    reached = reached == lastFrame ? target : reached + 1;
+                    lostOrRepeatedCycles = step % period == 1 && step > 1 && reached == frame;
+                }
+                lostOrRepeatedCycles = lostOrRepeatedCycles || (k >= period && frame == recordedFrame (k - period));
+            }
+            if (! lostOrRepeatedCycles)
+            {
+                ASSERT_EQ (previous, lastFrame) << "sample " << k << " of the recording, frame " << frame;
+                ASSERT_EQ (frame, target) << "sample " << k << " of the recording";
+                ++jumps;
+            }
+            previous = frame;
+        }
+
+        EXPECT_GE (jumps, clean ? 3 : 1) << "a pass every 0.5 s";
+        EXPECT_EQ (lateRefills, 0);
+        break;
+    }
+
+    EXPECT_EQ (engine.getMarkerJumpsFallenBack(), 0);
 }

@@ -1,4 +1,5 @@
 #include "support/AllocationCounter.h"
+#include "support/AudioThreadWatch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,7 @@ thread_local long allocations = 0;
 
 void* allocate (std::size_t size)
 {
+    // The watch of real-time code counts this at malloc, which it wraps.
     if (countingDepth > 0)
         ++allocations;
     if (void* p = std::malloc (size == 0 ? 1 : size))
@@ -22,6 +24,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (countingDepth > 0)
         ++allocations;
+    testkit::AudioThreadWatch::noteAllocation();
     const auto a = std::max<std::size_t> ((std::size_t) alignment, sizeof (void*));
     void* p = nullptr;
     if (posix_memalign (&p, a, size == 0 ? 1 : size) == 0)

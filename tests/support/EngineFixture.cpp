@@ -6,7 +6,7 @@ using namespace TV2DataSets;
 
 namespace testkit
 {
-Engine::Engine (int block)
+Engine::Engine (int block, double deviceRate) : sampleRate (deviceRate)
 {
     processor = std::make_unique<PluginProjectAudioProcessor>();
     processor->addNewSetList ("Gig");
@@ -15,7 +15,7 @@ Engine::Engine (int block)
     s.UUID = juce::Uuid().toString();
     song = &processor->setLists.getLast().songs.add (std::move (s));
     processor->selectSongByID (1);
-    processor->prepareToPlay (rate, block);
+    processor->prepareToPlay (sampleRate, block);
     processor->numDeviceOutputs = deviceChannels;
     for (int g = 0; g < 8; ++g)
     {
@@ -56,7 +56,7 @@ void Engine::setGroup (int g, int channel1, int channel2, float volume)
 void Engine::start (double lengthSeconds)
 {
     song->maxLength = lengthSeconds;
-    processor->songLengthSamples = (juce::uint64) (lengthSeconds * rate);
+    processor->songLengthSamples = (juce::uint64) (lengthSeconds * sampleRate);
     processor->Transport (true);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// An engine for tests: a processor prepared for 48 kHz and 256-sample
-// blocks on an 8-channel device, with one current song whose subgroups are
+// An engine for tests: a processor prepared for 48 kHz (or another rate) and
+// 256-sample blocks (or others) on an 8-channel device, with one current song whose subgroups are
 // bound to the engine's, and generated stems to play.
 
 #include "support/TestKit.h"
@@ -26,7 +26,7 @@ struct Engine
     static constexpr int blockSize = 256;
     static constexpr int deviceChannels = 8;
 
-    explicit Engine (int block = blockSize);
+    explicit Engine (int block = blockSize, double deviceRate = rate);
     ~Engine();
 
     /** A track of the song playing file into subGroups, with its strip. */
@@ -43,8 +43,9 @@ struct Engine
     /** The editor's messages so far, without those of audio preparation. */
     juce::StringArray editorMessages (int settleMs = 30);
 
-    double positionSeconds() const { return processor->playPosition.load() / rate; }
+    double positionSeconds() const { return processor->playPosition.load() / sampleRate; }
 
+    const double sampleRate;
     std::unique_ptr<PluginProjectAudioProcessor> processor;
     TV2DataSets::SongStructure* song = nullptr;
     MessageLog log;

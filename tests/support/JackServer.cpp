@@ -200,14 +200,22 @@ bool JackPortRecorder::start (const juce::File& wavFile, const juce::StringArray
     file = wavFile;
     file.deleteFile();
 
-    juce::StringArray arguments { "jack_rec", "-f", file.getFullPathName(), "-d", juce::String (seconds), "-b", "32" };
+    // A ring buffer for the whole recording, so that a busy machine delaying
+    // the tool's disk thread loses nothing.
+    const auto bufferFrames = juce::nextPowerOfTwo (juce::jmax (16384, (seconds + 1) * 48000));
+    juce::StringArray arguments { "jack_rec", "-f", file.getFullPathName(), "-d", juce::String (seconds), "-b", "32",
+                                  "-B", juce::String (bufferFrames) };
     arguments.addArray (ports);
     return process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
 }
 
 bool JackPortRecorder::waitUntilDone (int timeoutMs)
 {
-    return process.waitForProcessToFinish (timeoutMs) && process.getExitCode() == 0 && file.existsAsFile();
+    if (! process.waitForProcessToFinish (timeoutMs))
+        return false;
+
+    output = process.readAllProcessOutput();
+    return process.getExitCode() == 0 && file.existsAsFile();
 }
 
 juce::AudioBuffer<float> JackPortRecorder::read (double* sampleRate) const

@@ -76,9 +76,13 @@ public:
     /** The recorded channels, or an empty buffer when none could be read. */
     juce::AudioBuffer<float> read (double* sampleRate = nullptr) const;
 
+    /** What the tool said, once it is done (it reports lost blocks there). */
+    const juce::String& getOutput() const noexcept { return output; }
+
 private:
     juce::ChildProcess process;
     juce::File file;
+    juce::String output;
 };
 
 /** The dominant frequency of a channel section, from its rising zero crossings. */

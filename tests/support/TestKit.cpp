@@ -122,4 +122,27 @@ juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>&
     juce::WavAudioFormat wav;
     return writeBuffer (file, wav, buffer, sampleRate, bitsPerSample, 0);
 }
+
+namespace
+{
+    constexpr double countingScale = 8388608.0; // 2^23: frames stay exact up to 2^24
+}
+
+juce::File writeCountingStem (const juce::File& file, double sampleRate, double seconds, float level)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        buffer.setSample (0, i, (float) ((double) (i + 1) / countingScale));
+        buffer.setSample (1, i, level);
+    }
+    return writeWavFile (file, buffer, sampleRate, 32);
+}
+
+double countedFrame (float left, float right, float level)
+{
+    if (right == 0.0f)
+        return -1.0;
+    return (double) left / (double) right * (double) level * countingScale - 1.0;
+}
 } // namespace testkit

@@ -60,4 +60,14 @@ juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const Sine
 /** Writes the given buffer as a WAV file. */
 juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
                          double sampleRate, int bitsPerSample = 24);
+
+/** A stereo 32-bit float WAV whose left channel counts its frames, (f + 1) /
+    2^23 at frame f, and whose right channel holds level throughout. A gain
+    that treats both sides alike keeps left / right, so countedFrame() names
+    the frame that any output sample came from. */
+juce::File writeCountingStem (const juce::File& file, double sampleRate, double seconds, float level);
+
+/** The stem frame of an output sample of a counting stem (fractional for an
+    interpolated one); -1 for silence. */
+double countedFrame (float left, float right, float level);
 } // namespace testkit

@@ -1,6 +1,13 @@
+#include "support/AudioThreadWatch.h"
 #include "support/TestKit.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace testkit;
 
@@ -58,4 +65,40 @@ TEST (TestKit, PumpUntilRunsPostedMessagesAndTimesOut)
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (pumpUntil ([] { return false; }, 100));
     EXPECT_GE (juce::Time::getMillisecondCounter() - start, 100u);
+}
+
+// The watch of real-time code counts allocations (operator new and the C
+// allocator) and mutex locks on the watched thread, and nothing that another
+// thread does.
+TEST (TestKit, AudioThreadWatchCountsAllocationsAndLocksOfItsThread)
+{
+    std::mutex mutex;
+    std::atomic<bool> go { false };
+    std::thread other ([&]
+                       {
+                           while (! go.load())
+                               std::this_thread::yield();
+                           std::vector<int> values (100);
+                           const std::lock_guard<std::mutex> lock (mutex);
+                       });
+
+    const AudioThreadWatch watch;
+
+    ::operator delete (::operator new (16));
+    void* block = std::malloc (16);
+    block = std::realloc (block, 64);
+    std::free (block);
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+    }
+    {
+        const juce::CriticalSection section;
+        const juce::ScopedLock sl (section);
+    }
+
+    go = true;
+    other.join();
+
+    EXPECT_EQ (watch.allocations(), 3);
+    EXPECT_EQ (watch.mutexLocks(), 2);
 }
