@@ -14,7 +14,6 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include <hwy/highway.h>
-#include <hwy/contrib/math/math-inl.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace StripLanesKernel
@@ -123,6 +122,53 @@ struct BandFilter
         return hn::IfThenElse (flat, x, hn::Add (x, hn::Mul (G, s2)));
     }
 };
+
+/** The compressor's gain, x ^ p for x above 1 and p from -1 to 0, as
+    2 ^ (p log2 x). The logarithm takes x apart into its exponent and a
+    mantissa m between sqrt (1/2) and sqrt (2), whose logarithm comes from
+    the series ln m = 2 (s + s^3/3 + s^5/5 + s^7/7), s = (m - 1) / (m + 1)
+    (|s| < 0.172, so the terms left out stay below 3e-8); the power splits
+    into 2 ^ j, j the nearest whole number, and 2 ^ r, |r| <= 1/2, from its
+    Taylor series to the seventh power (error below 6e-9). Together about
+    1e-7 relative for the x and p the compressor sees, a fraction of what
+    float arithmetic keeps of p log2 x anyway, at about half the work of
+    the general logarithm and exponential (no special values to handle:
+    x is a level over a threshold). Other x give finite values that the
+    caller does not use. */
+HWY_INLINE V CompressorPower (D d, V x, V p)
+{
+    const hn::RebindToSigned<D> di;
+    const auto one = hn::Set (d, 1.0f);
+
+    // x = 2^k m.
+    const auto sqrtHalfBits = hn::Set (di, 0x3f3504f3);
+    const auto shifted = hn::Sub (hn::BitCast (di, x), sqrtHalfBits);
+    const auto k = hn::ConvertTo (d, hn::ShiftRight<23> (shifted));
+    const auto m = hn::BitCast (d, hn::Add (hn::And (shifted, hn::Set (di, 0x007fffff)), sqrtHalfBits));
+
+    const auto s = hn::Div (hn::Sub (m, one), hn::Add (m, one));
+    const auto z = hn::Mul (s, s);
+    auto series = hn::MulAdd (z, hn::Set (d, 1.0f / 7.0f), hn::Set (d, 1.0f / 5.0f));
+    series = hn::MulAdd (series, z, hn::Set (d, 1.0f / 3.0f));
+    series = hn::MulAdd (series, z, one);
+    const auto twoOverLn2 = hn::Set (d, 2.8853900817779268f); // 2 / ln 2
+    const auto log2x = hn::MulAdd (hn::Mul (s, series), twoOverLn2, k);
+
+    // 2^y = 2^j 2^r; y stays above the smallest normal power.
+    const auto y = hn::Max (hn::Mul (p, log2x), hn::Set (d, -126.0f));
+    const auto j = hn::Round (y);
+    const auto t = hn::Mul (hn::Sub (y, j), hn::Set (d, 0.6931471805599453f)); // r ln 2
+    auto taylor = hn::MulAdd (t, hn::Set (d, 1.0f / 5040.0f), hn::Set (d, 1.0f / 720.0f));
+    taylor = hn::MulAdd (taylor, t, hn::Set (d, 1.0f / 120.0f));
+    taylor = hn::MulAdd (taylor, t, hn::Set (d, 1.0f / 24.0f));
+    taylor = hn::MulAdd (taylor, t, hn::Set (d, 1.0f / 6.0f));
+    taylor = hn::MulAdd (taylor, t, hn::Set (d, 0.5f));
+    taylor = hn::MulAdd (taylor, t, one);
+    taylor = hn::MulAdd (taylor, t, one);
+
+    const auto scale = hn::ShiftLeft<23> (hn::ConvertTo (di, j));
+    return hn::BitCast (d, hn::Add (hn::BitCast (di, taylor), scale));
+}
 
 //==============================================================================
 /** Up to Lanes() strips through their chains, numSamples frames. */
@@ -233,7 +279,7 @@ void ProcessPack (const StripLanes::Strip* strips, size_t n, int numSamples)
                 return;
             const auto x = hn::Load (d, l), y = hn::Load (d, r);
             const auto envelope = compLevel.follow (monoLevel (x, y));
-            const auto power = hn::Exp (d, hn::Mul (compExponent, hn::Log (d, hn::Div (envelope, compThreshold))));
+            const auto power = CompressorPower (d, hn::Div (envelope, compThreshold), compExponent);
             compGain = hn::IfThenElse (hn::AndNot (hn::Ge (compThreshold, envelope), active), power, one);
             const auto factor = hn::IfThenElse (applyComp, hn::Mul (compGain, makeup), one);
             hn::Store (hn::Mul (x, factor), d, l);

@@ -15,9 +15,10 @@
     its strip, with the same operations in the same order (no fused
     multiply-adds), so its samples are the same to the bit, with one
     exception: the compressor's gain, (envelope / threshold) ^ (1/ratio - 1),
-    comes from a vector logarithm and exponential instead of the C library's
-    power function, which makes it differ in its last bits, and the samples
-    after it by about as much. Within one machine the lanes give the same
+    comes from a short logarithm and exponential of its own in the lanes
+    (fused multiply-adds where the processor has them) instead of the C
+    library's power function, which makes it differ in its last bits, and
+    the samples after it by about as much. Within one machine the lanes give the same
     samples whichever pack a strip lands in and whatever thread renders it.
 
     Settings are taken once per block, as processBlock() takes them. Audio

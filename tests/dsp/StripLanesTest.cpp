@@ -136,7 +136,7 @@ struct BestInstructionSetAfterwards
 // changed, states reset and equalisers switched between blocks. Each strip
 // in lanes is compared with its own scalar chain fed the same frames: within
 // 1e-6 (relative above full scale) for everything but the compressor, whose
-// gain comes from a vector logarithm and exponential and stays within
+// gain comes from a logarithm and exponential of its own and stays within
 // 0.001 dB; the samples of a strip whose compressor has worked stay within
 // 1e-5, what that gain's last bits allow. The same strips rendered one per pack give the same samples to
 // the bit: no lane sees another.
