@@ -279,7 +279,9 @@ TEST_F (StripStreamer, PositioningPlaysFromThere)
     {
         SCOPED_TRACE (c.seconds);
         streamer.setSamplePositionInSeconds (c.seconds);
-        EXPECT_EQ (streamer.getFilePosition(), c.frame);
+        // The streaming thread, woken at once, may already be reading the
+        // next buffer: the frame played next is the one to look at.
+        EXPECT_EQ (streamer.getPlayFrame(), c.frame);
         EXPECT_EQ (streamer.getReadIndex(), 0.0);
 
         const auto frames = 60000; // past the next exchange
