@@ -25,6 +25,12 @@ double timeSeconds (const std::function<void()>& fn);
     what an idle machine gives, where the wall clock does not. */
 double processCpuSeconds();
 
+/** The middle value (the upper one of the two middle values of an even count). */
+double median (std::vector<double> values);
+
+/** The largest value. */
+double maximum (const std::vector<double>& values);
+
 /** The value below which the given fraction of values lies (0 for none). */
 double percentile (std::vector<double> values, double fraction);
 

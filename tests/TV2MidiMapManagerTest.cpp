@@ -293,31 +293,10 @@ TEST_F (TV2MidiMapManagerTest, AFailedExportKeepsTheOldFile)
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_TRUE (exported.replaceWithText ("the old export"));
 
-    auto runChattr = [&folder] (const char* flag)
-    {
-        juce::ChildProcess chattr;
-        return chattr.start (juce::StringArray { "chattr", flag, folder.getFullPathName() })
-               && chattr.waitForProcessToFinish (5000) && chattr.getExitCode() == 0;
-    };
-    auto writable = [&folder]
-    {
-        const auto probe = folder.getChildFile ("probe");
-        const auto created = probe.create().wasOk();
-        probe.deleteFile();
-        return created;
-    };
-
-    folder.setReadOnly (true);
-    if (writable() && ! (runChattr ("+i") && ! writable()))
-    {
-        runChattr ("-i");
-        folder.setReadOnly (false);
+    testkit::ReadOnlyFolder locked (folder);
+    if (! locked.isLocked())
         GTEST_SKIP() << "this machine cannot make a folder read-only for this user";
-    }
 
     EXPECT_FALSE (map.exportToFile (exported));
     EXPECT_EQ (exported.loadFileAsString(), "the old export");
-
-    runChattr ("-i");
-    folder.setReadOnly (false);
 }

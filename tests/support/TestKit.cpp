@@ -1,6 +1,7 @@
 #include "support/TestKit.h"
 
 #include <cstdlib>
+#include <map>
 
 namespace testkit
 {
@@ -56,6 +57,38 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 void pumpFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+ReadOnlyFolder::ReadOnlyFolder (const juce::File& f) : folder (f)
+{
+    folder.setReadOnly (true);
+    if (isWritable())
+        immutable = runChattr ("+i");
+
+    locked = ! isWritable();
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (immutable)
+        runChattr ("-i");
+
+    folder.setReadOnly (false);
+}
+
+bool ReadOnlyFolder::isWritable() const
+{
+    const auto probe = folder.getChildFile ("probe");
+    const auto created = probe.create().wasOk();
+    probe.deleteFile();
+    return created;
+}
+
+bool ReadOnlyFolder::runChattr (const char* flag) const
+{
+    juce::ChildProcess chattr;
+    return chattr.start (juce::StringArray { "chattr", flag, folder.getFullPathName() })
+           && chattr.waitForProcessToFinish (5000) && chattr.getExitCode() == 0;
 }
 
 float sineSample (const SineSpec& tone, int /*channel*/, juce::int64 index)
@@ -121,6 +154,32 @@ juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>&
 {
     juce::WavAudioFormat wav;
     return writeBuffer (file, wav, buffer, sampleRate, bitsPerSample, 0);
+}
+
+//==============================================================================
+namespace
+{
+    std::map<juce::String, std::function<int (const juce::StringArray&)>>& childPrograms()
+    {
+        static std::map<juce::String, std::function<int (const juce::StringArray&)>> programs;
+        return programs;
+    }
+} // namespace
+
+ChildProgram::ChildProgram (const char* name, std::function<int (const juce::StringArray&)> main)
+{
+    childPrograms()[name] = std::move (main);
+}
+
+int runChildProgram (const juce::String& name, const juce::StringArray& arguments)
+{
+    const auto found = childPrograms().find (name);
+    return found != childPrograms().end() ? found->second (arguments) : 127;
+}
+
+juce::File testExecutable()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 }
 
 namespace

@@ -38,6 +38,28 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 /** Runs the message loop for a while. */
 void pumpFor (int milliseconds);
 
+/** Makes a folder unwritable while it lives, also for root: read-only
+    permissions first, then the immutable attribute when they are not enough.
+    Undone on destruction. isLocked() is false where this machine cannot
+    lock a folder for this user; such a test should skip. */
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder (const juce::File& folder);
+    ~ReadOnlyFolder();
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    bool isWritable() const;
+    bool runChattr (const char* flag) const;
+
+    juce::File folder;
+    bool locked = false, immutable = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ReadOnlyFolder)
+};
+
 enum class AudioFileKind { wav, aiff, flac, ogg };
 
 struct SineSpec
@@ -60,6 +82,21 @@ juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const Sine
 /** Writes the given buffer as a WAV file. */
 juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
                          double sampleRate, int bitsPerSample = 24);
+
+/** A program that tests start as a child process: the test executable run
+    with "--child=<name>" followed by the arguments. Registered by a static
+    ChildProgram in the test file that uses it. The child has the framework
+    initialised and its message thread, and ends with the function's result. */
+struct ChildProgram
+{
+    ChildProgram (const char* name, std::function<int (const juce::StringArray& arguments)> main);
+};
+
+/** Runs the child program registered under name; called by the test main. */
+int runChildProgram (const juce::String& name, const juce::StringArray& arguments);
+
+/** The test executable itself, for starting child programs. */
+juce::File testExecutable();
 
 /** A stereo 32-bit float WAV whose left channel counts its frames, (f + 1) /
     2^23 at frame f, and whose right channel holds level throughout. A gain
