@@ -19,6 +19,7 @@
 #include "dsp/AnalyzerCore.h"
 #include "dsp/CVrnReverb.h"
 #include "dsp/LevelFollower.h"
+#include "dsp/StripLanes.h"
 #include "engine/MidiFileSynthTarget.h"
 #include "engine/MultiMidiOut.h"
 #include "engine/VrnMidiFilePlayer.h"
@@ -548,7 +549,7 @@ public:
 
     // Destroyed first, so that no job outlives what it works on.
     TV2ThreadPool groupPool { "TV2GroupsThreadPool", 8 };
-    TV2ThreadPool stripPool { "TV2ChannelStripThreadPool", juce::SystemStats::getNumCpus() };
+    TV2ThreadPool stripPool { "TV2ChannelStripThreadPool", TV2ThreadPool::availableCores() };
 
     /** The MIDI-file player's outputs: one event to the MIDI-file output
         (a port or the synthesiser, as "MidifileOutPortIndex" says), and
@@ -606,6 +607,7 @@ private:
     // startSample of the device buffer (at most the prepared block size).
     void renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void renderAndMixStrips (int numSamples, bool multithreaded);
+    void renderStripPack (int pack, int numSamples) noexcept;
     void mixStrip (TVChannelStripCore& strip, int numSamples);
     void runTransport (int numSamples, bool stripsRendered);
     void renderEffects (int numSamples);
@@ -660,6 +662,11 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> stripRenderStamps;
     int numStripRenderStamps = 0;
     std::uint32_t blockStamp = 0; // audio thread
+
+    // The strips render in packs, one strip in each SIMD lane (StripLanes):
+    // a pack is one job of the strip pool.
+    static constexpr int maxStripsPerPack = 64;
+    const int stripsPerPack = juce::jlimit (1, maxStripsPerPack, StripLanes::lanesPerPack());
 
     // Seeks (each arms the markers again) and marker jumps: counted by the
     // message thread and compared by the audio thread with what it has seen.

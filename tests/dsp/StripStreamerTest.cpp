@@ -283,10 +283,9 @@ TEST_F (StripStreamer, PositioningPlaysFromThere)
     {
         SCOPED_TRACE (c.seconds);
         streamer.setSamplePositionInSeconds (c.seconds);
-        // The front buffer was read from the frame (the running streaming
-        // thread may already have read the second after it).
-        const auto lastRead = streamer.getFilePosition();
-        EXPECT_TRUE (lastRead == c.frame || lastRead == c.frame + streamer.getHalfBufferFrames()) << lastRead;
+        // The streaming thread, woken at once, may already be reading the
+        // next buffer: the frame played next is the one to look at.
+        EXPECT_EQ (streamer.getPlayFrame(), c.frame);
         EXPECT_EQ (streamer.getReadIndex(), 0.0);
 
         const auto frames = 60000; // past the next exchange
@@ -777,4 +776,59 @@ TEST_F (StripStreamer, JumpTargetsAreDistinctFramesUpToTheLimit)
     EXPECT_FALSE (streamer.canJumpTo (0.1 * (TVStripStreamer::maxJumpTargets - 1) + 0.01)) << "one too many";
     EXPECT_EQ (streamer.getPreReadBytes(),
                (size_t) TVStripStreamer::maxJumpTargets * 2 * (size_t) (streamer.getPreReadFrames() + 1) * sizeof (float));
+}
+
+//==============================================================================
+// Reads in blocks of any size give the file's frames: runs copied up to a
+// buffer's end go on in the next buffer, also when a block straddles the
+// exchange, and the interpolated path gives what it gives frame by frame.
+TEST_F (StripStreamer, BlocksOfAnySizeReadTheSameFrames)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("blocks.wav"), 2, 3.0, 48000.0);
+    const auto slow = writeDistinctChannels (scratch().getChildFile ("blocks441.wav"), 2, 3.0, 44100.0);
+    constexpr int frames = 100003; // two exchanges, and a part of a block at the end
+
+    TVStripStreamer byFrame (urlOf (slow), deviceRate, "t");
+    byFrame.setSamplePositionInSeconds (0.25);
+    byFrame.setRunning (true);
+    const auto interpolated = render (byFrame, frames, true, 1);
+
+    for (const int blockSize : { 7, 256, 1031, 48001 })
+    {
+        SCOPED_TRACE (blockSize);
+        TVStripStreamer streamer (urlOf (file), deviceRate, "t");
+        streamer.setSamplePositionInSeconds (0.25);
+        streamer.setRunning (true);
+        const auto out = render (streamer, frames, true, blockSize);
+        EXPECT_EQ (countDifferences (out.left, referenceFrames (file, 0, 12000, frames)), 0);
+        EXPECT_EQ (countDifferences (out.right, referenceFrames (file, 1, 12000, frames)), 0);
+
+        TVStripStreamer resampled (urlOf (slow), deviceRate, "t");
+        resampled.setSamplePositionInSeconds (0.25);
+        resampled.setRunning (true);
+        const auto blocks = render (resampled, frames, true, blockSize);
+        EXPECT_EQ (countDifferences (blocks.left, interpolated.left), 0);
+        EXPECT_EQ (countDifferences (blocks.right, interpolated.right), 0);
+    }
+}
+
+// A running streamer with nothing to read sleeps until it is asked: over a
+// few hundred milliseconds its thread wakes only for the requests made (a
+// thread that looked every 10 ms would wake dozens of times), and a refill
+// asked for afterwards still comes.
+TEST_F (StripStreamer, AnIdleStreamingThreadSleepsUntilAsked)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("idle.wav"), 1, 4.0, 48000.0);
+    TVStripStreamer streamer (urlOf (file), deviceRate, "t");
+    streamer.setSamplePositionInSeconds (0.0);
+    streamer.setRunning (true);
+    ASSERT_TRUE (waitForRefill (streamer));
+
+    const auto before = streamer.getStreamingWakeUps();
+    juce::Thread::sleep (400);
+    EXPECT_LE (streamer.getStreamingWakeUps() - before, 2);
+
+    render (streamer, 96000);
+    EXPECT_TRUE (waitForRefill (streamer));
+    EXPECT_EQ (streamer.getLateRefills(), 0);
 }
