@@ -23,9 +23,21 @@ public:
         a current song or such a song. */
     bool selectPrevOrNextSong (int direction);
 
-    /** A track command on the track with this ID of the current song ("EDIT"
-        shows it in the track-edit panel); they come with the track commands. */
+    /** A track command on the track with this ID of the current song; the
+        mixer page carries them out (MixerPage::doTrackAction). */
     void doTrackAction (int trackID, const juce::String& command);
+
+    /** The mixer's save button: with a current song, asks "SAVE SONG?" and
+        on OK saves it (saveSongConfirmed). */
+    void askToSaveSong();
+
+    /** The answer to "SAVE SONG?" for the song with this UUID, if it is
+        still the current song. OK: every track's equaliser text is taken
+        from its strip and the song with its tracks (their order included)
+        is written in the background; the modified mark is cleared only
+        once the file has been written. Cancel: the file buttons show the
+        song's mark again. */
+    void saveSongConfirmed (const juce::String& songUUID, bool ok);
 
 private:
     JUCE_DECLARE_NON_COPYABLE (SongPage)
