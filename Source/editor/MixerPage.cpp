@@ -99,32 +99,11 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                       true);
 
     // Every suffix ends the dispatch, matched or not.
-    const auto routing = [this] (VrnCustomComboBox* list, bool effects)
-    {
-        return [this, list, effects] (const UiEvent&)
-        {
-            if (list == nullptr || engine().getCurrentSong() == nullptr)
-                return;
-
-            auto groups = list->getSelectedIDs();
-            if (groups.isEmpty())
-            {
-                groups.add (0);
-                list->setSelectedIDs (groups);
-            }
-
-            if (effects)
-                engine().setEffectSubOutputs (groups);
-            else
-                engine().setMetronomeSubOutputs (groups);
-        };
-    };
-
     routes.addPrefix (UiRow::mixerLists, "cmb_Mixer",
                       SuffixBranch (Chain::stop)
                           .on ("SongName", [this] (const UiEvent& e) { pages().song->doSongAction ((int) e.value, "SELECT"); })
-                          .on ("Effects_SubGroup", [=] (const UiEvent& e) { routing (effectsSubGroups, true) (e); })
-                          .on ("Click_SubGroup", [=] (const UiEvent& e) { routing (clickSubGroups, false) (e); }));
+                          .on ("Effects_SubGroup", [this] (const UiEvent&) { routingListChanged (*effectsSubGroups); })
+                          .on ("Click_SubGroup", [this] (const UiEvent&) { routingListChanged (*clickSubGroups); }));
 
     const auto groupIndex = [this] (const juce::String& argument, int& index)
     {
@@ -207,6 +186,21 @@ void MixerPage::SetSongAsModified (TV2DataSets::SongStructure& song)
     pages().setList->updateSongCard (song.ID);
 }
 
+void MixerPage::routingListChanged (VrnCustomComboBox& list)
+{
+    auto selected = list.getSelectedIDs();
+    if (selected.isEmpty())
+    {
+        selected.add (0);
+        list.setSelectedIDs (selected);
+    }
+
+    if (&list == clickSubGroups)
+        engine().setMetronomeSubOutputs (selected);
+    else
+        engine().setEffectSubOutputs (selected);
+}
+
 //==============================================================================
 /*  The whole page follows the current song. The audio thread is kept out
     (processing suspended, isLoading raised) from before the old strips go
@@ -285,7 +279,9 @@ void MixerPage::CreateMixer()
 
     // The song's length comes from the strips just opened; the timeline
     // shows it, and playback starts where the options say.
-    e.refreshSongLength();
+    // The metronome takes the song's tempo and metre with its length.
+    if (e.refreshSongLength() > 0.0)
+        e.configureMetronomeForSong();
     pages().timeline->showSong();
 
     const auto restoreCursor = e.GetGlobalOption ("RestoreCursorPosition", "0") != "0";
@@ -301,7 +297,7 @@ void MixerPage::CreateMixer()
 void MixerPage::deleteStrips()
 {
     if (auto* trackEdit = pages().trackEdit.get())
-        trackEdit->selectedStrip = nullptr;
+        trackEdit->showStrip (nullptr);
 
     // Reordering, the selection and the waveform go with the strips.
     trackSwapMode = false;
@@ -477,3 +473,27 @@ void MixerPage::setEqParametersFromCSVString (TVChannelStrip* strip, const juce:
         strip->equalizer->setEqParametersFromCSVString (text);
 }
 
+/*  The track-edit page shows the track: its strip alone is highlighted and
+    shows its equaliser there, and the engine's selected track (the
+    analyzer's and the channel presets') becomes this one. */
+void MixerPage::editTrack (int trackId)
+{
+    TVChannelStrip* edited = nullptr;
+    for (auto* strip : channelStrips)
+    {
+        const bool isThis = strip->track->ID == trackId;
+        strip->isSelected = isThis;
+        strip->repaint();
+        if (strip->equalizer != nullptr)
+            strip->equalizer->setVisible (isThis);
+        if (isThis)
+            edited = strip;
+    }
+
+    if (edited == nullptr)
+        return;
+
+    if (auto* trackEdit = pages().trackEdit.get())
+        trackEdit->showStrip (edited);
+    navigation().showPage ("panel_track");
+}

@@ -9,7 +9,6 @@
 #include "engine/TV2EngineControl.h"
 #include "library/LocalMediaFile.h"
 #include "ui/PluginUI.h"
-#include "widgets/Analyzer.h"
 #include "widgets/VrnCustomComboBox.h"
 
 #include <algorithm>
@@ -93,30 +92,12 @@ void MixerPage::doTrackAction (int trackId, const juce::String& command)
     }
     else if (command == "EDIT")
     {
-        auto& trackEdit = *pages().trackEdit;
-        for (auto* strip : channelStrips)
-        {
-            const bool chosen = strip->track->ID == trackId;
-            strip->isSelected = chosen;
-            strip->repaint();
-            strip->equalizer->setVisible (chosen);
-        }
-
-        // The spectrum lies over the chosen strip's equaliser.
-        if (auto* strip = findStrip (trackId))
-        {
-            trackEdit.selectedStrip = strip;
-            editor.sendActionMessage ("UpdateTrackEditPanel");
-            auto& analyzer = *trackEdit.analyzer;
-            analyzer.setBounds (strip->equalizer->getLocalBounds());
-            analyzer.setInterceptsMouseClicks (false, false);
-            strip->equalizer->addAndMakeVisible (analyzer);
-        }
-
-        engine().setSelectedTrackID (trackId);
+        // The track-edit page shows it (with the spectrum over its
+        // equaliser, as the engine's selected track) and its waveform.
+        editTrack (trackId);
+        editor.sendActionMessage ("UpdateTrackEditPanel");
         overlayTrackId = trackId;
         OverlaySelectedTrackWaveform (track);
-        navigation().showPage ("panel_track");
     }
     else if (command == "EQ_EDITED")
     {
@@ -143,9 +124,14 @@ void MixerPage::setSwapButtonLit (bool lit)
 
 void MixerPage::TrackModifyOrderStartStop (TVChannelStrip* dropped, bool start)
 {
+    // Leaving the mode always leaves it; only a song of two tracks enters it.
     auto* song = engine().getCurrentSong();
     if (song == nullptr || song->tracks.size() < 2)
+    {
+        if (! start)
+            trackSwapMode = false;
         return;
+    }
 
     trackSwapMode = start;
     for (auto* strip : channelStrips)

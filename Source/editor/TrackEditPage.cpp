@@ -100,6 +100,23 @@ void TrackEditPage::UpdateTrackEditPanel()
         trackList->setSelectedId (track.Position + 1);
 }
 
+void TrackEditPage::showStrip (TVChannelStrip* strip)
+{
+    selectedStrip = strip;
+    engine().setSelectedTrackId (strip != nullptr ? strip->track->ID : 0);
+
+    // The analyzer leaves the old strip's equaliser before that may go.
+    if (auto* parent = analyzer->getParentComponent())
+        parent->removeChildComponent (analyzer.get());
+
+    if (strip == nullptr || strip->equalizer == nullptr)
+        return;
+
+    auto& equalizer = *strip->equalizer;
+    analyzer->setBounds (equalizer.getLocalBounds());
+    equalizer.addAndMakeVisible (*analyzer);
+}
+
 double TrackEditPage::limiterLampLevel (float limiterGain) noexcept
 {
     const auto level = 1.0 - (double) limiterGain;
