@@ -98,12 +98,17 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                           .on ("SwapTracks", [this] (const UiEvent&) { TrackModifyOrderStartStop (nullptr, ! trackSwapMode); }),
                       true);
 
+    const auto routingList = [this] (const UiEvent& e)
+    {
+        if (auto* list = e.componentID.endsWithIgnoreCase ("Click_SubGroup") ? clickSubGroups : effectsSubGroups)
+            routingListChanged (*list);
+    };
+
     // Every suffix ends the dispatch, matched or not.
     routes.addPrefix (UiRow::mixerLists, "cmb_Mixer",
                       SuffixBranch (Chain::stop)
                           .on ("SongName", [this] (const UiEvent& e) { pages().song->doSongAction ((int) e.value, "SELECT"); })
-                          .on ("Effects_SubGroup", [this] (const UiEvent&) { routingListChanged (*effectsSubGroups); })
-                          .on ("Click_SubGroup", [this] (const UiEvent&) { routingListChanged (*clickSubGroups); }));
+                          .onEach ({ "Effects_SubGroup", "Click_SubGroup" }, routingList));
 
     const auto groupIndex = [this] (const juce::String& argument, int& index)
     {
@@ -494,6 +499,9 @@ void MixerPage::editTrack (int trackId)
         return;
 
     if (auto* trackEdit = pages().trackEdit.get())
+    {
         trackEdit->showStrip (edited);
+        trackEdit->UpdateTrackEditPanel();
+    }
     navigation().showPage ("panel_track");
 }
