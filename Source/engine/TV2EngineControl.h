@@ -224,6 +224,12 @@ public:
     /** The number of output channels the audio device offers. */
     virtual int getNumDeviceOutputs() const noexcept = 0;
 
+    /** A strip's dynamics back to the defaults (keeping its dynamics
+        switch), in the track and the strip; its equaliser flat, the track's
+        EqualizerData following. */
+    virtual void setDynToDefault (TVChannelStripCore* strip) = 0;
+    virtual void setEqToFlat (TVChannelStripCore* strip) = 0;
+
     /** The current song's length from its tracks and MIDI file: stores the
         song's maxLength and the engine's song end; returns maxLength in
         seconds (0 without a song). */
