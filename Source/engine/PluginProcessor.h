@@ -130,7 +130,7 @@ public:
 
     /** Appends a set list named name with the next free ID and a new UUID and
         makes it current. The current song stays as it was; nothing is saved. */
-    void addNewSetList (const juce::String& name);
+    void addNewSetList (const juce::String& name) override;
 
     /** Makes the song with this ID in the current set list current (the last
         one when IDs repeat) and applies its FX-return and click routing and
@@ -366,6 +366,13 @@ public:
     double refreshSongLength() override;
     std::vector<TV2FileManager::Notice> takePendingNotices() override;
     void setNoticeCallback (std::function<void()> callback) override;
+
+    // Set lists (PluginProcessorSetLists.cpp)
+    TV2FileManager::SetListArray& getSetLists() noexcept override { return setLists; }
+    int getCurrentSetListID() const noexcept override { return currentSetListID; }
+    void selectSetListByID (int setListID) override;
+    void resetToNoSong() override;
+    void requestSetListSave (SetListSave what, const juce::String& setListUUID = {}) override;
 
     /** The options that the audio thread consults, kept by the options store. */
     TV2OptionMirrors& getOptionMirrors() noexcept { return globalOptions->getMirrors(); }

@@ -193,4 +193,41 @@ public:
     /** Called when a notice comes up while the program runs (an empty
         function stops the calls). */
     virtual void setNoticeCallback (std::function<void()> callback) = 0;
+
+    //==============================================================================
+    // Set lists (the set-list page and the set-list commands)
+
+    /** Every set list of the library, in library order. */
+    virtual TV2FileManager::SetListArray& getSetLists() noexcept = 0;
+
+    virtual int getCurrentSetListID() const noexcept = 0;
+
+    /** Makes the set list with this ID current; the current song stays as it
+        was until a song is selected. */
+    virtual void selectSetListByID (int setListID) = 0;
+
+    /** Appends a set list named name (next free ID, a new UUID, no songs) and
+        makes it current; the current song stays as it was. */
+    virtual void addNewSetList (const juce::String& name) = 0;
+
+    /** Leaves the engine with no song: none selected, a song length of 0, the
+        position at 0, the MIDI file unloaded, the metronome at rest and the
+        delay and reverb emptied. Call with the audio thread kept out
+        (beginStripRebuild) and the strips deleted. */
+    virtual void resetToNoSong() = 0;
+
+    /** The sections of the library file that the set-list commands change. */
+    enum class SetListSave
+    {
+        added,         // the current set list, new and still without songs
+        addedWithSongs,// the current set list, new, with all its songs
+        removed,       // the set list with the given UUID is gone
+        songsReplaced, // the current set list (given UUID) with the songs it has now
+        names,         // the current set list's name and notes
+        songPositions  // the positions of the current set list's songs
+    };
+
+    /** Asks the file manager to save what changed (the selection too, except
+        for names and positions). */
+    virtual void requestSetListSave (SetListSave what, const juce::String& setListUUID = {}) = 0;
 };
