@@ -57,6 +57,36 @@ void MixerPage::pageShown (int, const juce::String& tabName)
         TrackModifyOrderStartStop (nullptr, false);
 }
 
+void MixerPage::registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages)
+{
+    ui.addIds (UiRow::mixerLists, { "cmb_Mixer_Effects_SubGroup", "cmb_Mixer_Click_SubGroup" },
+               [this] (const UiEvent& e)
+               {
+                   if (auto* list = e.componentID == "cmb_Mixer_Click_SubGroup" ? clickSubGroups : effectsSubGroups)
+                       routingListChanged (*list);
+                   return Chain::stop;
+               });
+
+    // The subgroup strips' level, mute and pitch switches.
+    messages.add (EditorMessage::MarkSongAsModified,
+                  [this] (const juce::String&) { pages().timeline->SetSongAsModified(); });
+}
+
+void MixerPage::routingListChanged (VrnCustomComboBox& list)
+{
+    auto selected = list.getSelectedIDs();
+    if (selected.isEmpty())
+    {
+        selected.add (0);
+        list.setSelectedIDs (selected);
+    }
+
+    if (&list == clickSubGroups)
+        engine().setMetronomeSubOutputs (selected);
+    else
+        engine().setEffectSubOutputs (selected);
+}
+
 //==============================================================================
 /*  The whole page follows the current song. The audio thread is kept out
     (processing suspended, isLoading raised) from before the old strips go
@@ -135,7 +165,9 @@ void MixerPage::CreateMixer()
 
     // The song's length comes from the strips just opened; the timeline
     // shows it, and playback starts where the options say.
-    e.refreshSongLength();
+    // The metronome takes the song's tempo and metre with its length.
+    if (e.refreshSongLength() > 0.0)
+        e.configureMetronomeForSong();
     pages().timeline->showSong();
 
     const auto restoreCursor = e.GetGlobalOption ("RestoreCursorPosition", "0") != "0";
@@ -151,7 +183,7 @@ void MixerPage::CreateMixer()
 void MixerPage::deleteStrips()
 {
     if (auto* trackEdit = pages().trackEdit.get())
-        trackEdit->selectedStrip = nullptr;
+        trackEdit->showStrip (nullptr);
 
     channelStrips.clear();
     engine().deleteChannelStrips();
@@ -348,4 +380,33 @@ void MixerPage::doTrackAction (int trackId, const juce::String& command)
             strip->repaint();
         }
     }
+    else if (command == "EDIT")
+    {
+        editTrack (trackId);
+    }
+}
+
+/*  The track-edit page shows the track: its strip alone is highlighted and
+    shows its equaliser there, and the engine's selected track (the
+    analyzer's and the channel presets') becomes this one. */
+void MixerPage::editTrack (int trackId)
+{
+    TVChannelStrip* edited = nullptr;
+    for (auto* strip : channelStrips)
+    {
+        const bool isThis = strip->track->ID == trackId;
+        strip->isSelected = isThis;
+        strip->repaint();
+        if (strip->equalizer != nullptr)
+            strip->equalizer->setVisible (isThis);
+        if (isThis)
+            edited = strip;
+    }
+
+    if (edited == nullptr)
+        return;
+
+    if (auto* trackEdit = pages().trackEdit.get())
+        trackEdit->showStrip (edited);
+    navigation().showPage ("panel_track");
 }

@@ -29,6 +29,7 @@ public:
 
     void attach (EditorWidgets& widgets) override;
     void pageShown (int tabIndex, const juce::String& tabName) override;
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
 
     /** Rebuilds the mixer page from the current song. */
     void CreateMixer();
@@ -77,8 +78,14 @@ public:
     /** The subgroup preset controls of the main page. */
     static const juce::StringArray groupPresetControls;
 
+    /** The effect returns' or the click's routing list changed: its
+        chosen subgroups (the first one when none is chosen) go to the
+        engine and the song. */
+    void routingListChanged (VrnCustomComboBox& list);
+
 private:
     void deleteStrips();
+    void editTrack (int trackId);
     void selectSongInLists (const juce::String& songName);
     void addStrip (TV2DataSets::TrackStructure& track);
     void placeStrips();

@@ -24,6 +24,23 @@ void TrackEditPage::attach (EditorWidgets& widgets)
     limiterLamp = widgets.find<VrnRealisticLED> ("led_ChannelDyn_LimiterLED");
 }
 
+void TrackEditPage::showStrip (TVChannelStrip* strip)
+{
+    selectedStrip = strip;
+    engine().setSelectedTrackId (strip != nullptr ? strip->track->ID : 0);
+
+    // The analyzer leaves the old strip's equaliser before that may go.
+    if (auto* parent = analyzer->getParentComponent())
+        parent->removeChildComponent (analyzer.get());
+
+    if (strip == nullptr || strip->equalizer == nullptr)
+        return;
+
+    auto& equalizer = *strip->equalizer;
+    analyzer->setBounds (equalizer.getLocalBounds());
+    equalizer.addAndMakeVisible (*analyzer);
+}
+
 double TrackEditPage::limiterLampLevel (float limiterGain) noexcept
 {
     const auto level = 1.0 - (double) limiterGain;
