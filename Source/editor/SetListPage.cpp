@@ -104,8 +104,12 @@ void SetListPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& me
 
 void SetListPage::pageShown (int, const juce::String& tabName)
 {
+    // Another page ends reordering, whatever the set list holds by now.
     if (songSwapMode && tabName != "SETLIST")
+    {
         SongModifyOrderStartStop (nullptr, false);
+        songSwapMode = false;
+    }
 
     if (tabName == "SETLIST")
         scrollToCurrentSong();
@@ -138,9 +142,6 @@ void SetListPage::CreateSetListPage()
     deleteCards();
     setListContent = std::make_unique<juce::Component>();
     setListViewport = std::make_unique<juce::Viewport> ("vpSetList");
-    if (pages().markers != nullptr)
-        pages().markers->editedMarkerIndex = -1;
-
     if (auto* swap = ui().getChildComponentByID ("btn_SetList_SwapSongs"))
         swap->setAlpha (0.75f);
 
@@ -315,6 +316,8 @@ void SetListPage::ResetMixerToNoSong (bool resumeAudio)
             list->clear();
 
     e.selectSongByID (0);
+    if (pages().markers != nullptr)
+        pages().markers->editedMarkerIndex = -1; // no song, no marker being edited
     pages().mixer->CreateMixer();
     e.beginStripRebuild();
 
