@@ -54,9 +54,10 @@ void SetListPage::attach (EditorWidgets& widgets)
     songViewType = engine().GetGlobalOption ("songViewType", "0").getIntValue() == 0 ? 0 : 1;
 }
 
-/*  The set-list page's rows of the widget-event chain: the set-list list, the
-    toolbar (prefix btn_SetList; suffixes tested in this order, an unmatched
-    one goes on down the chain) and the song lists of the other pages. */
+/*  The set-list page's rows of the widget-event chain: the set-list list and
+    the toolbar (prefix btn_SetList; suffixes tested in this order, an
+    unmatched one goes on down the chain). The menu button and the song lists
+    are the main page's and the mixer page's rows. */
 void SetListPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
 {
     routes.addIds (UiRow::setListSelect, { "cmb_SetList_Select" }, [this] (const UiEvent& e)
@@ -81,19 +82,6 @@ void SetListPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& me
                               engine().SetGlobalOption ("songViewType", juce::String (songViewType));
                               CreateSetListPage();
                           }));
-
-    routes.addIds (UiRow::setListMenuButton, { "btn_SetList_Menu" }, [this] (const UiEvent&)
-    {
-        if (setListMenu != nullptr)
-            setListMenu->Show();
-        return Chain::stop;
-    });
-
-    routes.addIds (UiRow::mainSongList, { "cmb_Main_SongName" }, [this] (const UiEvent& e)
-    {
-        pages().song->doSongAction ((int) e.value, "SELECT");
-        return Chain::stop;
-    });
 
     messages.add (EditorMessage::SaveMixer, [this] (const juce::String&)
     {

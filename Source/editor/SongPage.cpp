@@ -14,7 +14,7 @@ void SongPage::doSongAction (int songID, const juce::String& command)
     {
         // The strips of the song that played go with the mixer: stop first.
         engine().Transport (false);
-        ui().Update ("btn_MMC_Play", 0.0, juce::dontSendNotification);
+        show ("btn_MMC_Play", 0.0);
         engine().selectSongByID (songID);
         pages().setList->showSelectedSong();
         pages().mixer->CreateMixer();
@@ -32,4 +32,7 @@ bool SongPage::selectPrevOrNextSong (int direction)
     return pages().setList->selectPrevOrNextSong (direction);
 }
 
-void SongPage::doTrackAction (int, const juce::String&) {}
+void SongPage::doTrackAction (int trackID, const juce::String& command)
+{
+    pages().mixer->doTrackAction (trackID, command);
+}

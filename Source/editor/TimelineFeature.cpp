@@ -174,12 +174,8 @@ void TimelineFeature::markerEdit (int index)
 
 void TimelineFeature::SetSongAsModified()
 {
-    auto* song = engine().getCurrentSong();
-    if (song == nullptr || song->modified)
-        return;
-
-    song->modified = true;
-    pages().mixer->SetMixerSaveUndoButtons (true);
+    if (auto* song = engine().getCurrentSong())
+        pages().mixer->SetSongAsModified (*song);
 }
 
 /*  The song's marker records follow the timeline: an added marker becomes a

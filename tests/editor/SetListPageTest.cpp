@@ -126,6 +126,7 @@ protected:
         list of that name. */
     std::map<juce::String, int> storedPositions (const juce::String& setListName = "Gig")
     {
+        processor->fileManager->waitForPendingSaves();
         std::map<juce::String, int> positions;
         const auto file = dataFolder().getChildFile (TV2FileManager::libraryFileName);
         if (auto xml = juce::parseXML (file.loadFileAsString()))
@@ -138,6 +139,7 @@ protected:
 
     juce::StringArray storedSetListNames()
     {
+        processor->fileManager->waitForPendingSaves();
         juce::StringArray names;
         const auto file = dataFolder().getChildFile (TV2FileManager::libraryFileName);
         if (auto xml = juce::parseXML (file.loadFileAsString()))
