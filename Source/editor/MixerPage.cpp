@@ -73,7 +73,9 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                       SuffixBranch (Chain::next)
                           .onEach ({ "EditEffects", "AddFiles", "RemoveAll" })
                           .onEach ({ "PrevSong", "NextSong" }, stepSong)
-                          .onEach ({ "ToggleAllSolo", "ToggleAllMute", "Undo", "Save", "SaveAs", "Lock", "SwapTracks" }),
+                          .onEach ({ "ToggleAllSolo", "ToggleAllMute", "Undo", "Save", "SaveAs" })
+                          .on ("Lock", [this] (const UiEvent&) { pages().stageLock->ShowLockScreen ("panel_mixer"); })
+                          .onEach ({ "SwapTracks" }),
                       true);
 
     const auto routingList = [this] (const UiEvent& e)
