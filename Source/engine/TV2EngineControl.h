@@ -216,10 +216,10 @@ public:
     /** Puts the strips in the order of their stripIndex. */
     virtual void sortChannelStrips() = 0;
 
-    /** The subgroups (0..7) that receive the FX1 and FX2 returns, or the
-        click: stored in the current song and in the engine's routing. */
+    /** The subgroups (0..7) that receive the FX1 and FX2 returns: stored in
+        the current song and in the engine's routing (the click's are set by
+        setMetronomeSubOutputs above). */
     virtual void setEffectSubOutputs (const juce::Array<int>& groupIndexes) = 0;
-    virtual void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes) = 0;
 
     /** The number of output channels the audio device offers. */
     virtual int getNumDeviceOutputs() const noexcept = 0;
