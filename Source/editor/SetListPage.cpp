@@ -485,8 +485,8 @@ void SetListPage::applyDrop (TVSongComponent& card)
 }
 
 //==============================================================================
-/*  The positions are tried one after the other, up to one step per song: a
-    gap in the numbering is stepped over, the ends do not wrap. */
+/*  The nearest position in that direction, however large the gap (the first
+    song in library order among equal positions); the ends do not wrap. */
 bool SetListPage::selectPrevOrNextSong (int direction)
 {
     auto* setList = engine().getCurrentSetList();
@@ -494,18 +494,20 @@ bool SetListPage::selectPrevOrNextSong (int direction)
     if (setList == nullptr || current == nullptr || setList->songs.isEmpty() || direction == 0)
         return false;
 
-    const auto count = setList->songs.size();
-    for (int step = 1; step <= count; ++step)
+    const auto step = direction > 0 ? 1 : -1;
+    const SongStructure* nearest = nullptr;
+    for (const auto& song : setList->songs)
     {
-        const auto position = current->Position + step * direction;
-        if (auto* song = setList->songs.findIf ([position] (const SongStructure& s) { return s.Position == position; }))
-        {
-            pages().song->doSongAction (song->ID, "SELECT");
-            return true;
-        }
+        const auto distance = (song.Position - current->Position) * step;
+        if (distance > 0 && (nearest == nullptr || distance < (nearest->Position - current->Position) * step))
+            nearest = &song;
     }
 
-    return false;
+    if (nearest == nullptr)
+        return false;
+
+    pages().song->doSongAction (nearest->ID, "SELECT");
+    return true;
 }
 
 //==============================================================================

@@ -65,8 +65,8 @@ public:
         where it would land; the page scrolls near its edges. */
     void cardDragHandler (TVSongComponent* card);
 
-    /** Selects the song before (-1) or after (+1) the current one, trying the
-        positions one by one; false, selecting nothing, when there is none. */
+    /** Selects the song at the nearest position before (-1) or after (+1) the
+        current one's; false, selecting nothing, when there is none. */
     bool selectPrevOrNextSong (int direction);
 
     /** Marks the current song's card, and only that, as selected. */

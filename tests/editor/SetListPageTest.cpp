@@ -293,7 +293,13 @@ TEST_F (SetListPageTest, PreviousAndNextStepOverGapsAndStopAtTheEnds)
     processor->selectSongByID (1);
     EXPECT_FALSE (setList().selectPrevOrNextSong (-1)) << "the first song";
     EXPECT_TRUE (setList().selectPrevOrNextSong (1));
-    EXPECT_EQ (processor->getCurrentSongID(), 2) << "position 2 within three steps";
+    EXPECT_EQ (processor->getCurrentSongID(), 2) << "position 2, the nearest";
+
+    songs[2].Position = 40; // a gap longer than the set list
+    EXPECT_TRUE (setList().selectPrevOrNextSong (1));
+    EXPECT_EQ (processor->getCurrentSongID(), 3);
+    EXPECT_TRUE (setList().selectPrevOrNextSong (-1));
+    EXPECT_EQ (processor->getCurrentSongID(), 2);
 }
 
 TEST_F (SetListPageTest, AnEmptySetListLeavesNoSongAndEmptySongLists)
