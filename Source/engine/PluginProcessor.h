@@ -311,11 +311,11 @@ public:
 
     /** The strip's track dynamics back to the defaults (keeping its dynamics
         switch), in the track and the strip; "UpdateTrackEditPanel" follows. */
-    void setDynToDefault (TVChannelStripCore* strip);
+    void setDynToDefault (TVChannelStripCore* strip) override;
 
     /** The strip's equaliser flat: six bands at 0 dB (80, 300, 600, 1000,
         3200, 5400 Hz); the track's EqualizerData follows. */
-    void setEqToFlat (TVChannelStripCore* strip);
+    void setEqToFlat (TVChannelStripCore* strip) override;
 
     /** The current settings of a kind as a preset's parameters; nothing
         without the kind's source (a current song; the selected track with a

@@ -218,11 +218,17 @@ public:
 
     /** The subgroups (0..7) that receive the FX1 and FX2 returns: stored in
         the current song and in the engine's routing (the click's are set by
-        setMetronomeSubOutputs above). */
+        setMetronomeSubOutputs). */
     virtual void setEffectSubOutputs (const juce::Array<int>& groupIndexes) = 0;
 
     /** The number of output channels the audio device offers. */
     virtual int getNumDeviceOutputs() const noexcept = 0;
+
+    /** A strip's dynamics back to the defaults (keeping its dynamics
+        switch), in the track and the strip; its equaliser flat, the track's
+        EqualizerData following. */
+    virtual void setDynToDefault (TVChannelStripCore* strip) = 0;
+    virtual void setEqToFlat (TVChannelStripCore* strip) = 0;
 
     /** The current song's length from its tracks and MIDI file: stores the
         song's maxLength and the engine's song end; returns maxLength in

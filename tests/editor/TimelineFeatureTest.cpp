@@ -315,6 +315,7 @@ TEST_F (TimelineFeatureTest, OnTheMarkerEditorTheEditorFollowsTheJumpWithTheOpti
 TEST_F (TimelineFeatureTest, TheWaveformIsDrawnOncePerVisibleRangeAfterItsFileIsRead)
 {
     openWithSong();
+    testkit::pumpFor (50); // the rebuild that audio preparation asks for (it drops the waveform) comes first
     testkit::SineSpec tone;
     tone.seconds = 100.0;
     tone.sampleRate = 8000.0;
