@@ -20,6 +20,12 @@ double threadCpuSeconds();
 /** Seconds taken by fn (wall clock, high resolution). */
 double timeSeconds (const std::function<void()>& fn);
 
+/** The middle value (the upper one of the two middle values of an even count). */
+double median (std::vector<double> values);
+
+/** The largest value. */
+double maximum (const std::vector<double>& values);
+
 /** The value below which the given fraction of values lies (0 for none). */
 double percentile (std::vector<double> values, double fraction);
 

@@ -36,6 +36,19 @@ double timeSeconds (const std::function<void()>& fn)
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
 }
 
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double maximum (const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : *std::max_element (values.begin(), values.end());
+}
+
 double percentile (std::vector<double> values, double fraction)
 {
     if (values.empty())

@@ -4,7 +4,8 @@
 
 // The library file of a large library: 1,000 songs in 40 set lists, each song
 // with 16 tracks and 10 markers. Times the start-up load, a whole save and the
-// save of one song's section (both with their backup copy).
+// save of one song's section (both with their backup copy), as the message
+// thread feels them and until the writer has finished.
 TOVRANA_BENCHMARK (library_file)
 {
     using namespace TV2DataSets;
@@ -72,16 +73,44 @@ TOVRANA_BENCHMARK (library_file)
         }
     }
 
+    // Saving: how long the message thread is held by the call (the snapshot
+    // and the hand-over to the writer), and how long until the file has been
+    // written (the completion). Medians of several saves, one at a time.
+    struct SaveTimes
+    {
+        std::vector<double> blockMs, totalSeconds;
+    };
+
+    auto timeSaves = [] (TV2FileManager& fileManager, int count, const std::function<void (int)>& change,
+                         const std::function<void (TV2FileManager::SaveCompletion)>& save) {
+        SaveTimes times;
+        for (int i = 0; i < count; ++i)
+        {
+            change (i);
+            double finished = 0.0;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            save ([&finished] (bool) { finished = juce::Time::getMillisecondCounterHiRes(); });
+            times.blockMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+            fileManager.waitForPendingSaves();
+            times.totalSeconds.push_back ((finished - start) / 1000.0);
+        }
+        return times;
+    };
+
     TV2FileManager writer (&setLists, folder, query);
     currentSetList = &setLists[numSetLists / 2];
     currentSong = &currentSetList->songs[songsPerList / 2];
     const auto songUuid = currentSong->UUID;
 
-    writer.SaveAll(); // the previous file, so the timed save also makes its backup
-    const auto saveAllSeconds = bench::timeSeconds ([&] { writer.SaveAll(); });
+    writer.SaveAll(); // the previous file, so the timed saves also make their backup
+    writer.waitForPendingSaves();
 
-    currentSong->Name = "Renamed song";
-    const auto saveSongSeconds = bench::timeSeconds ([&] { writer.SaveSection (4, 0, songUuid); });
+    const auto whole = timeSaves (writer, 5, [&] (int i) { currentSetList->Notes = "Whole save " + juce::String (i); },
+                                  [&] (auto done) { writer.SaveAll (std::move (done)); });
+    const auto song = timeSaves (writer, 10, [&] (int i) { currentSong->Name = "Renamed song " + juce::String (i); },
+                                 [&] (auto done) { writer.SaveSection (4, 0, songUuid, std::move (done)); });
+    const auto mixer = timeSaves (writer, 10, [&] (int i) { currentSong->tracks[0].volume = 0.5f + 0.01f * (float) i; },
+                                  [&] (auto done) { writer.SaveSection (12, 0, {}, std::move (done)); });
 
     currentSetList = nullptr;
     currentSong = nullptr;
@@ -93,9 +122,24 @@ TOVRANA_BENCHMARK (library_file)
     for (const auto& setList : setLists)
         songs += setList.songs.size();
 
+    // The first song save after start-up merges into the tree read at
+    // start-up (the writer takes it over and makes its texts meanwhile).
+    reader.waitForPendingSaves();
+    currentSetList = &setLists[numSetLists / 2];
+    currentSong = &currentSetList->songs[songsPerList / 2];
+    const auto afterLoad = timeSaves (reader, 1, [&] (int) { currentSong->Notes = "After loading"; },
+                                      [&] (auto done) { reader.SaveSection (4, 0, songUuid, std::move (done)); });
+
     bench::report ("library_load_s", loadSeconds, "s");
-    bench::report ("library_save_all_s", saveAllSeconds, "s");
-    bench::report ("library_save_song_s", saveSongSeconds, "s");
+    bench::report ("library_save_all_block_ms", bench::median (whole.blockMs), "ms");
+    bench::report ("library_save_all_block_max_ms", bench::maximum (whole.blockMs), "ms");
+    bench::report ("library_save_all_s", bench::median (whole.totalSeconds), "s");
+    bench::report ("library_save_song_block_ms", bench::median (song.blockMs), "ms");
+    bench::report ("library_save_song_block_max_ms", bench::maximum (song.blockMs), "ms");
+    bench::report ("library_save_song_s", bench::median (song.totalSeconds), "s");
+    bench::report ("library_save_song_max_s", bench::maximum (song.totalSeconds), "s");
+    bench::report ("library_save_mixer_s", bench::median (mixer.totalSeconds), "s");
+    bench::report ("library_save_song_after_load_s", afterLoad.totalSeconds.front(), "s");
     bench::report ("library_file_songs_loaded", songs, "count");
     bench::report ("library_file_size_mb", (double) reader.libraryFile.getSize() / (1024.0 * 1024.0), "MB");
 

@@ -15,12 +15,6 @@ namespace
 constexpr double rate = 44100.0; // the processor's rate without a device
 constexpr int numStems = 32, numSeeks = 20;
 constexpr double stemSeconds = 12.0;
-
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
-}
 } // namespace
 
 // setPlayPosition on a playing 32-stem song, as the timeline calls it: the
@@ -80,7 +74,7 @@ TOVRANA_BENCHMARK (seek)
     p->Transport (false);
     p.reset();
 
-    bench::report ("seek_wav32_ms", median (fast), "ms");
+    bench::report ("seek_wav32_ms", bench::median (fast), "ms");
     bench::report ("seek_wav32_max_ms", *std::max_element (fast.begin(), fast.end()), "ms");
-    bench::report ("seek_slow_path_wav32_ms", median (slow), "ms");
+    bench::report ("seek_slow_path_wav32_ms", bench::median (slow), "ms");
 }

@@ -9,6 +9,7 @@
 #include "library/TimeText.h"
 
 #include <limits>
+#include <vector>
 
 using namespace TV2DataSets;
 using Value = TV2EngineControl::TrackValue;
@@ -128,11 +129,20 @@ TEST_F (EngineControlTest, SaveRequestsWriteTheLibraryFile)
     const auto library = dataFolder().getChildFile ("Tovrana2SetLists.xml");
     library.deleteFile();
 
-    EXPECT_TRUE (engine.requestSave (TV2EngineControl::SaveRequest::wholeLibrary));
+    // The file is written in the background; the caller hears the result
+    // once, when the write has finished.
+    const auto saveNow = [&] (TV2EngineControl::SaveRequest what) {
+        std::vector<bool> results;
+        engine.requestSave (what, {}, [&results] (bool written) { results.push_back (written); });
+        processor->fileManager->waitForPendingSaves();
+        return results == std::vector<bool> { true };
+    };
+
+    EXPECT_TRUE (saveNow (TV2EngineControl::SaveRequest::wholeLibrary));
     EXPECT_TRUE (library.existsAsFile());
 
     processor->getCurrentSong()->Name = "Renamed";
-    EXPECT_TRUE (engine.requestSave (TV2EngineControl::SaveRequest::currentSong));
+    EXPECT_TRUE (saveNow (TV2EngineControl::SaveRequest::currentSong));
     EXPECT_TRUE (library.loadFileAsString().contains ("Renamed"));
     processor->deleteChannelStrips();
 }

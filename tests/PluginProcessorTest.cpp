@@ -1,5 +1,6 @@
 // The processor's start-up and shut-down, its application state and query
 // function, and the way its messages reach the editor.
+#include "support/LibraryFixtures.h"
 #include "support/TestKit.h"
 
 #include "editor/PluginEditor.h"
@@ -65,7 +66,7 @@ protected:
         p.addNewSetList ("Gig");
         for (int i = 1; i <= 3; ++i)
             addSong (p.setLists.getLast(), i, "Gig song " + juce::String (i));
-        ASSERT_TRUE (p.fileManager->SaveAll());
+        ASSERT_TRUE (testkit::saveAllNow (*p.fileManager));
     }
 };
 
@@ -163,6 +164,43 @@ TEST_F (PluginProcessorTest, QuittingSavesTheWholeLibraryOnlyWithAutoSaveOnExit)
         EXPECT_EQ (p.getCurrentSong()->UUID, renamedUuid);
         EXPECT_EQ (p.getCurrentSong()->Name, autoSave ? "Encore" : "Gig song 3");
     }
+}
+
+TEST_F (PluginProcessorTest, QuittingWritesEverySaveStillWaiting)
+{
+    juce::String balladUuid, encoreUuid;
+    {
+        PluginProjectAudioProcessor p;
+        buildAndSaveLibrary (p);
+        p.SetGlobalOption (TV2OptionKeys::AutoSaveOnExit, "0"); // quitting itself saves only the selection
+
+        // A slow disk: saves pile up behind each other.
+        p.fileManager->onWriterJobStarting() = [] { juce::Thread::sleep (40); };
+
+        p.onProcessorQuery ("SelectSetList=1");
+        p.selectSongByID (2);
+        balladUuid = p.getCurrentSong()->UUID;
+        p.getCurrentSong()->Notes = "Ballad notes";
+        p.fileManager->SaveSection (4, 0, balladUuid);
+
+        p.onProcessorQuery ("SelectSetList=2");
+        p.getCurrentSetList()->Name = "Gig renamed";
+        p.fileManager->SaveSection (2, 0, {});
+
+        p.selectSongByID (3);
+        encoreUuid = p.getCurrentSong()->UUID;
+        p.getCurrentSong()->Tempo = 77.0;
+        p.fileManager->SaveSection (12, 0, {});
+        EXPECT_TRUE (p.fileManager->hasPendingSaves());
+    }
+
+    PluginProjectAudioProcessor p;
+    ASSERT_EQ (p.setLists.size(), 2);
+    EXPECT_EQ (p.setLists[0].songs[1].Notes, "Ballad notes");
+    EXPECT_EQ (p.setLists[1].Name, "Gig renamed");
+    EXPECT_EQ (p.setLists[1].songs[2].Tempo, 77.0);
+    ASSERT_NE (p.getCurrentSong(), nullptr);
+    EXPECT_EQ (p.getCurrentSong()->UUID, encoreUuid) << "the selection saved when quitting, after the others";
 }
 
 TEST_F (PluginProcessorTest, StartUpOptionsSetTheImportFolderOnlyToAnExistingLocalFolder)

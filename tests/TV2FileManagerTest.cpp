@@ -8,87 +8,7 @@ using namespace TV2DataSets;
 
 namespace
 {
-/** The application state the file manager talks to: set lists, the current
-    set list and song, and the query function as the processor answers it. */
-struct LibraryState
-{
-    TV2FileManager::SetListArray setLists;
-    int currentSetListID = 0;
-    SongStructure* currentSong = nullptr;
-    juce::StringArray queries;
-
-    SetListStructure* currentSetList()
-    {
-        return setLists.findIf ([this] (const SetListStructure& s) { return s.ID == currentSetListID; });
-    }
-
-    SetListStructure& addSetList (const juce::String& name)
-    {
-        query ("addNewSetList=" + name);
-        return setLists.getLast();
-    }
-
-    SongStructure& addSong (SetListStructure& setList, const juce::String& name, int numTracks = 2)
-    {
-        auto song = testkit::makeFullSong (name);
-        song.ID = setList.songs.size() + 1;
-        song.Position = setList.songs.size();
-        song.tracks.clear();
-        for (int t = 0; t < numTracks; ++t)
-        {
-            auto& track = song.tracks.add (TrackStructure());
-            track.ID = t + 1;
-            track.Position = t;
-            track.UUID = juce::Uuid().toString();
-            track.Name = name + " track " + juce::String (t);
-        }
-        return setList.songs.add (song);
-    }
-
-    void select (SetListStructure* setList, SongStructure* song)
-    {
-        currentSetListID = setList != nullptr ? setList->ID : -1;
-        currentSong = song;
-    }
-
-    void* query (const juce::String& command)
-    {
-        queries.add (command);
-        const auto argument = command.fromFirstOccurrenceOf ("=", false, false);
-
-        if (command.startsWith ("addNewSetList="))
-        {
-            int next = 1;
-            for (const auto& s : setLists)
-                next = std::max (next, s.ID + 1);
-            auto& setList = setLists.add (SetListStructure());
-            setList.ID = next;
-            setList.UUID = juce::Uuid().toString();
-            setList.Name = argument;
-            currentSetListID = next;
-        }
-        else if (command.startsWith ("SelectSetListByUUID="))
-        {
-            auto* found = setLists.findIf ([&] (const SetListStructure& s) { return s.UUID == argument; });
-            currentSetListID = found != nullptr ? found->ID : -1;
-        }
-        else if (command.startsWith ("SelectSongByUUID="))
-        {
-            auto* setList = currentSetList();
-            currentSong = setList != nullptr ? setList->songs.findIf ([&] (const SongStructure& s) { return s.UUID == argument; })
-                                             : nullptr;
-        }
-        else if (command == "getCurrentSetList")
-        {
-            return currentSetList();
-        }
-        else if (command == "getCurrentSong")
-        {
-            return currentSong;
-        }
-        return nullptr;
-    }
-};
+using testkit::LibraryState;
 
 class LibraryFileTest : public testkit::TempHomeTest
 {
@@ -137,6 +57,27 @@ protected:
     }
 };
 
+/** What pages do right after asking for a save: every name, note, tempo,
+    position, track and marker changes (UUIDs and the selection stay). */
+void changeEverythingAgain (LibraryState& s)
+{
+    for (auto& setList : s.setLists)
+    {
+        setList.Name << " later";
+        setList.Notes = "later";
+        for (auto& song : setList.songs)
+        {
+            song.Name << " later";
+            song.Notes = "later";
+            song.Tempo = 99.0;
+            song.Position += 10;
+            song.markers.clear();
+            song.tracks.clear();
+            song.tracks.add (TrackStructure()).Name = "later";
+        }
+    }
+}
+
 juce::StringArray tagsAndNames (const juce::XmlElement& parent)
 {
     juce::StringArray result;
@@ -182,7 +123,7 @@ TEST_F (LibraryFileTest, WholeLibraryIsWrittenInTheFileFormAndLoadsBackWithTheSe
     auto& b3 = s.addSong (b, "b3");
     s.select (&b, &b3);
 
-    ASSERT_TRUE (app->fileManager.SaveAll());
+    ASSERT_TRUE (testkit::saveAllNow (app->fileManager));
     EXPECT_FALSE (backupFile().exists()) << "no previous file, no backup";
 
     const auto text = libraryFile().loadFileAsString();
@@ -206,17 +147,7 @@ TEST_F (LibraryFileTest, WholeLibraryIsWrittenInTheFileFormAndLoadsBackWithTheSe
                "addNewSetList=A|addNewSetList=B|SelectSetListByUUID=" + b.UUID + "|SelectSongByUUID=" + b3.UUID + "|Update");
 
     ASSERT_EQ (l.setLists.size(), 2);
-    for (int i = 0; i < 2; ++i)
-    {
-        const auto& expected = s.setLists[i];
-        const auto& actual = l.setLists[i];
-        EXPECT_EQ (actual.Name, expected.Name);
-        EXPECT_EQ (actual.Notes, expected.Notes);
-        EXPECT_EQ (actual.UUID, expected.UUID);
-        ASSERT_EQ (actual.songs.size(), expected.songs.size());
-        for (int k = 0; k < expected.songs.size(); ++k)
-            testkit::expectSameStoredSong (expected.songs[k], actual.songs[k]); // IDs restart at 1 in each set list
-    }
+    testkit::expectSameLibrary (s, l);
     ASSERT_NE (l.currentSong, nullptr);
     EXPECT_EQ (l.currentSong->UUID, b3.UUID);
     EXPECT_EQ (l.currentSetList()->UUID, b.UUID);
@@ -379,11 +310,23 @@ TEST_F (LibraryFileTest, SectionSavesPatchTheFileAsAsked)
 
         auto app = makeApp();
         fillTwoSetLists (app->state);
-        ASSERT_TRUE (app->fileManager.SaveAll());
+        ASSERT_TRUE (testkit::saveAllNow (app->fileManager));
         const auto before = bytesOf (libraryFile());
 
+        // The writer is held while the records change again right after the
+        // save was asked for: the file gets the records as they were then.
         const auto uuid = c.change (app->state);
-        EXPECT_EQ (app->fileManager.SaveSection (c.flags, c.mode, uuid), c.written);
+        int completions = 0;
+        bool written = false;
+        {
+            testkit::HeldWriter held (app->fileManager);
+            app->fileManager.SaveSection (c.flags, c.mode, uuid, [&] (bool w) { ++completions; written = w; });
+            changeEverythingAgain (app->state);
+            EXPECT_TRUE (held.waitUntilHeld());
+            EXPECT_EQ (completions, 0);
+        }
+        EXPECT_EQ (completions, 1);
+        EXPECT_EQ (written, c.written);
 
         EXPECT_EQ (backupFile().existsAsFile(), c.backup);
         if (c.backup)
@@ -394,6 +337,8 @@ TEST_F (LibraryFileTest, SectionSavesPatchTheFileAsAsked)
         auto root = parsedLibrary();
         ASSERT_NE (root, nullptr);
         c.check (*root, app->state);
+        EXPECT_FALSE (libraryFile().loadFileAsString().contains ("later")) << "nothing changed after the save is written";
+        EXPECT_EQ (bytesOf (libraryFile()), testkit::libraryFileText (*root)) << "the framework's text of the whole library";
     }
 }
 
@@ -404,7 +349,7 @@ TEST_F (LibraryFileTest, SelectionSaveOnAFileWithoutGlobalOnlyRewritesItsText)
     auto app = makeApp();
     ASSERT_TRUE (app->fileManager.LoadLibrary());
 
-    ASSERT_TRUE (app->fileManager.SaveSection (1, 0, {}));
+    ASSERT_TRUE (testkit::saveSectionNow (app->fileManager, 1, 0, {}));
     EXPECT_FALSE (backupFile().exists());
     EXPECT_EQ (libraryFile().loadFileAsString(),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<TV2SetLists>\r\n  <SetList Name=\"A\" UUID=\"u\"/>\r\n</TV2SetLists>\r\n");
@@ -417,21 +362,24 @@ TEST_F (LibraryFileTest, BackupIsThePreviousFileByteForByte)
     // spacing): the backup must be that file, not a rewrite of it.
     auto app = makeApp();
     fillTwoSetLists (app->state);
-    ASSERT_TRUE (app->fileManager.SaveAll());
+    ASSERT_TRUE (testkit::saveAllNow (app->fileManager));
     const auto foreign = libraryFile().loadFileAsString().replace ("\r\n", "\n").replace ("  <", "\t<");
     ASSERT_TRUE (libraryFile().replaceWithText (foreign));
     const auto v1 = bytesOf (libraryFile());
 
     app->state.currentSong->Name = "renamed";
-    ASSERT_TRUE (app->fileManager.SaveSection (4, 0, app->state.currentSong->UUID));
+    ASSERT_TRUE (testkit::saveSectionNow (app->fileManager, 4, 0, app->state.currentSong->UUID));
     EXPECT_EQ (bytesOf (backupFile()), v1);
     const auto v2 = bytesOf (libraryFile());
     EXPECT_NE (v2, v1);
 
-    ASSERT_TRUE (app->fileManager.SaveAll());
+    ASSERT_TRUE (testkit::saveAllNow (app->fileManager));
     EXPECT_EQ (bytesOf (backupFile()), v2);
 
-    ASSERT_TRUE (app->fileManager.CreateBackupFile());
+    bool backedUp = false;
+    app->fileManager.CreateBackupFile ([&] (bool done) { backedUp = done; });
+    app->fileManager.waitForPendingSaves();
+    ASSERT_TRUE (backedUp);
     EXPECT_EQ (bytesOf (backupFile()), bytesOf (libraryFile()));
 }
 
@@ -441,8 +389,8 @@ TEST_F (LibraryFileTest, TruncatedLibraryIsKeptAsideAndLaterSavesLoseNothing)
     {
         auto first = makeApp();
         fillTwoSetLists (first->state);
-        ASSERT_TRUE (first->fileManager.SaveAll());
-        ASSERT_TRUE (first->fileManager.SaveAll()); // leaves a good backup
+        ASSERT_TRUE (testkit::saveAllNow (first->fileManager));
+        ASSERT_TRUE (testkit::saveAllNow (first->fileManager)); // leaves a good backup
         good = bytesOf (libraryFile());
         truncated = juce::MemoryBlock (good.getData(), good.getSize() / 2);
         ASSERT_TRUE (libraryFile().replaceWithData (truncated.getData(), truncated.getSize()));
@@ -466,20 +414,20 @@ TEST_F (LibraryFileTest, TruncatedLibraryIsKeptAsideAndLaterSavesLoseNothing)
     EXPECT_TRUE (app->fileManager.takePendingNotice().isEmpty()) << "told once";
 
     // Quitting right away (selection save) writes nothing and keeps the good backup.
-    EXPECT_FALSE (app->fileManager.SaveSection (1, 0, {}));
+    EXPECT_FALSE (testkit::saveSectionNow (app->fileManager, 1, 0, {}));
     EXPECT_FALSE (libraryFile().exists());
     EXPECT_EQ (bytesOf (backupFile()), good);
 
     // Work done after the start is saved section by section and survives.
     auto& s = app->state;
     s.addSetList ("Fresh");
-    ASSERT_TRUE (app->fileManager.SaveSection (3, 1, {}));
+    ASSERT_TRUE (testkit::saveSectionNow (app->fileManager, 3, 1, {}));
     EXPECT_EQ (bytesOf (backupFile()), good) << "no library file: the old backup stays";
     s.currentSong = &s.addSong (*s.currentSetList(), "new song", 2);
-    ASSERT_TRUE (app->fileManager.SaveSection (13, 1, {}));
+    ASSERT_TRUE (testkit::saveSectionNow (app->fileManager, 13, 1, {}));
     s.currentSong->Name = "new song, mixed";
-    ASSERT_TRUE (app->fileManager.SaveSection (12, 0, {}));
-    ASSERT_TRUE (app->fileManager.SaveSection (1, 0, {}));
+    ASSERT_TRUE (testkit::saveSectionNow (app->fileManager, 12, 0, {}));
+    ASSERT_TRUE (testkit::saveSectionNow (app->fileManager, 1, 0, {}));
 
     auto reloaded = makeApp();
     ASSERT_TRUE (reloaded->fileManager.LoadLibrary());
@@ -493,8 +441,8 @@ TEST_F (LibraryFileTest, FileThatBreaksWhileRunningIsKeptAsideAndRewrittenFromMe
 {
     auto app = makeApp();
     fillTwoSetLists (app->state);
-    ASSERT_TRUE (app->fileManager.SaveAll());
-    ASSERT_TRUE (app->fileManager.SaveAll());
+    ASSERT_TRUE (testkit::saveAllNow (app->fileManager));
+    ASSERT_TRUE (testkit::saveAllNow (app->fileManager));
     const auto goodBackup = bytesOf (backupFile());
 
     int noticesPending = 0;
@@ -516,7 +464,7 @@ TEST_F (LibraryFileTest, FileThatBreaksWhileRunningIsKeptAsideAndRewrittenFromMe
             ASSERT_TRUE (libraryFile().replaceWithData (breakage.bytes.getData(), breakage.bytes.getSize()));
 
         app->state.currentSong->Notes = breakage.name;
-        EXPECT_TRUE (app->fileManager.SaveSection (4, 0, app->state.currentSong->UUID));
+        EXPECT_TRUE (testkit::saveSectionNow (app->fileManager, 4, 0, app->state.currentSong->UUID));
 
         EXPECT_EQ (bytesOf (scratch().getChildFile ("Tovrana2SetLists.xml.unreadable")), breakage.bytes);
         EXPECT_EQ (bytesOf (backupFile()), goodBackup);
@@ -533,12 +481,12 @@ TEST_F (LibraryFileTest, FileThatBreaksWhileRunningIsKeptAsideAndRewrittenFromMe
 TEST_F (LibraryFileTest, NothingIsWrittenWithoutSetListsAndFailedWritesAreReported)
 {
     auto app = makeApp();
-    EXPECT_FALSE (app->fileManager.SaveAll());
+    EXPECT_FALSE (testkit::saveAllNow (app->fileManager));
     EXPECT_FALSE (libraryFile().exists());
 
     // An existing library is never replaced by an empty one.
     ASSERT_TRUE (libraryFile().replaceWithText ("<TV2SetLists><SetList Name=\"keep\"/></TV2SetLists>"));
-    EXPECT_FALSE (app->fileManager.SaveAll());
+    EXPECT_FALSE (testkit::saveAllNow (app->fileManager));
     EXPECT_TRUE (libraryFile().loadFileAsString().contains ("keep"));
 
     // A data folder that cannot be created: the save says so.
@@ -546,8 +494,8 @@ TEST_F (LibraryFileTest, NothingIsWrittenWithoutSetListsAndFailedWritesAreReport
     ASSERT_TRUE (blocker.replaceWithText ("a file where the folder should be"));
     App blocked (blocker);
     fillTwoSetLists (blocked.state);
-    EXPECT_FALSE (blocked.fileManager.SaveSection (12, 0, {}));
-    EXPECT_FALSE (blocked.fileManager.SaveAll());
+    EXPECT_FALSE (testkit::saveSectionNow (blocked.fileManager, 12, 0, {}));
+    EXPECT_FALSE (testkit::saveAllNow (blocked.fileManager));
 }
 
 TEST_F (LibraryFileTest, ActionMessagesSaveWithoutAnEditor)
@@ -555,7 +503,7 @@ TEST_F (LibraryFileTest, ActionMessagesSaveWithoutAnEditor)
     auto app = makeApp();
     auto& s = app->state;
     fillTwoSetLists (s);
-    ASSERT_TRUE (app->fileManager.SaveAll());
+    ASSERT_TRUE (testkit::saveAllNow (app->fileManager));
 
     juce::ActionBroadcaster broadcaster;
     broadcaster.addActionListener (&app->fileManager);

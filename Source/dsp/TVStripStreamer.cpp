@@ -38,6 +38,24 @@ TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSa
         rateRatio = (double) (facts.sampleRate / sampleRate);
         playFunction = &TVStripStreamer::PlayFileInterpolated;
     }
+
+    step = rateRatio;
+}
+
+void TVStripStreamer::setPlaySpeed (double speed) noexcept
+{
+    requestedSpeed.store (std::isfinite (speed) && speed > 0.0 ? speed : 1.0, std::memory_order_relaxed);
+    modeGeneration.fetch_add (1, std::memory_order_release);
+}
+
+void TVStripStreamer::applyPlayMode (std::uint32_t generation) noexcept
+{
+    modeTaken = generation;
+    const auto speed = requestedSpeed.load (std::memory_order_relaxed);
+    step = rateRatio * speed;
+    playFunction = speed == 1.0 && rateRatio == 1.0 ? &TVStripStreamer::PlayFileNonInterpolated
+                                                     : &TVStripStreamer::PlayFileInterpolated;
+    readIndex = std::floor (readIndex);
 }
 
 TVStripStreamer::~TVStripStreamer()
@@ -246,6 +264,8 @@ void TVStripStreamer::readBlock (float* left, float* right, int numFrames) noexc
 
 void TVStripStreamer::readBlock (float* left, float* right, int numFrames, const Jump* jumps, int numJumps) noexcept
 {
+    takePlayMode();
+
     if (repositioning.load (std::memory_order_acquire))
     {
         readFrames (left, right, numFrames);

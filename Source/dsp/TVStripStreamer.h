@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -101,6 +102,8 @@ public:
         position does not move. */
     void readFrame (float& left, float& right) noexcept
     {
+        takePlayMode();
+
         if (! running.load (std::memory_order_relaxed) || repositioning.load (std::memory_order_acquire))
         {
             left = right = 0.0f;
@@ -110,6 +113,17 @@ public:
         (this->*playFunction) (left, right);
         advance();
     }
+
+    /** Message thread: plays the file speed times as fast (speeds that are
+        not finite and positive count as 1). The interpolating routine plays
+        whenever the speed or the file's rate asks for it, the plain one
+        only at speed 1 with the device's rate; the fraction of the read
+        position is dropped. The audio thread takes the new mode at the
+        start of its next block (or frame), never inside one. */
+    void setPlaySpeed (double speed) noexcept;
+
+    /** The speed asked for last. */
+    double getPlaySpeed() const noexcept { return requestedSpeed.load (std::memory_order_relaxed); }
 
     /** numFrames source frames into left and right; the same samples as as
         many calls of readFrame(). */
@@ -242,7 +256,7 @@ private:
 
     void advance() noexcept
     {
-        readIndex += rateRatio;
+        readIndex += step;
         if (readIndex >= (double) frontLength)
             exchangeBuffers();
     }
@@ -257,6 +271,16 @@ private:
         (nextLength), and asks for it. */
     void beginExchange (juce::int64 n, const juce::AudioBuffer<float>& front, juce::int64 start, int length,
                         int nextLength) noexcept;
+
+    /** Audio thread: takes the mode set by setPlaySpeed, when it changed. */
+    void takePlayMode() noexcept
+    {
+        const auto generation = modeGeneration.load (std::memory_order_acquire);
+        if (generation != modeTaken)
+            applyPlayMode (generation);
+    }
+
+    void applyPlayMode (std::uint32_t generation) noexcept;
 
     juce::AudioBuffer<float>& bufferFor (juce::int64 exchanges) noexcept
     {
@@ -289,6 +313,13 @@ private:
     int frontLength = 0, followingLength = 0;
     PreReadSet* preReads = nullptr;
     void (TVStripStreamer::*playFunction) (float&, float&) noexcept = &TVStripStreamer::PlayFileNonInterpolated;
+    double step = 1.0; // file frames per device frame: the rate ratio times the speed
+
+    // The play mode asked for by the message thread, taken by the audio
+    // thread at a block's start when the generation moved on.
+    std::atomic<double> requestedSpeed { 1.0 };
+    std::atomic<std::uint32_t> modeGeneration { 0 };
+    std::uint32_t modeTaken = 0; // audio thread
 
     // Exchanges so far, counting each positioning and each jump as one
     // (written by the audio thread, and by positioning while the strip is

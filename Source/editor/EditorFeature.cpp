@@ -49,3 +49,8 @@ PluginUI& EditorFeature::ui() const { return editor.getMainUI(); }
 VrnDialogWindow& EditorFeature::dialog() const { return editor.getDialog(); }
 PageNavigator& EditorFeature::navigation() const { return editor.getNavigation(); }
 EditorPages& EditorFeature::pages() const { return editor.pages(); }
+
+void EditorFeature::show (const juce::String& componentID, double value) const
+{
+    ui().Update (componentID, value, juce::dontSendNotification);
+}

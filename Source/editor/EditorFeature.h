@@ -110,6 +110,9 @@ protected:
     PageNavigator& navigation() const;
     EditorPages& pages() const;
 
+    /** Shows a value in every widget with this ID, notifying no one. */
+    void show (const juce::String& componentID, double value) const;
+
     PluginProjectAudioProcessorEditor& editor;
 
 private:

@@ -9,12 +9,21 @@ SuffixBranch& SuffixBranch::on (const juce::String& suffix, std::function<void (
     return *this;
 }
 
+SuffixBranch& SuffixBranch::onEach (const juce::StringArray& suffixes, std::function<void (const UiEvent&)> action)
+{
+    for (const auto& suffix : suffixes)
+        on (suffix, action);
+    return *this;
+}
+
 Chain SuffixBranch::operator() (const UiEvent& event) const
 {
     for (const auto& c : cases)
     {
         if (event.componentID.endsWith (c.suffix))
         {
+            if (event.trace != nullptr && ! event.trace->steps.empty())
+                event.trace->steps.back().suffix = c.suffix;
             if (c.action)
                 c.action (event);
             return Chain::stop;
@@ -22,6 +31,15 @@ Chain SuffixBranch::operator() (const UiEvent& event) const
     }
 
     return unmatched;
+}
+
+//==============================================================================
+juce::String UiTrace::toString() const
+{
+    juce::StringArray parts;
+    for (const auto& step : steps)
+        parts.add (juce::String ((int) step.row) + (step.suffix.isNotEmpty() ? ":" + step.suffix : juce::String()));
+    return parts.joinIntoString (" ");
 }
 
 //==============================================================================
@@ -72,6 +90,8 @@ bool UiEventRoutes::dispatch (const UiEvent& event) const
             continue;
 
         matched = true;
+        if (event.trace != nullptr)
+            event.trace->steps.push_back ({ (UiRow) route.row, {} });
         if (route.branch (event) == Chain::stop)
             break;
     }
@@ -131,6 +151,7 @@ constexpr MessageName messageNames[] = {
     { EditorMessage::MarkSongAsModified, "MarkSongAsModified" },
     { EditorMessage::ShowNotifications, "ShowNotifications" },
     { EditorMessage::FinishedCreatingSongsFromFiles, "FinishedCreatingSongsFromFiles" },
+    { EditorMessage::ResumeVideo, "ResumeVideo" },
 };
 
 bool takesArgument (const char* name)

@@ -73,12 +73,33 @@ enum class Chain
     next
 };
 
+struct UiTrace;
+
 /** One widget event: the reporting document's code, the component ID and
-    the widget's new value. */
+    the widget's new value. A trace, when given, hears which rows and
+    suffixes the event reached (tests of the routing). */
 struct UiEvent
 {
     juce::String uiCode, componentID;
     double value = 0.0;
+    UiTrace* trace = nullptr;
+};
+
+/** What one dispatch reached: each row whose test held, in order, and the
+    suffix that took the event inside a suffix row (empty when the row had
+    no suffixes, or none matched). */
+struct UiTrace
+{
+    struct Step
+    {
+        UiRow row;
+        juce::String suffix;
+    };
+
+    std::vector<Step> steps;
+
+    /** "row:suffix" for each step, joined by spaces ("22:Play 30"). */
+    juce::String toString() const;
 };
 
 using UiBranch = std::function<Chain (const UiEvent&)>;
@@ -93,6 +114,10 @@ public:
     explicit SuffixBranch (Chain whenNoSuffixMatches) : unmatched (whenNoSuffixMatches) {}
 
     SuffixBranch& on (const juce::String& suffix, std::function<void (const UiEvent&)> action);
+
+    /** Each suffix, in this order, with the same action; without an action
+        the suffixes are routed (they end the row) and do nothing yet. */
+    SuffixBranch& onEach (const juce::StringArray& suffixes, std::function<void (const UiEvent&)> action = {});
 
     Chain operator() (const UiEvent& event) const;
 
@@ -179,7 +204,8 @@ enum class EditorMessage
     CloseDownloader,
     MarkSongAsModified,
     ShowNotifications,
-    FinishedCreatingSongsFromFiles
+    FinishedCreatingSongsFromFiles,
+    ResumeVideo
 };
 
 /** A message and its argument: the text after the first "=" of a command

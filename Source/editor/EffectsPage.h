@@ -12,6 +12,13 @@ public:
     using EditorFeature::EditorFeature;
     ~EffectsPage() override;
 
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
+
+    /** The delay's, or the reverb's, controls show the current song's
+        settings and the effect takes them; nothing without a song. */
+    void RestoreAllDelayParameters();
+    void RestoreAllReverbParameters();
+
     /** Refills the five sub-preset lists from the preset files. */
     void FillAllPresetLists();
 

@@ -12,6 +12,8 @@ public:
     using EditorFeature::EditorFeature;
     ~HelpPage() override;
 
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
+
     /** Takes the help page's and the quick guide's HTML views (either may be
         missing) and sets their links to the browser. */
     void attachViews (EditorWidgets& widgets);

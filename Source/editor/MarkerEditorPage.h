@@ -16,6 +16,15 @@ public:
     ~MarkerEditorPage() override;
 
     void attach (EditorWidgets& widgets) override;
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
+
+    /** Shows the text of marker index of the current song on the marker
+        text page; nothing for an index outside the markers or an empty text. */
+    void showMarkerText (int index);
+
+    /** The HTML of a marker's text: its font size and colour (six hex
+        digits) around the text, escaped, with spaces kept and line breaks. */
+    static juce::String markerTextHtml (const TV2DataSets::MarkerEventStruct& marker);
 
     /** Opens the marker editor page on marker index of the current song
         (nothing for an index outside its list). */

@@ -16,6 +16,12 @@ public:
     ~MidiFilePage() override;
 
     void attach (EditorWidgets& widgets) override;
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
+
+    /** Counts the displays (refreshing displayCount) and returns the count. */
+    int getNumberOfDisplays();
+
+    int displayCount = 1;
 
     /** Creates the piano roll at (5, 180, 1014, 400) on the MIDI-file page. */
     void createViewer (EditorWidgets& widgets);

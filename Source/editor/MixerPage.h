@@ -2,6 +2,7 @@
 
 #include "editor/EditorFeature.h"
 #include "editor/PageNavigation.h"
+#include "library/TV2DataSets.h"
 
 #include <memory>
 
@@ -28,6 +29,7 @@ public:
     ~MixerPage() override;
 
     void attach (EditorWidgets& widgets) override;
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
     void pageShown (int tabIndex, const juce::String& tabName) override;
 
     /** Rebuilds the mixer page from the current song. */
@@ -41,6 +43,16 @@ public:
 
     /** Shows or hides the subgroup preset controls of the main page (100 ms fade). */
     void ShowHideGroupPresetBox (bool show);
+
+    /** Marks the song modified (the save and undo buttons, its card) when
+        it is not yet. */
+    void SetSongAsModified (TV2DataSets::SongStructure& song);
+
+    /** Asks for a subgroup's new name (text form "Enter Group Name:"). */
+    void OpenRenameGroup (int groupIndex);
+
+    /** The subgroup strip of an index 0..7, or null. */
+    TVSubGroup* getSubGroupStrip (int groupIndex) const;
 
     /** Lights (or not) the file buttons' mark of unsaved changes. */
     void SetMixerSaveUndoButtons (bool modified);

@@ -11,6 +11,15 @@ public:
     using EditorFeature::EditorFeature;
     ~Packages() override;
 
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
+
+    /** Asks before downloading the demo set list, then downloads, unpacks and
+        imports it behind its progress panel; comes with the packages. */
+    void DownloadDemoSetList();
+
+    /** The demo download's progress panel while it shows; null otherwise. */
+    juce::Component* downloaderPanel = nullptr;
+
 private:
     JUCE_DECLARE_NON_COPYABLE (Packages)
 };

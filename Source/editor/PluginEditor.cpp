@@ -324,6 +324,35 @@ void PluginProjectAudioProcessorEditor::registerCoreRoutes()
 
     messageRoutes.add (EditorMessage::SwitchPanel,
                        [this] (const juce::String& pageID) { navigation->showPage (pageID); });
+
+    messageRoutes.add (EditorMessage::OpenWaitDialog, [this] (const juce::String& argument)
+    {
+        const auto parts = juce::StringArray::fromTokens (argument, ";", "");
+        dialog->Open (VrnDialogWindow::wait, parts[0], parts[1], nullptr, false);
+    });
+
+    messageRoutes.add (EditorMessage::CloseDialog, [this] (const juce::String&) { closeWaitDialog(); });
+
+    messageRoutes.add (EditorMessage::grabKeyboardFocus, [this] (const juce::String&) { takeKeyboardFocus(); });
+}
+
+/*  A wait box closes; a question the user is answering, or a notice, stays. */
+void PluginProjectAudioProcessorEditor::closeWaitDialog()
+{
+    if (dialog != nullptr && dialog->getKind() == VrnDialogWindow::wait)
+        dialog->Close();
+}
+
+/*  After a file chooser, an import or a page's own field, the keys come
+    back to the editor (and so to the shortcuts), unless the text form is
+    being typed into. */
+void PluginProjectAudioProcessorEditor::takeKeyboardFocus()
+{
+    if (textForm != nullptr && textForm->isShowing())
+        return;
+
+    if (isShowing())
+        grabKeyboardFocus();
 }
 
 /*  "ShowNotifications" puts the bell on the main page (the first tab's

@@ -102,6 +102,13 @@ public:
     const UiEventRoutes& getUiRoutes() const noexcept { return uiRoutes; }
     const EditorMessageRoutes& getMessageRoutes() const noexcept { return messageRoutes; }
 
+    /** Closes the dialog when it shows a wait box (and only then). */
+    void closeWaitDialog();
+
+    /** Gives the keyboard focus back to the editor, unless the text form is
+        showing. */
+    void takeKeyboardFocus();
+
     /** The notification bell on the main page and the new-version notice. */
     NotificationsFeature& getNotifications() noexcept { return *notifications; }
 

@@ -15,6 +15,25 @@ void SetListPage::attach (EditorWidgets& widgets)
         setListMenu->onItemSelected = [this] (int itemID) { setListMenuItemChosen (itemID); };
 }
 
+/*  The set-list page's rows of the widget-event chain; their commands come
+    with the set-list page. */
+void SetListPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
+{
+    routes.addIds (UiRow::setListSelect, { "cmb_SetList_Select" }, [] (const UiEvent&) { return Chain::stop; });
+
+    routes.addPrefix (UiRow::setListButtons, "btn_SetList",
+                      SuffixBranch (Chain::next)
+                          .onEach ({ "Prev", "Next", "Search", "AddSetList", "AddSong", "Lock", "SwapSongs", "ViewType" }));
+
+    messages.add (EditorMessage::SaveMixer, [this] (const juce::String&)
+    {
+        if (auto* song = engine().getCurrentSong())
+            updateSongCard (song->ID);
+    });
+}
+
+void SetListPage::updateSongCard (int) {}
+
 void SetListPage::CreateSetListPage() {}
 
 void SetListPage::FillSongListComboBoxes() {}

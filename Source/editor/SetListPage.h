@@ -18,6 +18,7 @@ public:
     ~SetListPage() override;
 
     void attach (EditorWidgets& widgets) override;
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
     void pageShown (int tabIndex, const juce::String& tabName) override;
 
     /** Rebuilds the page from the current set list and refills the set-list
@@ -29,6 +30,9 @@ public:
 
     /** Starts or ends song reordering; (nullptr, false) ends it. */
     void SongModifyOrderStartStop (juce::Component* card, bool start);
+
+    /** Shows the song's card as its record is now. */
+    void updateSongCard (int songID);
 
     /** The set-list menu chose an item. */
     void setListMenuItemChosen (int itemID);

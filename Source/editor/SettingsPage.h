@@ -14,6 +14,10 @@ public:
     ~SettingsPage() override;
 
     void attach (EditorWidgets& widgets) override;
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
+
+    /** The settings page's widgets, in the order the chain tests them. */
+    static const juce::StringArray optionWidgets;
 
     /** Copies every stored option into its widget, without notification. */
     void RestoreGlobals();

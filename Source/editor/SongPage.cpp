@@ -1,3 +1,46 @@
 #include "editor/SongPage.h"
 
+#include "editor/MixerPage.h"
+#include "editor/PluginEditor.h"
+#include "editor/SetListPage.h"
+#include "engine/TV2EngineControl.h"
+#include "ui/PluginUI.h"
+
 SongPage::~SongPage() = default;
+
+void SongPage::doSongAction (int songID, const juce::String& command)
+{
+    if (command == "SELECT")
+    {
+        // The strips of the song that played go with the mixer: stop first.
+        engine().Transport (false);
+        show ("btn_MMC_Play", 0.0);
+        engine().selectSongByID (songID);
+        pages().mixer->CreateMixer();
+        pages().setList->FillSongListComboBoxes();
+    }
+}
+
+bool SongPage::selectPrevOrNextSong (int direction)
+{
+    auto* setList = engine().getCurrentSetList();
+    auto* current = engine().getCurrentSong();
+    if (setList == nullptr || current == nullptr || direction == 0)
+        return false;
+
+    const TV2DataSets::SongStructure* nearest = nullptr;
+    for (const auto& song : setList->songs)
+    {
+        const auto distance = (song.Position - current->Position) * (direction > 0 ? 1 : -1);
+        if (distance > 0 && (nearest == nullptr || distance < (nearest->Position - current->Position) * (direction > 0 ? 1 : -1)))
+            nearest = &song;
+    }
+
+    if (nearest == nullptr)
+        return false;
+
+    doSongAction (nearest->ID, "SELECT");
+    return true;
+}
+
+void SongPage::doTrackAction (int, const juce::String&) {}

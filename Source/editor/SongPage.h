@@ -11,6 +11,22 @@ public:
     using EditorFeature::EditorFeature;
     ~SongPage() override;
 
+    /** A song command on the song with this ID of the current set list (-1:
+        no particular song). "SELECT" stops the transport, makes the song
+        current and rebuilds the mixer and the song lists; the other commands
+        come with the song page. */
+    void doSongAction (int songID, const juce::String& command);
+
+    /** Selects, through "SELECT", the song of the current set list whose
+        position is the nearest before (direction -1) or after (+1) the
+        current song's. False, selecting nothing, without a current set list,
+        a current song or such a song. */
+    bool selectPrevOrNextSong (int direction);
+
+    /** A track command on the track with this ID of the current song ("EDIT"
+        shows it in the track-edit panel); they come with the track commands. */
+    void doTrackAction (int trackID, const juce::String& command);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (SongPage)
 };

@@ -1,7 +1,10 @@
 #include "editor/TrackEditPage.h"
 
 #include "editor/ChannelStrip.h"
+#include "editor/KeyboardAndDrop.h"
+#include "editor/PluginEditor.h"
 #include "engine/TV2EngineControl.h"
+#include "ui/PluginUI.h"
 #include "widgets/Analyzer.h"
 #include "widgets/VrnCustomComboBox.h"
 #include "widgets/VrnRealisticLED.h"
@@ -22,6 +25,60 @@ void TrackEditPage::attach (EditorWidgets& widgets)
     reductionMeter = widgets.find<VrnVuMeter2> ("vuChannelDynGR");
     outputMeter = widgets.find<VrnVuMeter2> ("vuChannelDynOut");
     limiterLamp = widgets.find<VrnRealisticLED> ("led_ChannelDyn_LimiterLED");
+}
+
+/*  The track-edit panel's rows of the widget-event chain. Stepping to the
+    neighbouring track works here; the other commands come with the mixer
+    page. */
+void TrackEditPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
+{
+    routes.addPrefix (UiRow::channelSliders, "sld_Channel", [] (const UiEvent&) { return Chain::stop; });
+    routes.addPrefix (UiRow::channelButtons, "btn_Channel",
+                      SuffixBranch (Chain::stop)
+                          .on ("Next", [this] (const UiEvent&) { pages().keyboard->selectPrevOrNextTrack (1); })
+                          .on ("Prev", [this] (const UiEvent&) { pages().keyboard->selectPrevOrNextTrack (-1); })
+                          .onEach ({ "Info", "Folder", "Mute", "Solo", "Dynamics", "Equalizer" }));
+    routes.addIds (UiRow::trackEditControls,
+                   { "cmb_Channel_Select", "cmb_ChEdit_menu", "lbl_Channel_Name", "cmb_Channel_SubGroup" },
+                   [] (const UiEvent&) { return Chain::stop; });
+
+    messages.add (EditorMessage::UpdateTrackEditPanel, [this] (const juce::String&) { UpdateTrackEditPanel(); });
+}
+
+void TrackEditPage::UpdateTrackEditPanel()
+{
+    if (selectedStrip == nullptr || selectedStrip->track == nullptr)
+        return;
+
+    const auto& dynamics = selectedStrip->core.dynamics.parameters;
+    const auto& track = *selectedStrip->track;
+    show ("sld_ChannelDyn_Gate", dynamics.gateThreshold);
+    show ("sld_ChannelDyn_GateAttack", dynamics.gateAttack);
+    show ("sld_ChannelDyn_GateRelease", dynamics.gateRelease);
+    show ("sld_ChannelDyn_Threshold", dynamics.threshold);
+    show ("sld_ChannelDyn_Ratio", dynamics.ratio);
+    show ("sld_ChannelDyn_Attack", dynamics.attack);
+    show ("sld_ChannelDyn_Release", dynamics.release);
+    show ("sld_ChannelDyn_Gain", dynamics.makeupGain);
+    show ("sld_ChannelDyn_Limiter", dynamics.limiterThreshold);
+
+    show ("btn_Channel_Mute", track.toggleMute ? 1.0 : 0.0);
+    show ("btn_Channel_Solo", track.toggleSolo ? 1.0 : 0.0);
+    show ("btn_Channel_Equalizer", track.toggleEq ? 1.0 : 0.0);
+    show ("btn_Channel_Dynamics", track.toggleDyn ? 1.0 : 0.0);
+
+    show ("sld_Channel_Volume", track.volume);
+    show ("sld_Channel_Pan", track.pan);
+    show ("sld_Channel_SendA", track.sendA);
+    show ("sld_Channel_SendB", track.sendB);
+
+    if (trackSubGroups != nullptr)
+        trackSubGroups->setSelectedIDs (track.OutputSubGroup);
+
+    ui().setLabelText ("lbl_Channel_Name", track.Name);
+
+    if (trackList != nullptr)
+        trackList->setSelectedId (track.Position + 1);
 }
 
 double TrackEditPage::limiterLampLevel (float limiterGain) noexcept

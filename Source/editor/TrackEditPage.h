@@ -20,6 +20,11 @@ public:
     ~TrackEditPage() override;
 
     void attach (EditorWidgets& widgets) override;
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
+
+    /** Shows the selected strip's dynamics, switches, levels, routing, name
+        and track number in the panel, notifying no one. */
+    void UpdateTrackEditPanel();
 
     /** The frame refresh's step while this page is shown: the analyzer and
         the dynamics meters of the selected strip. */

@@ -10,6 +10,12 @@ public:
     using EditorFeature::EditorFeature;
     ~VideoPage() override;
 
+    void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
+
+    /** Shows the song's video in its box (fullSize false) or at full size;
+        comes with the video page. */
+    void ShowVideo (bool fullSize, bool animate);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (VideoPage)
 };

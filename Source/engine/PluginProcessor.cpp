@@ -144,12 +144,15 @@ PluginProjectAudioProcessor::~PluginProjectAudioProcessor()
     endSlowSeek();
     Transport (false);
 
+    // The last save, then every save still waiting is written before the
+    // program goes on quitting.
     if (fileManager != nullptr)
     {
         if (autoSaveOnExit().load())
             fileManager->SaveAll();
         else
             fileManager->SaveSection (1, 0, {});
+        fileManager->waitForPendingSaves();
     }
 
     // Each port's device, also one that is absent now, for the next start.
@@ -858,6 +861,7 @@ TVChannelStripCore* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::T
     // thread is kept out, which is only for the append.
     auto strip = std::make_unique<TVChannelStripCore> (&track, (float) getSampleRate(), getBlockSize());
     strip->stripIndex = track.Position;
+    strip->streamer.setPlaySpeed (playSpeed.load());
     strip->streamer.setJumpTargets (jumpTargets);
     track.strip = strip.get();
 

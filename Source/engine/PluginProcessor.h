@@ -289,13 +289,13 @@ public:
         the switch does (off empties it); or the reverb settings, whose switch
         only sets reverbOn, and FX1toFX2. What "RestoreAllDelayParameters" and
         "RestoreAllReverbParameters" ask of the engine. False without a song. */
-    bool restoreDelayFromSong();
-    bool restoreReverbFromSong();
+    bool restoreDelayFromSong() override;
+    bool restoreReverbFromSong() override;
 
     /** The position of the delay's time knob that shows the current song's
         stored time: with sync, the note value that sounds (0 when none at
         the song's tempo does); without, the stored time. 0 without a song. */
-    float getDelayTimeKnobPosition() const;
+    float getDelayTimeKnobPosition() const override;
 
     //==============================================================================
     // Presets of subgroups, channel dynamics and equaliser, delay and reverb
@@ -356,9 +356,16 @@ public:
     void setMetronomeSwitch (bool on) override;
     const VrnSubPresets& getSubPresets() const override { return *presets; }
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
+    void startMetronome (bool start, double fromSeconds) override;
+    void setPitchShift (float semitones) override;
+    void setPlaySpeed (double speed) override;
+    double getPlaySpeed() const noexcept override { return playSpeed.load(); }
+    void endLoading() noexcept override { isLoading.exchange (false); }
+    bool hasVideoPlayer() const noexcept override { return videoPlayer != nullptr; }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
     TV2MidiMapManager* getMidiMapManager() noexcept override { return midiMapManager.get(); }
-    bool requestSave (SaveRequest what, const juce::String& songUUID = {}) override;
+    void requestSave (SaveRequest what, const juce::String& songUUID = {},
+                      TV2FileManager::SaveCompletion onDone = {}) override;
     void beginStripRebuild() override;
     void endStripRebuild() override;
     void sortChannelStrips() override;

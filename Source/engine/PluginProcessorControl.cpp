@@ -4,6 +4,7 @@
 
 #include "ChannelStripCore.h"
 #include "SubGroupCore.h"
+#include "media/TV2VideoPlayer.h"
 
 using namespace TV2DataSets;
 
@@ -117,20 +118,59 @@ TVSubGroupCore& PluginProjectAudioProcessor::getSubGroupCore (int index)
     return *groups.getUnchecked (juce::jlimit (0, groups.size() - 1, index));
 }
 
-bool PluginProjectAudioProcessor::requestSave (SaveRequest what, const juce::String& songUUID)
+void PluginProjectAudioProcessor::startMetronome (bool start, double fromSeconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    metronome->setState (start);
+    metronome->setPlayPosition (std::isfinite (fromSeconds) ? fromSeconds : 0.0);
+}
+
+void PluginProjectAudioProcessor::setPitchShift (float semitones)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! std::isfinite (semitones))
+        return;
+
+    for (auto* group : groups)
+        group->setPitchSemitone (semitones);
+}
+
+/*  The strips take their new play routine at the start of their next block
+    (TVStripStreamer::setPlaySpeed): the audio thread never sees one change
+    under it. */
+void PluginProjectAudioProcessor::setPlaySpeed (double speed)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto s = std::isfinite (speed) && speed > 0.0 ? speed : 1.0;
+    playSpeed = s;
+
+    for (auto* strip : strips)
+        strip->streamer.setPlaySpeed (s);
+
+    if (videoPlayer != nullptr)
+        videoPlayer->setRate (s);
+}
+
+void PluginProjectAudioProcessor::requestSave (SaveRequest what, const juce::String& songUUID,
+                                               TV2FileManager::SaveCompletion onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (fileManager == nullptr)
-        return false;
+    {
+        if (onDone != nullptr)
+            onDone (false);
+        return;
+    }
 
     switch (what)
     {
-        case SaveRequest::wholeLibrary: return fileManager->SaveAll();
-        case SaveRequest::currentSong:  return fileManager->SaveSection (12, 0, {});
-        case SaveRequest::song:         return fileManager->SaveSection (4, 0, songUUID);
+        case SaveRequest::wholeLibrary: fileManager->SaveAll (std::move (onDone)); return;
+        case SaveRequest::currentSong:  fileManager->SaveSection (12, 0, {}, std::move (onDone)); return;
+        case SaveRequest::song:         fileManager->SaveSection (4, 0, songUUID, std::move (onDone)); return;
     }
 
-    return false;
+    if (onDone != nullptr)
+        onDone (false);
 }
 
 std::vector<TV2FileManager::Notice> PluginProjectAudioProcessor::takePendingNotices()

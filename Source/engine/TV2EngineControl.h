@@ -64,6 +64,24 @@ public:
     /** The play position in seconds, as the audio thread left it. */
     virtual double getPlayPositionSeconds() const noexcept = 0;
 
+    /** Starts (true) or stops the metronome on its own, from a song position
+        in seconds: the play button of a song with a count-in, whose
+        metronome then starts the transport when the count-in ends. */
+    virtual void startMetronome (bool start, double fromSeconds) = 0;
+
+    //==============================================================================
+    // Pitch and speed
+
+    /** Every subgroup transposes by this many semitones. */
+    virtual void setPitchShift (float semitones) = 0;
+
+    /** Plays the song speed times as fast: the position, every strip (each
+        switches its play routine at the start of its next block) and the
+        video follow. Speeds that are not finite and positive count as 1. */
+    virtual void setPlaySpeed (double speed) = 0;
+
+    virtual double getPlaySpeed() const noexcept = 0;
+
     /** The selected track's output level (linear), channel 0 left, 1 right,
         as the audio thread left it. */
     virtual float getSelectedTrackLevel (int channel) const noexcept = 0;
@@ -122,6 +140,25 @@ public:
     /** The spectrum of the selected track, for the view that draws it. */
     virtual AnalyzerCore& getAnalyzerCore() = 0;
 
+    /** Applies the current song's delay, or reverb, settings to the effect
+        (what "RestoreAllDelayParameters" and "RestoreAllReverbParameters"
+        ask); false without a song. */
+    virtual bool restoreDelayFromSong() = 0;
+    virtual bool restoreReverbFromSong() = 0;
+
+    /** The position of the delay's time knob that shows the current song's
+        stored time (with sync, the note value that sounds, or 0). */
+    virtual float getDelayTimeKnobPosition() const = 0;
+
+    //=======================================================================
+    // Loading and services
+
+    /** An import has ended: the loading flag is cleared. */
+    virtual void endLoading() noexcept = 0;
+
+    /** A video player exists. */
+    virtual bool hasVideoPlayer() const noexcept = 0;
+
     /** The eight MIDI output ports, for the rows that choose their devices. */
     virtual MultiMidiOut& getMidiOutputs() = 0;
 
@@ -174,8 +211,12 @@ public:
         song          // the song with the given UUID
     };
 
-    /** Writes the library file; true when it was written. */
-    virtual bool requestSave (SaveRequest what, const juce::String& songUUID = {}) = 0;
+    /** Asks for a save; the library file is written in the background. onDone
+        (may be empty) is told on the message thread, once the file has been
+        written (true) or could not be (false). A page that shows a save as
+        done does so there, never before. */
+    virtual void requestSave (SaveRequest what, const juce::String& songUUID = {},
+                              TV2FileManager::SaveCompletion onDone = {}) = 0;
 
     //==============================================================================
     // Global options

@@ -2,7 +2,8 @@
 
 namespace SafeFiles
 {
-bool writeBytesAtomically (const juce::File& target, const void* data, size_t numBytes)
+bool writeStreamAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
+                            size_t bufferSize)
 {
     if (! target.getParentDirectory().createDirectory().wasOk())
         return false;
@@ -10,22 +11,26 @@ bool writeBytesAtomically (const juce::File& target, const void* data, size_t nu
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
 
     {
-        juce::FileOutputStream out (temp.getFile());
+        juce::FileOutputStream out (temp.getFile(), bufferSize);
         if (! out.openedOk())
             return false;
 
-        if (numBytes > 0 && ! out.write (data, numBytes))
+        if (! writeContent (out))
             return false;
 
-        out.flush();
-        if (out.getStatus().failed())
+        out.flush(); // also waits until the data is on the disk
+        if (out.getStatus().failed() || temp.getFile().getSize() != out.getPosition())
             return false;
     }
 
-    if (temp.getFile().getSize() != (juce::int64) numBytes)
-        return false;
-
     return temp.overwriteTargetFileWithTemporary();
+}
+
+bool writeBytesAtomically (const juce::File& target, const void* data, size_t numBytes)
+{
+    return writeStreamAtomically (target, [data, numBytes] (juce::OutputStream& out) {
+        return numBytes == 0 || out.write (data, numBytes);
+    });
 }
 
 bool writeTextAtomically (const juce::File& target, const juce::String& text)

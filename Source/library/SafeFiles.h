@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** File and input-checking helpers shared by every store of the program.
 
     - Files that hold the user's data are written atomically: a temporary file
@@ -19,6 +21,13 @@ bool writeTextAtomically (const juce::File& target, const juce::String& text);
 
 /** Writes bytes through a temporary file renamed over the target. */
 bool writeBytesAtomically (const juce::File& target, const void* data, size_t numBytes);
+
+/** Writes whatever writeContent writes to the stream through a temporary file
+    renamed over the target (writes larger than the stream's buffer go to the
+    file without being copied). writeContent returns false to give up; the
+    target then stays as it was. */
+bool writeStreamAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
+                            size_t bufferSize = 16384);
 
 /** Copies source to target through a temporary file (byte for byte). */
 bool copyFileAtomically (const juce::File& source, const juce::File& target);

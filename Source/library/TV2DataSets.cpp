@@ -21,46 +21,6 @@ const juce::Colour TextDefaultColor { foregroundColorPalette[0] };
 const juce::Colour MarkerDefaultColor { foregroundColorPalette[8] };
 
 //==============================================================================
-// Copies carry every field except the links to UI objects, which belong to
-// the source record's card or strip.
-TrackStructure::TrackStructure (const TrackStructure& other)
-{
-    *this = other;
-}
-
-TrackStructure& TrackStructure::operator= (const TrackStructure& other)
-{
-    if (this == &other)
-        return *this;
-
-    ID = other.ID;
-    Position = other.Position;
-    UUID = other.UUID;
-    fileURL = other.fileURL;
-    Name = other.Name;
-    Color = other.Color;
-    lengthSeconds = other.lengthSeconds;
-    lengthSamples = other.lengthSamples;
-    fileSampleRate = other.fileSampleRate;
-    fileBitsPerSample = other.fileBitsPerSample;
-    fileNumChannels = other.fileNumChannels;
-    volume = other.volume;
-    pan = other.pan;
-    sendA = other.sendA;
-    sendB = other.sendB;
-    phase = other.phase;
-    toggleMute = other.toggleMute;
-    toggleSolo = other.toggleSolo;
-    savedMute = other.savedMute;
-    toggleEq = other.toggleEq;
-    toggleDyn = other.toggleDyn;
-    OutputSubGroup = other.OutputSubGroup;
-    DynamicsData = other.DynamicsData;
-    EqualizerData = other.EqualizerData;
-    strip = nullptr;
-    return *this;
-}
-
 SongStructure::SongStructure()
 {
     for (int i = 0; i < (int) subGroups.size(); ++i)
@@ -68,58 +28,5 @@ SongStructure::SongStructure()
         subGroups[(size_t) i].ID = i;
         subGroups[(size_t) i].Name = "Group " + juce::String (i + 1);
     }
-}
-
-SongStructure::SongStructure (const SongStructure& other)
-{
-    *this = other;
-}
-
-SongStructure& SongStructure::operator= (const SongStructure& other)
-{
-    if (this == &other)
-        return *this;
-
-    mp3TrackCount = other.mp3TrackCount;
-    ID = other.ID;
-    Position = other.Position;
-    UUID = other.UUID;
-    Name = other.Name;
-    Notes = other.Notes;
-    Tempo = other.Tempo;
-    divBars = other.divBars;
-    divBeats = other.divBeats;
-    Color = other.Color;
-    maxLength = other.maxLength;
-    modified = other.modified;
-    cursorPosition = other.cursorPosition;
-    timeLineType = other.timeLineType;
-    timeLineFollow = other.timeLineFollow;
-    timeLineSnap = other.timeLineSnap;
-    timeLineZoom = other.timeLineZoom;
-    markers = other.markers;
-    MetronomeSwitch = other.MetronomeSwitch;
-    MetronomeCountIn = other.MetronomeCountIn;
-    MetronomeSubOutput = other.MetronomeSubOutput;
-    tracks = other.tracks;
-    subGroups = other.subGroups;
-    FX1Data = other.FX1Data;
-    FX2Data = other.FX2Data;
-    FX1toFX2 = other.FX1toFX2;
-    EffectSubOutput = other.EffectSubOutput;
-    videoURL = other.videoURL;
-    videoEnable = other.videoEnable;
-    videoDisplay = other.videoDisplay;
-    videoLoop = other.videoLoop;
-    midifileURL = other.midifileURL;
-    midifileLengthSeconds = other.midifileLengthSeconds;
-    midifileLengthSamples = other.midifileLengthSamples;
-    midifileTranspose = other.midifileTranspose;
-    midifileMutedChannels = other.midifileMutedChannels;
-    midifileGetTempoFromFile = other.midifileGetTempoFromFile;
-    karaokeExtScreen = other.karaokeExtScreen;
-    karaokeDisplaySelect = other.karaokeDisplaySelect;
-    songComponent = nullptr;
-    return *this;
 }
 } // namespace TV2DataSets

@@ -46,12 +46,31 @@ struct SubGroupStructure
 };
 
 //==============================================================================
-struct TrackStructure
+/** The links of a track and of a song to the UI objects made for them (the
+    track's channel strip, the song's card): not owned, and never carried by
+    a copy; a copied or assigned record starts without them. The records
+    derive from these, so their own copies copy every other field as it is. */
+struct TrackLink
 {
-    TrackStructure() = default;
-    TrackStructure (const TrackStructure& other);
-    TrackStructure& operator= (const TrackStructure& other);
+    TVChannelStripCore* strip = nullptr; // run-time, not owned; never copied
 
+    TrackLink() noexcept = default;
+    TrackLink (const TrackLink&) noexcept {}
+    TrackLink& operator= (const TrackLink&) noexcept { strip = nullptr; return *this; }
+};
+
+struct SongLink
+{
+    TVSongComponent* songComponent = nullptr; // run-time, not owned; never copied
+
+    SongLink() noexcept = default;
+    SongLink (const SongLink&) noexcept {}
+    SongLink& operator= (const SongLink&) noexcept { songComponent = nullptr; return *this; }
+};
+
+//==============================================================================
+struct TrackStructure : TrackLink
+{
     int ID = 0;
     int Position = 0;
     juce::String UUID;
@@ -76,7 +95,6 @@ struct TrackStructure
     juce::Array<int> OutputSubGroup { 0 };
     DynamicsBlock DynamicsData;
     juce::String EqualizerData;
-    TVChannelStripCore* strip = nullptr; // run-time, not owned; never copied
 };
 
 //==============================================================================
@@ -117,11 +135,9 @@ struct MarkerEventStruct
 };
 
 //==============================================================================
-struct SongStructure
+struct SongStructure : SongLink
 {
     SongStructure();
-    SongStructure (const SongStructure& other);
-    SongStructure& operator= (const SongStructure& other);
 
     int mp3TrackCount = 0;              // run-time
     int ID = 0;
@@ -162,7 +178,6 @@ struct SongStructure
     bool midifileGetTempoFromFile = false;
     bool karaokeExtScreen = false;
     int karaokeDisplaySelect = 1;
-    TVSongComponent* songComponent = nullptr; // run-time, not owned; never copied
 };
 
 //==============================================================================

@@ -2,57 +2,27 @@
 
 #include "library/SafeFiles.h"
 
+#include <optional>
+
 using TV2DataSets::SetListStructure;
 using TV2DataSets::SongStructure;
 
 namespace
 {
-constexpr const char* rootTag = "TV2SetLists";
+constexpr const char* rootTag = TV2LibraryDocument::rootTag;
 
-/** The library's text: UTF-8 (a byte-order mark allowed) or UTF-16 with its
-    mark. Bytes that are neither make the file unreadable. */
-bool decodeText (const juce::MemoryBlock& bytes, juce::String& text)
+/** Section saves that only rewrite elements already in the file (the
+    selection, a set list's name or song positions, a song's settings, basic
+    data or track positions, the current song with its tracks), as opposed to
+    adding, removing or refilling elements. Two such saves of the same set
+    list and song write the same elements, so the later one may replace the
+    earlier one while it waits, and the writer keeps the text of the songs
+    they do not touch. */
+bool rewritesInPlace (int flags, int mode) noexcept
 {
-    if (bytes.getSize() >= (size_t) std::numeric_limits<int>::max())
-        return false;
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = (int) bytes.getSize();
-    const auto* u = static_cast<const juce::uint8*> (bytes.getData());
-    const bool utf16 = size >= 2 && ((u[0] == 0xff && u[1] == 0xfe) || (u[0] == 0xfe && u[1] == 0xff));
-
-    if (! utf16 && ! juce::CharPointer_UTF8::isValidString (data, size))
-        return false;
-
-    text = juce::String::createStringFromData (data, size);
-    return true;
-}
-
-/** The framework's text form with every line ending in CR LF: a line feed
-    gets a carriage return before it unless it already has one. */
-juce::MemoryBlock withCrLfLineEnds (const void* text, size_t size)
-{
-    juce::MemoryBlock out;
-    out.ensureSize (size + size / 32 + 16);
-    juce::MemoryOutputStream stream (out, false);
-
-    const auto* bytes = static_cast<const char*> (text);
-    size_t runStart = 0;
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-        {
-            stream.write (bytes + runStart, i - runStart);
-            stream.write ("\r", 1);
-            runStart = i;
-        }
-    }
-
-    stream.write (bytes + runStart, size - runStart);
-    stream.flush();
-    out.setSize (stream.getDataSize());
-    return out;
+    return (flags & ~15) == 0
+        && ((flags & 2) == 0 || mode == 0 || mode == 4)
+        && ((flags & 4) == 0 || mode == 0 || mode == 4 || mode == 5);
 }
 
 juce::XmlElement* findChildWithUuid (juce::XmlElement* parent, const juce::String& uuid, const char* tag = nullptr)
@@ -91,19 +61,31 @@ void addSongs (juce::XmlElement& setListElement, const SetListStructure& setList
 } // namespace
 
 //==============================================================================
-struct TV2FileManager::LibraryText
+/** What a whole save writes: every set list with its songs and tracks, and
+    the selection, as they were when the save was asked for. */
+struct TV2FileManager::LibrarySnapshot
 {
-    bool exists = false;
-    bool readable = false;                  // a library (root element TV2SetLists)
-    juce::MemoryBlock bytes;
-    std::unique_ptr<juce::XmlElement> root; // the parsed library, when it was asked for
+    SetListArray setLists;
+    std::optional<juce::String> currentSetListUuid, currentSongUuid;
 };
 
-TV2FileManager::Fingerprint TV2FileManager::Fingerprint::of (const juce::MemoryBlock& bytes)
+/** What a section save needs of the records, copied when it was asked for:
+    the current set list (with the songs its section reads) and the current
+    song with its tracks. */
+struct TV2FileManager::SectionSnapshot
 {
-    return { bytes.getSize(),
-             std::hash<std::string_view>() (std::string_view (static_cast<const char*> (bytes.getData()), bytes.getSize())) };
-}
+    int flags = 0, mode = 0;
+    juce::String uuid;
+    std::unique_ptr<SetListStructure> setList;
+    std::unique_ptr<SongStructure> song;
+
+    // Written instead when the writer has no library to merge into (set only
+    // while the writer's tree of this file is not known to come).
+    std::shared_ptr<const LibrarySnapshot> wholeLibrary;
+};
+
+//==============================================================================
+TV2FileManager::TV2FileManager() = default;
 
 TV2FileManager::TV2FileManager (SetListArray* setListsToUse, const juce::File& dataFolder,
                                 std::function<void*(const juce::String&)> queryFunction)
@@ -112,6 +94,8 @@ TV2FileManager::TV2FileManager (SetListArray* setListsToUse, const juce::File& d
       libraryFile (dataFolder.getChildFile (libraryFileName))
 {
 }
+
+TV2FileManager::~TV2FileManager() = default; // the writer, declared last, finishes first
 
 void TV2FileManager::actionListenerCallback (const juce::String& message)
 {
@@ -145,49 +129,30 @@ juce::File TV2FileManager::getBackupFile() const
 
 TV2FileManager::Notice TV2FileManager::takePendingNotice()
 {
+    const juce::ScopedLock sl (noticeLock);
     return std::exchange (pendingNotice, {});
 }
 
-//==============================================================================
-TV2FileManager::LibraryText TV2FileManager::readLibraryFile (bool needTree)
+void TV2FileManager::waitForPendingSaves()
 {
-    LibraryText result;
-    if (libraryFile == juce::File() || ! libraryFile.existsAsFile())
-        return result;
-
-    result.exists = true;
-    if (! libraryFile.loadFileAsData (result.bytes))
-        return result;
-
-    // The file this manager last read or wrote is known to be a library; a
-    // whole save, which needs no tree, then skips parsing it again.
-    const auto fingerprint = Fingerprint::of (result.bytes);
-    if (! needTree && fingerprint == lastGoodFile)
-    {
-        result.readable = true;
-        return result;
-    }
-
-    juce::String text;
-    if (! decodeText (result.bytes, text))
-        return result;
-
-    auto root = SafeFiles::parseXmlText (text);
-    if (root != nullptr && SafeFiles::tagIs (*root, rootTag))
-    {
-        result.readable = true;
-        result.root = std::move (root);
-        lastGoodFile = fingerprint;
-    }
-
-    return result;
+    writer.waitUntilIdle();
 }
 
-bool TV2FileManager::setAside (bool atStartup)
+bool TV2FileManager::hasPendingSaves() const
 {
-    const auto aside = SafeFiles::setAsideUnreadable (libraryFile);
+    return writer.isBusy();
+}
+
+std::function<void()>& TV2FileManager::onWriterJobStarting()
+{
+    return writer.onJobStarting;
+}
+
+//==============================================================================
+bool TV2FileManager::noteSetAside (bool atStartup, const juce::File& library, const juce::File& aside)
+{
     const bool moved = aside != juce::File();
-    const auto backup = getBackupFile();
+    const juce::File backup (library.getFullPathName() + ".bak");
 
     juce::String text = atStartup ? "The library file could not be read."
                                   : "The library file could not be read when the library was saved.";
@@ -197,47 +162,42 @@ bool TV2FileManager::setAside (bool atStartup)
         text << " It has been kept unchanged as \"" << aside.getFileName() << "\" in the folder \""
              << aside.getParentDirectory().getFullPathName() << "\".";
         text << (atStartup ? " Tovrana 2 has started with an empty library."
-                           : " The whole library has been saved again from memory.");
+                           : " The whole library has been saved again.");
         if (backup.existsAsFile())
             text << " The last good copy of the library is \"" << backup.getFileName()
                  << "\" in the same folder: to go back to it, quit Tovrana 2 and copy it over \""
-                 << libraryFile.getFileName() << "\".";
+                 << library.getFileName() << "\".";
     }
     else
     {
         text << " It could not be moved aside either, so nothing will be saved to \""
-             << libraryFile.getFullPathName() << "\" until that file is moved or repaired.";
+             << library.getFullPathName() << "\" until that file is moved or repaired.";
     }
 
-    pendingNotice = { "LIBRARY ERROR", text };
-    if (onNoticePending != nullptr)
-        onNoticePending();
+    {
+        const juce::ScopedLock sl (noticeLock);
+        pendingNotice = { "LIBRARY ERROR", text };
+    }
+
+    if (atStartup)
+    {
+        if (onNoticePending != nullptr)
+            onNoticePending();
+    }
+    else
+    {
+        writer.postToMessageThread ([this] {
+            if (onNoticePending != nullptr)
+                onNoticePending();
+        });
+    }
 
     return moved;
 }
 
-bool TV2FileManager::writeLibrary (const juce::XmlElement& root)
+bool TV2FileManager::setAsideWhileSaving()
 {
-    juce::MemoryOutputStream stream;
-    root.writeTo (stream, juce::XmlElement::TextFormat());
-    stream.flush();
-    const auto bytes = withCrLfLineEnds (stream.getData(), stream.getDataSize());
-    if (! SafeFiles::writeBytesAtomically (libraryFile, bytes.getData(), bytes.getSize()))
-        return false;
-
-    lastGoodFile = Fingerprint::of (bytes);
-    return true;
-}
-
-bool TV2FileManager::writeBackup (const juce::MemoryBlock& bytes)
-{
-    return SafeFiles::writeBytesAtomically (getBackupFile(), bytes.getData(), bytes.getSize());
-}
-
-bool TV2FileManager::CreateBackupFile()
-{
-    const auto library = readLibraryFile (false);
-    return library.readable && writeBackup (library.bytes);
+    return noteSetAside (false, document.getFile(), document.setAsideExaminedFile());
 }
 
 //==============================================================================
@@ -247,10 +207,19 @@ bool TV2FileManager::LoadLibrary()
     if (libraryFile == juce::File() || ! libraryFile.existsAsFile())
         return false;
 
-    const auto library = readLibraryFile (true);
-    if (library.root == nullptr)
+    // Whatever this manager was still writing lands first.
+    waitForPendingSaves();
+
+    const auto identity = TV2LibraryDocument::identityOf (libraryFile);
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::XmlElement> root;
+    if (libraryFile.loadFileAsData (bytes))
+        root = TV2LibraryDocument::parseLibrary (bytes);
+    bytes.reset();
+
+    if (root == nullptr)
     {
-        setAside (true);
+        noteSetAside (true, libraryFile, SafeFiles::setAsideUnreadable (libraryFile));
         return false;
     }
 
@@ -258,10 +227,20 @@ bool TV2FileManager::LoadLibrary()
         return false;
 
     setLists->clear();
-    loadSetLists (*library.root);
+    loadSetLists (*root);
+
+    // The tree just read is the file as it is: the writer merges section
+    // saves into it without reading and parsing the file again.
+    auto parsed = std::make_shared<std::unique_ptr<juce::XmlElement>> (std::move (root));
+    writer.post ({}, [this, parsed, identity, file = libraryFile] {
+        document.useFile (file);
+        document.adoptFile (std::move (*parsed), identity);
+        document.prepareTexts(); // while the program starts, so the first save is as quick as the rest
+        return true;
+    }, {});
+    documentFile = libraryFile;
     return true;
 }
-
 void TV2FileManager::loadSetLists (const juce::XmlElement& root)
 {
     for (auto* setListElement : root.getChildIterator())
@@ -311,55 +290,211 @@ void TV2FileManager::loadSetLists (const juce::XmlElement& root)
 }
 
 //==============================================================================
-bool TV2FileManager::SaveAll()
+std::shared_ptr<TV2FileManager::LibrarySnapshot> TV2FileManager::takeLibrarySnapshot() const
+{
+    auto snapshot = std::make_shared<LibrarySnapshot>();
+    if (setLists != nullptr)
+        snapshot->setLists = *setLists; // records by value; links to cards and strips stay behind
+    if (auto* setList = currentSetList())
+        snapshot->currentSetListUuid = setList->UUID;
+    if (auto* song = currentSong())
+        snapshot->currentSongUuid = song->UUID;
+    return snapshot;
+}
+
+std::shared_ptr<TV2FileManager::SectionSnapshot> TV2FileManager::takeSectionSnapshot (int flags, int mode,
+                                                                                      const juce::String& uuid) const
+{
+    auto snapshot = std::make_shared<SectionSnapshot>();
+    snapshot->flags = flags;
+    snapshot->mode = mode;
+    snapshot->uuid = uuid;
+
+    if (auto* setList = currentSetList())
+    {
+        auto copy = std::make_unique<SetListStructure>();
+        copy->ID = setList->ID;
+        copy->UUID = setList->UUID;
+        copy->Name = setList->Name;
+        copy->Notes = setList->Notes;
+
+        // Only the songs the set list's or song's section reads.
+        if ((flags & 2) != 0 && mode == 3)
+        {
+            copy->songs = setList->songs;
+        }
+        else if ((flags & 2) != 0 && mode == 4)
+        {
+            for (const auto& song : setList->songs)
+            {
+                auto& position = copy->songs.add (SongStructure());
+                position.UUID = song.UUID;
+                position.Position = song.Position;
+            }
+        }
+        else if ((flags & 4) != 0 && (mode == 0 || mode == 5))
+        {
+            if (auto* song = findSong (setList, uuid))
+                copy->songs.add (*song);
+        }
+
+        snapshot->setList = std::move (copy);
+    }
+
+    if (auto* song = currentSong())
+        snapshot->song = std::make_unique<SongStructure> (*song);
+
+    return snapshot;
+}
+
+//==============================================================================
+void TV2FileManager::SaveAll (SaveCompletion onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (setLists == nullptr || setLists->isEmpty() || libraryFile == juce::File())
+    {
+        // Nothing is written, so an existing file is never replaced by an
+        // empty library; the caller hears so after the saves before.
+        writer.post ({}, [] { return false; }, std::move (onDone));
+        return;
+    }
+
+    auto snapshot = takeLibrarySnapshot();
+    documentFile = libraryFile;
+    writer.post ("SaveAll", [this, snapshot, file = libraryFile] { return writeLibrary (file, *snapshot); },
+                 std::move (onDone));
+}
+
+void TV2FileManager::SaveSection (int flags, int mode, juce::String uuid, SaveCompletion onDone)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const bool documentComing = libraryFile != juce::File() && documentFile == libraryFile;
+
+    if (! documentComing && (libraryFile == juce::File() || ! libraryFile.existsAsFile()))
+    {
+        SaveAll (std::move (onDone));
+        return;
+    }
+
+    auto snapshot = takeSectionSnapshot (flags, mode, uuid);
+    juce::String replacementKey;
+
+    if (documentComing)
+    {
+        if (rewritesInPlace (flags, mode))
+            replacementKey << "Section " << flags << " " << mode << " " << uuid
+                           << " " << (snapshot->setList != nullptr ? snapshot->setList->UUID : juce::String ("-"))
+                           << " " << (snapshot->song != nullptr ? snapshot->song->UUID : juce::String ("-"));
+    }
+    else
+    {
+        // The writer has not read this file yet. Should it be unreadable, or
+        // gone by then, the whole library is written instead, as it is now.
+        // Never replaced: the saves after it count on the tree it leaves.
+        snapshot->wholeLibrary = takeLibrarySnapshot();
+        if (! snapshot->wholeLibrary->setLists.isEmpty())
+            documentFile = libraryFile;
+    }
+
+    writer.post (replacementKey, [this, snapshot, file = libraryFile] { return writeSection (file, *snapshot); },
+                 std::move (onDone));
+}
+
+void TV2FileManager::CreateBackupFile (SaveCompletion onDone)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    writer.post ({}, [this, file = libraryFile] {
+        document.useFile (file);
+        const auto disk = document.examine();
+        return (disk == TV2LibraryDocument::Disk::known || disk == TV2LibraryDocument::Disk::library)
+            && document.backUpExaminedFile();
+    }, std::move (onDone));
+}
+
+//==============================================================================
+// The writer's side of saving.
+
+bool TV2FileManager::writeLibrary (const juce::File& file, const LibrarySnapshot& snapshot)
+{
+    using Disk = TV2LibraryDocument::Disk;
+    if (snapshot.setLists.isEmpty() || file == juce::File())
         return false;
 
-    // The backup takes the previous file only when it is a readable library;
-    // an unreadable one is kept under its own name instead of being replaced.
-    const auto previous = readLibraryFile (false);
-    if (previous.readable)
-        writeBackup (previous.bytes);
-    else if (previous.exists && ! setAside (false))
-        return false;
+    document.useFile (file);
 
-    juce::XmlElement root (rootTag);
-    auto* global = root.createNewChildElement ("Global");
-    if (auto* setList = currentSetList())
-        global->setAttribute ("LastSelectedSetListUUID", setList->UUID);
-    if (auto* song = currentSong())
-        global->setAttribute ("LastSelectedSongUUID", song->UUID);
+    auto root = std::make_unique<juce::XmlElement> (rootTag);
+    auto* global = root->createNewChildElement ("Global");
+    if (snapshot.currentSetListUuid.has_value())
+        global->setAttribute ("LastSelectedSetListUUID", *snapshot.currentSetListUuid);
+    if (snapshot.currentSongUuid.has_value())
+        global->setAttribute ("LastSelectedSongUUID", *snapshot.currentSongUuid);
 
-    for (const auto& setList : *setLists)
+    for (const auto& setList : snapshot.setLists)
     {
         auto* element = createSetListElement (setList);
         addSongs (*element, setList);
-        root.addChildElement (element);
+        root->addChildElement (element);
     }
 
-    return writeLibrary (root);
+    // The tree is the library as asked for even if the file cannot be written
+    // now: later section saves merge into it.
+    document.setTree (std::move (root));
+
+    // The backup takes the previous file only when it is a readable library;
+    // an unreadable one is kept under its own name instead of being replaced.
+    const auto disk = document.examine (true);
+    if (disk == Disk::unreadable && ! setAsideWhileSaving())
+        return false;
+    if (disk == Disk::known || disk == Disk::library)
+        document.backUpExaminedFile();
+
+    return document.write();
 }
 
-bool TV2FileManager::SaveSection (int flags, int mode, juce::String uuid)
+bool TV2FileManager::writeSection (const juce::File& file, const SectionSnapshot& snapshot)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (libraryFile == juce::File() || ! libraryFile.existsAsFile())
-        return SaveAll();
+    using Disk = TV2LibraryDocument::Disk;
+    document.useFile (file);
 
-    auto* curSetList = currentSetList();
-    auto* curSong = currentSong();
+    const auto disk = document.examine();
 
-    auto library = readLibraryFile (true);
-    if (library.root == nullptr)
+    if (! document.hasTree())
     {
-        // The file changed under us into something unreadable. The records in
-        // memory hold the whole library, so it is kept aside and rewritten.
-        return setAside (false) && SaveAll();
+        // No file to merge into (missing, or unreadable: then it is set aside
+        // first): the whole library from the records instead.
+        return snapshot.wholeLibrary != nullptr && writeLibrary (file, *snapshot.wholeLibrary);
     }
 
-    auto& root = *library.root;
+    if (disk == Disk::unreadable)
+    {
+        // The file changed under us into something unreadable. It is kept
+        // aside and the library as the saves so far made it is written anew.
+        if (! setAsideWhileSaving())
+            return false;
+    }
+
+    const int flags = snapshot.flags;
+    if ((flags & 1) == 0 && (disk == Disk::known || disk == Disk::library))
+        document.backUpExaminedFile();
+
+    // The current song's section needs a current set list and song; without
+    // them nothing of this save is written.
+    if ((flags & 8) != 0 && (snapshot.setList == nullptr || snapshot.song == nullptr))
+        return false;
+
+    patchSections (*document.getRoot(), snapshot);
+    return document.write();
+}
+
+void TV2FileManager::patchSections (juce::XmlElement& root, const SectionSnapshot& snapshot)
+{
+    const int flags = snapshot.flags, mode = snapshot.mode;
+    const auto& uuid = snapshot.uuid;
+    auto* curSetList = snapshot.setList.get();
+    auto* curSong = snapshot.song.get();
+
+    if (! rewritesInPlace (flags, mode))
+        document.structureChanged();
 
     if ((flags & 1) != 0)
     {
@@ -370,10 +505,6 @@ bool TV2FileManager::SaveSection (int flags, int mode, juce::String uuid)
             if (curSong != nullptr)
                 global->setAttribute ("LastSelectedSongUUID", curSong->UUID);
         }
-    }
-    else
-    {
-        writeBackup (library.bytes);
     }
 
     auto* setListElement = curSetList != nullptr ? findChildWithUuid (&root, curSetList->UUID, "SetList") : nullptr;
@@ -423,9 +554,16 @@ bool TV2FileManager::SaveSection (int flags, int mode, juce::String uuid)
 
             case 4:
                 if (setListElement != nullptr)
+                {
                     for (const auto& song : curSetList->songs)
+                    {
                         if (auto* element = findChildWithUuid (setListElement, song.UUID))
+                        {
                             element->setAttribute ("Position", song.Position);
+                            document.songChanged (element);
+                        }
+                    }
+                }
                 break;
 
             default:
@@ -439,8 +577,13 @@ bool TV2FileManager::SaveSection (int flags, int mode, juce::String uuid)
         {
             case 0:
                 if (auto* song = findSong (curSetList, uuid))
+                {
                     if (auto* element = findChildWithUuid (setListElement, uuid, "Song"))
+                    {
                         Song_From_Data_to_XML (song, element);
+                        document.songChanged (element);
+                    }
+                }
                 break;
 
             case 1:
@@ -459,17 +602,27 @@ bool TV2FileManager::SaveSection (int flags, int mode, juce::String uuid)
 
             case 4:
                 if (curSong != nullptr)
+                {
                     if (auto* songElement = findChildWithUuid (setListElement, curSong->UUID, "Song"))
+                    {
                         for (auto* child : songElement->getChildIterator())
                             if (auto* track = curSong->tracks.findIf ([child] (const TV2DataSets::TrackStructure& t)
                                                                       { return t.UUID == child->getStringAttribute ("UUID"); }))
                                 child->setAttribute ("Position", track->Position);
+                        document.songChanged (songElement);
+                    }
+                }
                 break;
 
             case 5:
                 if (auto* song = findSong (curSetList, uuid))
+                {
                     if (auto* element = findChildWithUuid (setListElement, uuid, "Song"))
+                    {
                         SaveSongBasicData (song, element);
+                        document.songChanged (element);
+                    }
+                }
                 break;
 
             default:
@@ -479,9 +632,6 @@ bool TV2FileManager::SaveSection (int flags, int mode, juce::String uuid)
 
     if ((flags & 8) != 0)
     {
-        if (curSetList == nullptr || curSong == nullptr)
-            return false;
-
         if (auto* element = findChildWithUuid (setListElement, curSong->UUID, "Song"))
         {
             Song_From_Data_to_XML (curSong, element);
@@ -495,8 +645,8 @@ bool TV2FileManager::SaveSection (int flags, int mode, juce::String uuid)
 
             for (const auto& track : curSong->tracks)
                 Track_From_Data_to_XML (&track, element->createNewChildElement ("Track"));
+
+            document.songChanged (element);
         }
     }
-
-    return writeLibrary (root);
 }

@@ -3,9 +3,11 @@
 #include <juce_events/juce_events.h>
 
 #include "library/TV2DataSets.h"
+#include "library/TV2LibraryDocument.h"
+#include "library/TV2LibraryWriter.h"
 
 #include <functional>
-#include <string_view>
+#include <memory>
 
 /** The owner of the library file "Tovrana2SetLists.xml": it loads every set
     list at start-up, and saves the whole library or single sections of the
@@ -19,25 +21,58 @@
     action messages "SaveAll", "SaveSong=<uuid>" and "SaveMixer" from any
     broadcaster the file manager listens to.
 
-    Files are written through a temporary file renamed over the target. A
-    library file that cannot be read is never overwritten and never copied
-    over the backup: it is moved aside as "Tovrana2SetLists.xml.unreadable"
-    and a message for the user is left pending (takePendingNotice).
+    Saving never holds up the message thread for the file. A save copies, on
+    the message thread and at the moment it is asked for, what it will write
+    (the whole library, or the set list, songs and selection its section
+    needs); its own background writer (TV2LibraryWriter) then merges that into
+    the library, makes the backup and writes the file. Saves are written in
+    the order they were asked. A save that rewrites a section in place (the
+    selection, a set list's name or song order, a song, its basic data or
+    track order, the current song with its tracks, a whole save) replaces an
+    identical save of the same set list and song that is still waiting, since
+    it writes everything that one would have. The writer keeps the library's
+    tree as it last read or wrote it, so a section save does not read and parse
+    the file again; it still compares the file on disk with what it wrote and
+    merges into the file as it is when someone else changed it.
+
+    Results: SaveAll, SaveSection and CreateBackupFile take an optional
+    completion, called on the message thread once the file has been written
+    (true) or could not be (false), as late as that is. A caller that shows a
+    save as done ("SUCCESS!", clearing a song's modified mark) does so there,
+    never before; callbacks that outlive their caller capture IDs or UUIDs (or
+    a SafePointer) and look the record up again. The action messages report
+    nothing. Quitting calls waitForPendingSaves() after asking for its last
+    save: it blocks until everything asked for has been written. Code that
+    reads the library file itself (the mixer's revert) first waits for the
+    saves asked before it: waitForPendingSaves(), or reading from the
+    completion of a save.
+
+    Files are written through a temporary file renamed over the target, so
+    the file on disk is always a whole library. A library file that cannot be
+    read is never overwritten and never copied over the backup: it is moved
+    aside as "Tovrana2SetLists.xml.unreadable" and a message for the user is
+    left pending (takePendingNotice).
 
     The static functions convert one song or track to and from its XML
     elements; the library file and the song and set-list packages use them.
 
-    Message thread only.
+    Message thread only (the writer is internal).
 */
 class TV2FileManager : public juce::ActionListener
 {
 public:
     using SetListArray = TV2DataSets::StableArray<TV2DataSets::SetListStructure>;
 
-    TV2FileManager() = default;
+    /** Told on the message thread whether the save wrote the library file. */
+    using SaveCompletion = std::function<void (bool written)>;
+
+    TV2FileManager();
     TV2FileManager (SetListArray* setListsToUse, const juce::File& dataFolder,
                     std::function<void*(const juce::String&)> queryFunction);
-    ~TV2FileManager() override = default;
+
+    /** Writes every save asked for so far before it returns; completions that
+        have not run yet are dropped. */
+    ~TV2FileManager() override;
 
     void actionListenerCallback (const juce::String& message) override;
 
@@ -47,23 +82,36 @@ public:
         library file or it could not be read; an unreadable one is set aside. */
     bool LoadLibrary();
 
-    /** Writes the whole library. Returns whether the file was written: false
-        with no set list in memory (an existing file is left as it is) or when
-        the write failed. */
-    bool SaveAll();
+    /** Writes the whole library. Not written (false): no set list in memory
+        (an existing file is left as it is), or the write failed. */
+    void SaveAll (SaveCompletion onDone = {});
 
     /** Patches sections of the library file: flags 1 Global, 2 the current
         set list, 4 a song of it, 8 the current song with its tracks; mode 0
         update, 1 add, 2 remove, 3 set list with its songs, 4 positions,
-        5 basic song data. Returns whether the file was written. */
-    bool SaveSection (int flags, int mode, juce::String uuid);
+        5 basic song data. Without a library file (and none being written)
+        the whole library is written instead. The completion is told whether
+        the file was written. */
+    void SaveSection (int flags, int mode, juce::String uuid, SaveCompletion onDone = {});
 
-    /** Copies the library file over the backup when it is a readable library.
-        An unreadable or missing library file leaves the backup as it is. */
-    bool CreateBackupFile();
+    /** Copies the library file over the backup when it is a readable library,
+        after the saves asked before. An unreadable or missing library file
+        leaves the backup as it is. */
+    void CreateBackupFile (SaveCompletion onDone = {});
+
+    /** Blocks until every save asked for so far has been written, then runs
+        the completions that are due. For quitting (and tests). */
+    void waitForPendingSaves();
+
+    /** A save is waiting or being written. */
+    bool hasPendingSaves() const;
 
     /** The library file's full path with ".bak" appended. */
     juce::File getBackupFile() const;
+
+    /** Called on the writer before each save (tests hold the writer here to
+        stand for a slow disk). Set it while no save is pending. */
+    std::function<void()>& onWriterJobStarting();
 
     //==============================================================================
     /** A message for the user, shown by the editor in its dialog. */
@@ -100,28 +148,37 @@ public:
     static constexpr const char* libraryFileName = "Tovrana2SetLists.xml";
 
 private:
-    struct LibraryText;
+    struct LibrarySnapshot;
+    struct SectionSnapshot;
 
     void* query (const juce::String& command) const;
     TV2DataSets::SetListStructure* currentSetList() const;
     TV2DataSets::SongStructure* currentSong() const;
-
-    LibraryText readLibraryFile (bool needTree);
-    bool setAside (bool atStartup);
-    bool writeLibrary (const juce::XmlElement& root);
-    bool writeBackup (const juce::MemoryBlock& bytes);
     void loadSetLists (const juce::XmlElement& root);
 
-    Notice pendingNotice;
+    std::shared_ptr<LibrarySnapshot> takeLibrarySnapshot() const;
+    std::shared_ptr<SectionSnapshot> takeSectionSnapshot (int flags, int mode, const juce::String& uuid) const;
 
-    struct Fingerprint
-    {
-        size_t size = 0, hash = 0;
-        static Fingerprint of (const juce::MemoryBlock& bytes);
-        bool operator== (const Fingerprint& other) const noexcept { return size == other.size && hash == other.hash; }
-    };
+    // On the writer:
+    bool writeLibrary (const juce::File& file, const LibrarySnapshot& snapshot);
+    bool writeSection (const juce::File& file, const SectionSnapshot& snapshot);
+    void patchSections (juce::XmlElement& root, const SectionSnapshot& snapshot);
+    bool setAsideWhileSaving();
 
-    Fingerprint lastGoodFile { ~size_t(), 0 };
+    /** Keeps the notice about an unreadable library file (moved to aside, or
+        not moved when aside is invalid); true when it was moved. */
+    bool noteSetAside (bool atStartup, const juce::File& library, const juce::File& aside);
+
+    mutable juce::CriticalSection noticeLock;
+    Notice pendingNotice;               // guarded by noticeLock
+
+    // The file whose tree the writer has or will have when the saves posted so
+    // far have run: a section save of any other file also carries the whole
+    // library, written instead when the file turns out missing or unreadable.
+    juce::File documentFile;
+
+    TV2LibraryDocument document;        // the writer's
+    TV2LibraryWriter writer;            // last: finishes before the rest goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TV2FileManager)
 };

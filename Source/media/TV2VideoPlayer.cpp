@@ -49,3 +49,11 @@ void TV2VideoPlayer::timerCallback()
     // Nothing to keep in step until a video can be shown.
     stopTimer();
 }
+
+void TV2VideoPlayer::setRate (double newRate)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    rate = newRate;
+    if (! isTimerRunning())
+        startTimer (syncIntervalMs);
+}

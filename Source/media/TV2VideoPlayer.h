@@ -36,6 +36,12 @@ public:
     /** Follows a new song position (after a seek). */
     void setPlayPosition (PositionSource position);
 
+    /** A new playback rate; the 500 ms synchronisation with the followed
+        position starts unless it runs already. */
+    void setRate (double newRate);
+
+    static constexpr int syncIntervalMs = 500;
+
     /** Receives the player's information text. */
     std::function<void (const juce::String&)> onInfoText;
 

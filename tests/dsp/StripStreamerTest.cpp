@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -420,6 +421,45 @@ TEST_F (StripStreamer, QuickStopAndStartKeepsTheStreamingThread)
 
     streamer.setSamplePositionInSeconds (0.5);
     EXPECT_TRUE (waitForRefill (streamer));
+}
+
+//==============================================================================
+// A new play speed reaches the audio side only at the start of a block: the
+// block under way keeps its routine. At speed 2 every output frame is the
+// file's frame twice as far; back at speed 1 a file at the device rate plays
+// its frames again without interpolation, from a whole frame.
+TEST_F (StripStreamer, PlaySpeedIsTakenAtTheStartOfABlock)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("speed.wav"), 1, 3.0, 48000.0);
+    TVStripStreamer streamer (urlOf (file), deviceRate, "t");
+    ASSERT_TRUE (streamer.isLoaded());
+    streamer.setSamplePositionInSeconds (0.0);
+    streamer.setRunning (true);
+
+    streamer.setPlaySpeed (2.0);
+    EXPECT_FALSE (streamer.isInterpolating()); // no block has run since
+    EXPECT_EQ (streamer.getPlaySpeed(), 2.0);
+
+    const auto fast = render (streamer, 960);
+    EXPECT_TRUE (streamer.isInterpolating());
+    const auto reference = referenceFrames (file, 0, 0, 1920);
+    for (int i = 0; i < 960; i += 97)
+        EXPECT_FLOAT_EQ (fast.left[(size_t) i], reference[(size_t) (2 * i)]) << i;
+
+    streamer.setPlaySpeed (1.5);
+    (void) render (streamer, 1); // moves the read position to 1920 + 1.5
+    streamer.setPlaySpeed (1.0);
+    const auto normal = render (streamer, 480);
+    EXPECT_FALSE (streamer.isInterpolating());
+    const auto after = referenceFrames (file, 0, 1921, 480);
+    EXPECT_EQ (countDifferences (normal.left, after), 0);
+
+    // Nonsense speeds play at normal speed.
+    for (const double bad : { 0.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        streamer.setPlaySpeed (bad);
+        EXPECT_EQ (streamer.getPlaySpeed(), 1.0);
+    }
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 // song played through its channel strip and subgroup, and the program's JACK
 // output ports recorded by another JACK client.
 #include "shell/ShellTestSupport.h"
+#include "support/LibraryFixtures.h"
 
 #include "engine/ChannelStripCore.h"
 #include "engine/PluginProcessor.h"
@@ -106,7 +107,7 @@ protected:
 
         processor.setLists.getLast().songs.add (std::move (song));
         processor.selectSongByID (1);
-        ASSERT_TRUE (processor.fileManager->SaveAll());
+        ASSERT_TRUE (testkit::saveAllNow (*processor.fileManager));
     }
 
     /** The main window as the application makes it, on the JACK device

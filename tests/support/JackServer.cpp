@@ -89,14 +89,18 @@ JackDummyServer::JackDummyServer (Options options)
     // started again for a while.
     const auto giveUpAt = juce::Time::getMillisecondCounter() + 60000;
 
+    // Ready once the last playback port is there: a client that came sooner
+    // could see only some of them.
+    const juce::String lastPort = "system:playback_" + juce::String (juce::jmax (1, options.playbackPorts));
+
     while (! running && juce::Time::getMillisecondCounter() < giveUpAt)
     {
-        if (! start (command))
+        if (! start (command, lastPort))
             juce::Thread::sleep (500);
     }
 }
 
-bool JackDummyServer::start (const juce::StringArray& command)
+bool JackDummyServer::start (const juce::StringArray& command, const juce::String& lastPort)
 {
     pid = spawnWithLog (command, logFile);
     if (pid <= 0)
@@ -105,7 +109,6 @@ bool JackDummyServer::start (const juce::StringArray& command)
         return false;
     }
 
-    const auto firstPort = "system:playback_1";
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
 
     while (juce::Time::getMillisecondCounter() < deadline)
@@ -117,7 +120,7 @@ bool JackDummyServer::start (const juce::StringArray& command)
             return false;
         }
 
-        if (listPorts().contains (firstPort))
+        if (listPorts().contains (lastPort))
         {
             running = true;
             problem.clear();

@@ -46,7 +46,7 @@ public:
     static bool toolsInstalled();
 
 private:
-    bool start (const juce::StringArray& command);
+    bool start (const juce::StringArray& command, const juce::String& lastPort);
     void stop();
 
     juce::String name, problem, previousServer;

@@ -239,4 +239,164 @@ void expectSameStoredSong (const SongStructure& e, const SongStructure& a)
         EXPECT_EQ (at.EqualizerData, et.EqualizerData);
     }
 }
+//==============================================================================
+SetListStructure* LibraryState::currentSetList()
+{
+    return setLists.findIf ([this] (const SetListStructure& s) { return s.ID == currentSetListID; });
+}
+
+SetListStructure& LibraryState::addSetList (const juce::String& name)
+{
+    query ("addNewSetList=" + name);
+    return setLists.getLast();
+}
+
+SongStructure& LibraryState::addSong (SetListStructure& setList, const juce::String& name, int numTracks)
+{
+    auto song = makeFullSong (name);
+    song.ID = setList.songs.size() + 1;
+    song.Position = setList.songs.size();
+    song.tracks.clear();
+    for (int t = 0; t < numTracks; ++t)
+    {
+        auto& track = song.tracks.add (TrackStructure());
+        track.ID = t + 1;
+        track.Position = t;
+        track.UUID = juce::Uuid().toString();
+        track.Name = name + " track " + juce::String (t);
+    }
+    return setList.songs.add (song);
+}
+
+void LibraryState::select (SetListStructure* setList, SongStructure* song)
+{
+    currentSetListID = setList != nullptr ? setList->ID : -1;
+    currentSong = song;
+}
+
+void* LibraryState::query (const juce::String& command)
+{
+    queries.add (command);
+    const auto argument = command.fromFirstOccurrenceOf ("=", false, false);
+
+    if (command.startsWith ("addNewSetList="))
+    {
+        int next = 1;
+        for (const auto& s : setLists)
+            next = std::max (next, s.ID + 1);
+        auto& setList = setLists.add (SetListStructure());
+        setList.ID = next;
+        setList.UUID = juce::Uuid().toString();
+        setList.Name = argument;
+        currentSetListID = next;
+    }
+    else if (command.startsWith ("SelectSetListByUUID="))
+    {
+        auto* found = setLists.findIf ([&] (const SetListStructure& s) { return s.UUID == argument; });
+        currentSetListID = found != nullptr ? found->ID : -1;
+    }
+    else if (command.startsWith ("SelectSongByUUID="))
+    {
+        auto* setList = currentSetList();
+        currentSong = setList != nullptr ? setList->songs.findIf ([&] (const SongStructure& s) { return s.UUID == argument; })
+                                         : nullptr;
+    }
+    else if (command == "getCurrentSetList")
+    {
+        return currentSetList();
+    }
+    else if (command == "getCurrentSong")
+    {
+        return currentSong;
+    }
+    return nullptr;
+}
+
+void expectSameLibrary (const LibraryState& expected, const LibraryState& actual)
+{
+    ASSERT_EQ (actual.setLists.size(), expected.setLists.size());
+    for (int i = 0; i < expected.setLists.size(); ++i)
+    {
+        const auto& e = expected.setLists[i];
+        const auto& a = actual.setLists[i];
+        EXPECT_EQ (a.Name, e.Name);
+        EXPECT_EQ (a.Notes, e.Notes);
+        EXPECT_EQ (a.UUID, e.UUID);
+        ASSERT_EQ (a.songs.size(), e.songs.size());
+        for (int k = 0; k < e.songs.size(); ++k)
+        {
+            auto withLoadedId = e.songs[k];
+            withLoadedId.ID = k + 1; // IDs restart at 1 in each set list
+            expectSameStoredSong (withLoadedId, a.songs[k]);
+        }
+    }
+}
+
+juce::MemoryBlock libraryFileText (const juce::XmlElement& root)
+{
+    juce::MemoryOutputStream text;
+    root.writeTo (text, juce::XmlElement::TextFormat());
+
+    juce::MemoryOutputStream out;
+    const auto* bytes = static_cast<const char*> (text.getData());
+    for (size_t i = 0; i < text.getDataSize(); ++i)
+    {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r'))
+            out.writeByte ('\r');
+        out.writeByte (bytes[i]);
+    }
+    return out.getMemoryBlock();
+}
+
+//==============================================================================
+namespace
+{
+    bool waitForSave (TV2FileManager& fileManager, const std::function<void (TV2FileManager::SaveCompletion)>& ask)
+    {
+        int calls = 0;
+        bool written = false;
+        ask ([&] (bool result) { ++calls; written = result; });
+        fileManager.waitForPendingSaves();
+        EXPECT_EQ (calls, 1) << "the completion runs once, when the save has been written";
+        return written;
+    }
+} // namespace
+
+bool saveAllNow (TV2FileManager& fileManager)
+{
+    return waitForSave (fileManager, [&] (auto done) { fileManager.SaveAll (std::move (done)); });
+}
+
+bool saveSectionNow (TV2FileManager& fileManager, int flags, int mode, const juce::String& uuid)
+{
+    return waitForSave (fileManager, [&] (auto done) { fileManager.SaveSection (flags, mode, uuid, std::move (done)); });
+}
+
+HeldWriter::HeldWriter (TV2FileManager& fm)
+    : fileManager (fm)
+{
+    fileManager.waitForPendingSaves();
+    fileManager.onWriterJobStarting() = [this] {
+        ++started;
+        held.signal();
+        gate.wait (20000); // a failing test never hangs the suite
+    };
+}
+
+HeldWriter::~HeldWriter()
+{
+    release();
+    fileManager.waitForPendingSaves();
+    fileManager.onWriterJobStarting() = nullptr;
+}
+
+bool HeldWriter::waitUntilHeld (int timeoutMs)
+{
+    return held.wait (timeoutMs);
+}
+
+void HeldWriter::release()
+{
+    gate.signal();
+}
 } // namespace testkit

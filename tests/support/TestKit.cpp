@@ -1,6 +1,7 @@
 #include "support/TestKit.h"
 
 #include <cstdlib>
+#include <map>
 
 namespace testkit
 {
@@ -153,6 +154,32 @@ juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>&
 {
     juce::WavAudioFormat wav;
     return writeBuffer (file, wav, buffer, sampleRate, bitsPerSample, 0);
+}
+
+//==============================================================================
+namespace
+{
+    std::map<juce::String, std::function<int (const juce::StringArray&)>>& childPrograms()
+    {
+        static std::map<juce::String, std::function<int (const juce::StringArray&)>> programs;
+        return programs;
+    }
+} // namespace
+
+ChildProgram::ChildProgram (const char* name, std::function<int (const juce::StringArray&)> main)
+{
+    childPrograms()[name] = std::move (main);
+}
+
+int runChildProgram (const juce::String& name, const juce::StringArray& arguments)
+{
+    const auto found = childPrograms().find (name);
+    return found != childPrograms().end() ? found->second (arguments) : 127;
+}
+
+juce::File testExecutable()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 }
 
 namespace

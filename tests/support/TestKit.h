@@ -83,6 +83,21 @@ juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const Sine
 juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,
                          double sampleRate, int bitsPerSample = 24);
 
+/** A program that tests start as a child process: the test executable run
+    with "--child=<name>" followed by the arguments. Registered by a static
+    ChildProgram in the test file that uses it. The child has the framework
+    initialised and its message thread, and ends with the function's result. */
+struct ChildProgram
+{
+    ChildProgram (const char* name, std::function<int (const juce::StringArray& arguments)> main);
+};
+
+/** Runs the child program registered under name; called by the test main. */
+int runChildProgram (const juce::String& name, const juce::StringArray& arguments);
+
+/** The test executable itself, for starting child programs. */
+juce::File testExecutable();
+
 /** A stereo 32-bit float WAV whose left channel counts its frames, (f + 1) /
     2^23 at frame f, and whose right channel holds level throughout. A gain
     that treats both sides alike keeps left / right, so countedFrame() names

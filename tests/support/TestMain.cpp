@@ -6,10 +6,22 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/TestKit.h"
+
 #include <cstring>
 
 int main (int argc, char** argv)
 {
+    // A child program of a test: "--child=<name>" and its arguments.
+    if (argc >= 2 && std::strncmp (argv[1], "--child=", 8) == 0)
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        juce::StringArray arguments;
+        for (int i = 2; i < argc; ++i)
+            arguments.add (juce::CharPointer_UTF8 (argv[i]));
+        return testkit::runChildProgram (argv[1] + 8, arguments);
+    }
+
     ::testing::InitGoogleTest (&argc, argv);
 
     bool listingOnly = false;
