@@ -14,6 +14,8 @@
 #include "widgets/VrnCustomComboBox.h"
 #include "widgets/VrnDialogWindow.h"
 
+#include <type_traits>
+
 namespace
 {
 /** The control a component ID names: the first ending of the table it ends with. */
@@ -39,30 +41,33 @@ EffectsPage::~EffectsPage() = default;
     ends it too, acting only on the five kind endings. */
 void EffectsPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
 {
-    const auto row = [] (std::function<void (const UiEvent&)> action)
+    const auto row = [] (void (EffectsPage::*action) (const juce::String&, double), EffectsPage* page)
     {
-        return [action] (const UiEvent& e)
+        return [action, page] (const UiEvent& e)
         {
-            action (e);
+            (page->*action) (e.componentID, e.value);
             return Chain::stop;
         };
     };
-    routes.addPrefix (UiRow::effects, "sld_Delay", row ([this] (const UiEvent& e) { delayKnobMoved (e.componentID, e.value); }));
-    routes.addPrefix (UiRow::effects, "btn_Delay", row ([this] (const UiEvent& e) { delaySwitched (e.componentID, e.value); }));
-    routes.addPrefix (UiRow::effects, "sld_Reverb", row ([this] (const UiEvent& e) { reverbKnobMoved (e.componentID, e.value); }));
-    routes.addPrefix (UiRow::effects, "btn_Reverb", row ([this] (const UiEvent& e) { reverbSwitched (e.componentID, e.value); }));
+    routes.addPrefix (UiRow::effects, "sld_Delay", row (&EffectsPage::delayKnobMoved, this));
+    routes.addPrefix (UiRow::effects, "btn_Delay", row (&EffectsPage::delaySwitched, this));
+    routes.addPrefix (UiRow::effects, "sld_Reverb", row (&EffectsPage::reverbKnobMoved, this));
+    routes.addPrefix (UiRow::effects, "btn_Reverb", row (&EffectsPage::reverbSwitched, this));
 
     const juce::StringArray kinds { "Group", "ChannelDyn", "ChannelEq", "Delay", "Reverb" };
+    const auto presetRow = [&kinds] (std::function<void (const UiEvent&)> action)
+    { return SuffixBranch (Chain::stop).onEach (kinds, std::move (action)); };
     routes.addPrefix (UiRow::subPresets, "btn_SubPreset_Add",
-                      SuffixBranch (Chain::stop).onEach (kinds, [this] (const UiEvent& e) { openSavePresetForm (e.componentID); }));
+                      presetRow ([this] (const UiEvent& e) { openSavePresetForm (e.componentID); }));
     routes.addPrefix (UiRow::subPresets, "btn_SubPreset_Del",
-                      SuffixBranch (Chain::stop).onEach (kinds, [this] (const UiEvent& e) { askToDeletePreset (e.componentID); }));
+                      presetRow ([this] (const UiEvent& e) { askToDeletePreset (e.componentID); }));
     routes.addPrefix (UiRow::subPresets, "cmb_SubPreset",
-                      SuffixBranch (Chain::stop).onEach (kinds, [this] (const UiEvent& e)
-                                                         { recallPreset (e.componentID, (int) e.value); }));
+                      presetRow ([this] (const UiEvent& e) { recallPreset (e.componentID, (int) e.value); }));
 
-    messages.add (EditorMessage::RestoreAllDelayParameters, [this] (const juce::String&) { RestoreAllDelayParameters(); });
-    messages.add (EditorMessage::RestoreAllReverbParameters, [this] (const juce::String&) { RestoreAllReverbParameters(); });
+    messages.add (EditorMessage::RestoreAllDelayParameters,
+                  [this] (const juce::String&) { RestoreAllDelayParameters(); });
+    messages.add (EditorMessage::RestoreAllReverbParameters,
+                  [this] (const juce::String&) { RestoreAllReverbParameters(); });
 }
 
 //==============================================================================
@@ -75,15 +80,27 @@ void EffectsPage::effectChanged (const juce::String& componentID, double value, 
         pages().mixer->SetSongAsModified (*song);
 }
 
-void EffectsPage::delayKnobMoved (const juce::String& componentID, double value)
+template <typename Control, size_t n>
+void EffectsPage::controlMoved (const std::array<EffectControls::Ending<Control>, n>& endings,
+                                const juce::String& componentID, double value, bool showBubble)
 {
     if (engine().getCurrentSong() == nullptr)
         return;
 
-    if (const auto* knob = controlFor (EffectControls::delayKnobs, componentID))
-        engine().setDelayControl (knob->control, (float) value);
+    if (const auto* control = controlFor (endings, componentID))
+    {
+        if constexpr (std::is_same_v<Control, EffectControls::Delay>)
+            engine().setDelayControl (control->control, (float) value);
+        else
+            engine().setReverbControl (control->control, (float) value);
+    }
 
-    effectChanged (componentID, value, true);
+    effectChanged (componentID, value, showBubble);
+}
+
+void EffectsPage::delayKnobMoved (const juce::String& componentID, double value)
+{
+    controlMoved (EffectControls::delayKnobs, componentID, value, true);
 }
 
 /*  Sync on: the stored time is read again as the knob reads it in sync mode
@@ -135,24 +152,12 @@ void EffectsPage::tapDelayTime()
 
 void EffectsPage::reverbKnobMoved (const juce::String& componentID, double value)
 {
-    if (engine().getCurrentSong() == nullptr)
-        return;
-
-    if (const auto* knob = controlFor (EffectControls::reverbKnobs, componentID))
-        engine().setReverbControl (knob->control, (float) value);
-
-    effectChanged (componentID, value, true);
+    controlMoved (EffectControls::reverbKnobs, componentID, value, true);
 }
 
 void EffectsPage::reverbSwitched (const juce::String& componentID, double value)
 {
-    if (engine().getCurrentSong() == nullptr)
-        return;
-
-    if (const auto* control = controlFor (EffectControls::reverbSwitches, componentID))
-        engine().setReverbControl (control->control, (float) value);
-
-    effectChanged (componentID, value, false);
+    controlMoved (EffectControls::reverbSwitches, componentID, value, false);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorFeature.h"
+#include "engine/EffectControls.h"
 #include "library/TapTempoCalculator.h"
 
 #include <memory>
@@ -73,6 +74,11 @@ public:
     TapTempoCalculator tapTempo;
 
 private:
+    /** A knob or switch of a table of endings moved: the engine takes it. */
+    template <typename Control, size_t n>
+    void controlMoved (const std::array<EffectControls::Ending<Control>, n>& endings, const juce::String& componentID,
+                       double value, bool showBubble);
+
     void effectChanged (const juce::String& componentID, double value, bool showBubble);
     juce::String selectedPresetName (int kind, int itemID) const;
 
