@@ -182,19 +182,9 @@ void TVChannelStrip::showBubble (const juce::String& text)
 //==============================================================================
 void TVChannelStrip::mouseDown (const juce::MouseEvent& e)
 {
-    auto* pressed = e.eventComponent;
-    auto& ui = *content->xmlUI;
-
-    // The bubble lives in the controls' UI, so the target is taken there.
-    if (pressed != nullptr && pressed != this)
-        bubbleTarget = pressed->getParentComponent() != nullptr
-                           ? ui.getLocalArea (pressed->getParentComponent(), pressed->getBounds())
-                           : pressed->getBounds();
-
     // Pressing a slider shows its value (and marks the song modified) at once.
-    if (auto* slider = dynamic_cast<juce::Slider*> (pressed))
-        if (ui.onValueChanged)
-            ui.onValueChanged ({}, slider->getComponentID(), slider->getValue());
+    if (auto* pressed = e.eventComponent; pressed != nullptr && pressed != this)
+        StripControls::controlPressed (*content->xmlUI, *pressed, bubbleTarget);
 
     if (! isTimerRunning())
         startTimer (longPressMs);

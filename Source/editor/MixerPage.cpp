@@ -76,8 +76,16 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                           .onEach ({ "ToggleAllSolo", "ToggleAllMute", "Undo", "Save", "SaveAs", "Lock", "SwapTracks" }),
                       true);
 
+    const auto routingList = [this] (const UiEvent& e)
+    {
+        if (auto* list = e.componentID.endsWithIgnoreCase ("Click_SubGroup") ? clickSubGroups : effectsSubGroups)
+            routingListChanged (*list);
+    };
+
     routes.addPrefix (UiRow::mixerLists, "cmb_Mixer",
-                      SuffixBranch (Chain::stop).onEach ({ "SongName", "Effects_SubGroup", "Click_SubGroup" }));
+                      SuffixBranch (Chain::stop)
+                          .onEach ({ "SongName" })
+                          .onEach ({ "Effects_SubGroup", "Click_SubGroup" }, routingList));
 
     const auto groupIndex = [this] (const juce::String& argument, int& index)
     {
@@ -156,6 +164,20 @@ void MixerPage::SetSongAsModified (TV2DataSets::SongStructure& song)
     pages().setList->updateSongCard (song.ID);
 }
 
+void MixerPage::routingListChanged (VrnCustomComboBox& list)
+{
+    auto selected = list.getSelectedIDs();
+    if (selected.isEmpty())
+    {
+        selected.add (0);
+        list.setSelectedIDs (selected);
+    }
+
+    if (&list == clickSubGroups)
+        engine().setMetronomeSubOutputs (selected);
+    else
+        engine().setEffectSubOutputs (selected);
+}
 
 //==============================================================================
 /*  The whole page follows the current song. The audio thread is kept out
@@ -235,7 +257,9 @@ void MixerPage::CreateMixer()
 
     // The song's length comes from the strips just opened; the timeline
     // shows it, and playback starts where the options say.
-    e.refreshSongLength();
+    // The metronome takes the song's tempo and metre with its length.
+    if (e.refreshSongLength() > 0.0)
+        e.configureMetronomeForSong();
     pages().timeline->showSong();
 
     const auto restoreCursor = e.GetGlobalOption ("RestoreCursorPosition", "0") != "0";
@@ -251,7 +275,7 @@ void MixerPage::CreateMixer()
 void MixerPage::deleteStrips()
 {
     if (auto* trackEdit = pages().trackEdit.get())
-        trackEdit->selectedStrip = nullptr;
+        trackEdit->showStrip (nullptr);
 
     channelStrips.clear();
     engine().deleteChannelStrips();
@@ -432,7 +456,8 @@ void MixerPage::doTrackAction (int trackId, const juce::String& command)
 {
     if (command == "SongMarkedAsModified")
     {
-        pages().timeline->SetSongAsModified();
+        if (auto* song = engine().getCurrentSong())
+            SetSongAsModified (*song);
     }
     else if (command == "STARTDRAG")
     {
@@ -448,4 +473,36 @@ void MixerPage::doTrackAction (int trackId, const juce::String& command)
             strip->repaint();
         }
     }
+    else if (command == "EDIT")
+    {
+        editTrack (trackId);
+    }
+}
+
+/*  The track-edit page shows the track: its strip alone is highlighted and
+    shows its equaliser there, and the engine's selected track (the
+    analyzer's and the channel presets') becomes this one. */
+void MixerPage::editTrack (int trackId)
+{
+    TVChannelStrip* edited = nullptr;
+    for (auto* strip : channelStrips)
+    {
+        const bool isThis = strip->track->ID == trackId;
+        strip->isSelected = isThis;
+        strip->repaint();
+        if (strip->equalizer != nullptr)
+            strip->equalizer->setVisible (isThis);
+        if (isThis)
+            edited = strip;
+    }
+
+    if (edited == nullptr)
+        return;
+
+    if (auto* trackEdit = pages().trackEdit.get())
+    {
+        trackEdit->showStrip (edited);
+        trackEdit->UpdateTrackEditPanel();
+    }
+    navigation().showPage ("panel_track");
 }

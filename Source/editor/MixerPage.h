@@ -89,8 +89,14 @@ public:
     /** The subgroup preset controls of the main page. */
     static const juce::StringArray groupPresetControls;
 
+    /** The effect returns' or the click's routing list changed: its
+        chosen subgroups (the first one when none is chosen) go to the
+        engine and the song. */
+    void routingListChanged (VrnCustomComboBox& list);
+
 private:
     void deleteStrips();
+    void editTrack (int trackId);
     void selectSongInLists (const juce::String& songName);
     void addStrip (TV2DataSets::TrackStructure& track);
     void placeStrips();

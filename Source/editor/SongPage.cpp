@@ -43,4 +43,7 @@ bool SongPage::selectPrevOrNextSong (int direction)
     return true;
 }
 
-void SongPage::doTrackAction (int, const juce::String&) {}
+void SongPage::doTrackAction (int trackID, const juce::String& command)
+{
+    pages().mixer->doTrackAction (trackID, command);
+}

@@ -23,8 +23,9 @@ public:
         a current song or such a song. */
     bool selectPrevOrNextSong (int direction);
 
-    /** A track command on the track with this ID of the current song ("EDIT"
-        shows it in the track-edit panel); they come with the track commands. */
+    /** A track command on the track with this ID of the current song: the
+        mixer page's strip commands ("EDIT" shows the track in the
+        track-edit panel). */
     void doTrackAction (int trackID, const juce::String& command);
 
 private:

@@ -30,4 +30,17 @@ inline std::unique_ptr<juce::BubbleMessageComponent> addValueBubble (PluginUI& u
     ui.addChildComponent (*bubble);
     return bubble;
 }
+/** A press on a control of the strip's UI: where its bubble points (the
+    control's bounds in the UI, where the bubble lives), and a slider
+    reports its value at once, changed or not, so that its bubble shows. */
+inline void controlPressed (PluginUI& ui, juce::Component& pressed, juce::Rectangle<int>& bubbleTarget)
+{
+    bubbleTarget = pressed.getParentComponent() != nullptr
+                       ? ui.getLocalArea (pressed.getParentComponent(), pressed.getBounds())
+                       : pressed.getBounds();
+
+    if (auto* slider = dynamic_cast<juce::Slider*> (&pressed))
+        if (ui.onValueChanged)
+            ui.onValueChanged ({}, slider->getComponentID(), slider->getValue());
+}
 } // namespace StripControls

@@ -123,15 +123,7 @@ void TVSubGroup::mouseDown (const juce::MouseEvent& event)
     if (pressed == nullptr || pressed == this)
         return;
 
-    // The bubble lives in the strip's UI, so the target is taken there.
-    auto& ui = *stripContent->xmlUI;
-    bubbleTarget = pressed->getParentComponent() != nullptr
-                       ? ui.getLocalArea (pressed->getParentComponent(), pressed->getBounds())
-                       : pressed->getBounds();
-
-    if (auto* slider = dynamic_cast<juce::Slider*> (pressed))
-        if (ui.onValueChanged)
-            ui.onValueChanged ({}, slider->getComponentID(), slider->getValue());
+    StripControls::controlPressed (*stripContent->xmlUI, *pressed, bubbleTarget);
 }
 
 void TVSubGroup::paint (juce::Graphics& g)

@@ -174,12 +174,8 @@ void TimelineFeature::markerEdit (int index)
 
 void TimelineFeature::SetSongAsModified()
 {
-    auto* song = engine().getCurrentSong();
-    if (song == nullptr || song->modified)
-        return;
-
-    song->modified = true;
-    pages().mixer->SetMixerSaveUndoButtons (true);
+    if (auto* song = engine().getCurrentSong())
+        pages().mixer->SetSongAsModified (*song);
 }
 
 /*  The song's marker records follow the timeline: an added marker becomes a
@@ -193,7 +189,7 @@ void TimelineFeature::markerChanged (int index, float seconds, int op)
 
     SetSongAsModified();
     auto& markers = song->markers;
-    auto& editor = *pages().markers;
+    auto& markerPage = *pages().markers;
 
     if (op == 1)
     {
@@ -219,13 +215,13 @@ void TimelineFeature::markerChanged (int index, float seconds, int op)
         for (int i = 0; i < markers.size(); ++i)
             markers[i].ID = i;
 
-        if (index < editor.editedMarkerIndex)
-            editor.StartEditMarker (editor.editedMarkerIndex - 1);
+        if (index < markerPage.editedMarkerIndex)
+            markerPage.StartEditMarker (markerPage.editedMarkerIndex - 1);
 
         // The edited marker gone (or every marker): back to the main page.
-        if (index == editor.editedMarkerIndex || editor.editedMarkerIndex >= markers.size())
+        if (index == markerPage.editedMarkerIndex || markerPage.editedMarkerIndex >= markers.size())
         {
-            editor.editedMarkerIndex = -1;
+            markerPage.editedMarkerIndex = -1;
             navigation().showPage ("panel_main");
         }
     }
@@ -250,8 +246,8 @@ void TimelineFeature::markerChanged (int index, float seconds, int op)
 
     syncMarkersWithSong();
 
-    if (juce::isPositiveAndBelow (editor.editedMarkerIndex, markers.size()))
-        editor.FillMarkerJumpComboBox (markers[editor.editedMarkerIndex]);
+    if (juce::isPositiveAndBelow (markerPage.editedMarkerIndex, markers.size()))
+        markerPage.FillMarkerJumpComboBox (markers[markerPage.editedMarkerIndex]);
 }
 
 void TimelineFeature::syncMarkersWithSong()

@@ -27,6 +27,23 @@ void TrackEditPage::attach (EditorWidgets& widgets)
     limiterLamp = widgets.find<VrnRealisticLED> ("led_ChannelDyn_LimiterLED");
 }
 
+void TrackEditPage::showStrip (TVChannelStrip* strip)
+{
+    selectedStrip = strip;
+    engine().setSelectedTrackId (strip != nullptr ? strip->track->ID : 0);
+
+    // The analyzer leaves the old strip's equaliser before that may go.
+    if (auto* parent = analyzer->getParentComponent())
+        parent->removeChildComponent (analyzer.get());
+
+    if (strip == nullptr || strip->equalizer == nullptr)
+        return;
+
+    auto& equalizer = *strip->equalizer;
+    analyzer->setBounds (equalizer.getLocalBounds());
+    equalizer.addAndMakeVisible (*analyzer);
+}
+
 /*  The track-edit panel's rows of the widget-event chain. Stepping to the
     neighbouring track works here; the other commands come with the mixer
     page. */

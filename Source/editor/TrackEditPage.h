@@ -34,6 +34,11 @@ public:
         within 0.4 (idle) and 1. */
     static double limiterLampLevel (float limiterGain) noexcept;
 
+    /** Shows a strip's track on the page (null: none): the engine's
+        selected track follows, and the spectrum analyzer lies over the
+        strip's equaliser. */
+    void showStrip (TVChannelStrip* strip);
+
     /** The strip shown on the page, or null. */
     TVChannelStrip* selectedStrip = nullptr;
 

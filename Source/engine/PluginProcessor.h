@@ -179,6 +179,8 @@ public:
     double getPlayPositionSeconds() const noexcept override;
 
     float getSelectedTrackLevel (int channel) const noexcept override;
+    void setSelectedTrackId (int trackID) override { selectedTrackId.store (trackID); }
+    int getSelectedTrackId() const noexcept override { return selectedTrackId.load(); }
 
     /** Any thread, without locking or allocating (block processing): asks
         the message thread to run Transport (start) or setPlayPosition
@@ -345,6 +347,7 @@ public:
     TVSubGroupCore& getSubGroupCore (int index) override;
     const VrnSimpleMetronome& getMetronome() const override { return *metronome; }
     void setMetronomeSwitch (bool on) override;
+    void configureMetronomeForSong() override;
     const VrnSubPresets& getSubPresets() const override { return *presets; }
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     void startMetronome (bool start, double fromSeconds) override;

@@ -91,6 +91,16 @@ bool PluginProjectAudioProcessor::setSubGroupValue (int groupIndex, SubGroupValu
     return true;
 }
 
+void PluginProjectAudioProcessor::configureMetronomeForSong()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* song = getCurrentSong())
+    {
+        metronome->configureForSong (*song);
+        metronome->Reset();
+    }
+}
+
 void PluginProjectAudioProcessor::setMetronomeSwitch (bool on)
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -87,6 +87,12 @@ public:
         as the audio thread left it. */
     virtual float getSelectedTrackLevel (int channel) const noexcept = 0;
 
+    /** The track shown on the track-edit page (its ID; 0 for none): its
+        sound feeds the spectrum analyzer and its level the selected-track
+        meters, and the channel presets act on it. */
+    virtual void setSelectedTrackId (int trackID) = 0;
+    virtual int getSelectedTrackId() const noexcept = 0;
+
     //==============================================================================
     // Values
 
@@ -134,6 +140,10 @@ public:
         once when switched on during playback (no count-in). A count-in in
         progress is the caller's to end (by stopping the transport). */
     virtual void setMetronomeSwitch (bool on) = 0;
+
+    /** The metronome takes the current song's tempo, metre, switch and
+        count-in, and is reset (nothing without a song). */
+    virtual void configureMetronomeForSong() = 0;
 
     /** The stored presets of the five kinds, for the preset lists. */
     virtual const VrnSubPresets& getSubPresets() const = 0;

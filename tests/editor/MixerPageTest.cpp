@@ -9,6 +9,7 @@
 #include "editor/SubGroup.h"
 #include "engine/ChannelStripCore.h"
 #include "engine/SubGroupCore.h"
+#include "widgets/Analyzer.h"
 #include "widgets/TimeLineX2.h"
 #include "widgets/VrnCustomComboBox.h"
 #include "widgets/VrnSquareButton2.h"
@@ -525,4 +526,119 @@ TEST_F (MixerPageTest, ARebuildWhilePlayingNeverRendersADeletedStrip)
     EXPECT_EQ (mixer().channelStrips.size(), 4);
     EXPECT_EQ (processor->strips.size(), 4);
     EXPECT_FALSE (processor->isSuspended());
+}
+
+//==============================================================================
+// The routing lists act through the dispatcher: the chosen subgroups go to
+// the song (and the engine's routing); an emptied choice leaves the first.
+TEST_F (MixerPageTest, TheRoutingListsSendTheirChoiceThroughTheDispatcher)
+{
+    openWithSong();
+    showSong();
+
+    const struct
+    {
+        const char* id;
+        juce::Array<int> chosen, stored;
+    } cases[] {
+        { "cmb_Mixer_Effects_SubGroup", {}, { 0 } },
+        { "cmb_Mixer_Effects_SubGroup", { 2, 6 }, { 2, 6 } },
+        { "cmb_Mixer_Click_SubGroup", {}, { 0 } },
+        { "cmb_Mixer_Click_SubGroup", { 4, 5 }, { 4, 5 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        auto& routing = list (c.id);
+        routing.setSelectedIDs (c.chosen);
+        editor->dispatchUiEvent ({}, c.id, 0.0);
+        const auto& stored = juce::String (c.id).contains ("Click") ? song->MetronomeSubOutput : song->EffectSubOutput;
+        EXPECT_EQ (stored, c.stored);
+        EXPECT_EQ (routing.getSelectedIDs(), c.stored);
+    }
+    EXPECT_EQ (song->EffectSubOutput, juce::Array<int> ({ 2, 6 })) << "the click's choice is not the effects'";
+}
+
+// A subgroup strip's fader marks the song modified through the editor's
+// messages, which light the file buttons.
+TEST_F (MixerPageTest, ASubgroupChangeMarksTheSongModified)
+{
+    openWithSong();
+    showSong();
+    ASSERT_FALSE (song->modified);
+
+    auto& group = *mixer().subGroupStrips[3];
+    group.controlChanged ({}, "sld_Vol", 0.5);
+    EXPECT_EQ (song->subGroups[3].Volume, 0.5f);
+    EXPECT_TRUE (testkit::pumpUntil ([this] { return song->modified; }, 2000));
+    for (auto* b : editor->fileButtons->getAllChildrenByComponentID ("btn_Mixer_Save"))
+        EXPECT_TRUE (dynamic_cast<VrnSquareButton2&> (*b).highlighted);
+}
+
+// The edit button of a strip opens the track-edit page on its track: the
+// engine's selected track (whose sound the analyzer and the meters hear)
+// becomes that track, the analyzer lies over its equaliser, and a rebuild
+// leaves the page without a track.
+TEST_F (MixerPageTest, EditingAStripMakesItTheEnginesSelectedTrack)
+{
+    openWithSong();
+    addTrack ("Bass", 0, stem ("bass.wav", 4.0));
+    auto& keys = addTrack ("Keys", 1, stem ("keys.wav", 4.0));
+    keys.toggleMute = true; // the other strip stays silent
+    showSong();
+    auto& bass = strip (0);
+    auto& trackEdit = *pages().trackEdit;
+
+    controls (bass).onValueChanged ({}, "btn_ChEdit", 1.0);
+    EXPECT_EQ (processor->getSelectedTrackId(), bass.track->ID);
+    EXPECT_EQ (trackEdit.selectedStrip, &bass);
+    EXPECT_EQ (shownPage(), "panel_track");
+    EXPECT_TRUE (bass.isSelected);
+    EXPECT_FALSE (strip (1).isSelected);
+    EXPECT_TRUE (bass.equalizer->isVisible());
+    EXPECT_FALSE (strip (1).equalizer->isVisible());
+    EXPECT_EQ (trackEdit.analyzer->getParentComponent(), bass.equalizer.get());
+
+    processor->Transport (true);
+    for (int i = 0; i < 40; ++i)
+        render();
+    EXPECT_GT (processor->getSelectedTrackLevel (0), 0.01f) << "the selected track's sound reaches its meters";
+
+    // Editing the muted strip: the selected track's level falls silent.
+    controls (strip (1)).onValueChanged ({}, "btn_ChEdit", 1.0);
+    EXPECT_EQ (processor->getSelectedTrackId(), keys.ID);
+    EXPECT_EQ (trackEdit.analyzer->getParentComponent(), strip (1).equalizer.get());
+    processor->Transport (false);
+
+    mixer().CreateMixer();
+    EXPECT_EQ (processor->getSelectedTrackId(), 0);
+    EXPECT_EQ (trackEdit.selectedStrip, nullptr);
+    EXPECT_EQ (trackEdit.analyzer->getParentComponent(), nullptr);
+    EXPECT_EQ (shownPage(), "panel_mixer");
+}
+
+// A rebuild sets the metronome to the song as it stands (a tempo or metre
+// changed since the song was chosen); a song without length leaves it.
+TEST_F (MixerPageTest, TheRebuildSetsTheMetronomeToTheSong)
+{
+    openWithSong();
+    addTrack ("Bass", 0, stem ("bass.wav"));
+    song->Tempo = 120.0;
+    showSong();
+    const auto& metronome = processor->getMetronome();
+    EXPECT_EQ (metronome.getTempo(), 120.0);
+
+    song->Tempo = 90.0;
+    song->divBars = 3;
+    song->MetronomeSwitch = true;
+    mixer().CreateMixer();
+    EXPECT_EQ (metronome.getTempo(), 90.0);
+    EXPECT_EQ (metronome.getBeatsPerBar(), 3);
+    EXPECT_TRUE (metronome.isEnabled());
+    EXPECT_NEAR (metronome.getSamplesPerBeat(), 60.0 / 90.0 * rate, 1.0);
+
+    song->tracks.clear();
+    song->Tempo = 60.0;
+    mixer().CreateMixer();
+    EXPECT_EQ (metronome.getTempo(), 90.0) << "no length: the metronome keeps its tempo";
 }

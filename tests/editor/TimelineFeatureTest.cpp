@@ -28,7 +28,9 @@ TV2DataSets::MarkerEventStruct markerAt (double seconds, double jumpTo = -1.0)
 class TimelineFeatureTest : public EditorTest
 {
 protected:
-    /** A 100-second song at 120 BPM in 4/4, current, shown on the timeline. */
+    /** A 100-second song at 120 BPM in 4/4, current, shown on the timeline.
+        Its length is that of its one track (without a file), as the mixer
+        page works it out again whenever it rebuilds. */
     void openWithSong (std::initializer_list<TV2DataSets::MarkerEventStruct> markers = {})
     {
         open();
@@ -37,6 +39,11 @@ protected:
         TV2DataSets::SongStructure s;
         s.ID = 1;
         s.maxLength = 100.0;
+        TV2DataSets::TrackStructure track;
+        track.ID = 1;
+        track.lengthSeconds = 100.0;
+        track.lengthSamples = (juce::uint64) (100.0 * 48000.0);
+        s.tracks.add (std::move (track));
         for (const auto& m : markers)
             s.markers.add (m);
         for (int i = 0; i < s.markers.size(); ++i)

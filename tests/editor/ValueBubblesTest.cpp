@@ -18,10 +18,12 @@ class ValueBubblesTest : public EditorTest
 protected:
     ValueBubbles& bubbles() const { return *pages().valueBubbles; }
 
+    /** The value entry open over the main UI (other pages keep hidden text
+        forms of their own there, such as the MIDI map's table). */
     MobileStyleTextEditor* form() const
     {
         for (auto* child : ui().getChildren())
-            if (auto* f = dynamic_cast<MobileStyleTextEditor*> (child))
+            if (auto* f = dynamic_cast<MobileStyleTextEditor*> (child); f != nullptr && f->isVisible())
                 return f;
         return nullptr;
     }

@@ -126,28 +126,27 @@ protected:
         return dynamic_cast<PluginProjectAudioProcessor&> (*window.getPluginHolder()->processor);
     }
 
-    /** What the editor does for the current song when it builds its pages:
-        the subgroups bound to the song's records, a strip per track, the
-        song's length, and the play position at the song's start. */
+    /** The mixer the editor builds for the current song on "UpdateUI" (when
+        it opens and once the device is prepared): the subgroups bound to the
+        song's records, a strip per track, the song's length; then the play
+        position at the song's start. */
     static void buildMixer (PluginProjectAudioProcessor& engine)
     {
         auto* song = engine.getCurrentSong();
         ASSERT_NE (song, nullptr) << "the library's last selection was restored";
 
-        for (int g = 0; g < PluginProjectAudioProcessor::numSubGroups; ++g)
-            engine.groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return engine.strips.size() == song->tracks.size(); }, 5000));
+        testkit::pumpFor (200); // a rebuild still on its way lands now, not once the transport runs
+        ASSERT_EQ (engine.strips.size(), song->tracks.size());
 
-        juce::uint64 length = 0;
         for (auto& track : song->tracks)
         {
-            auto* strip = engine.addChannelStrip (track);
-            ASSERT_NE (strip, nullptr);
-            ASSERT_TRUE (strip->fileLoaded);
-            strip->Update (-1);
-            length = juce::jmax (length, track.lengthSamples);
-            song->maxLength = juce::jmax (song->maxLength, track.lengthSeconds);
+            ASSERT_NE (track.strip, nullptr);
+            ASSERT_TRUE (track.strip->fileLoaded);
         }
-        engine.songLengthSamples = length;
+        for (int g = 0; g < PluginProjectAudioProcessor::numSubGroups; ++g)
+            ASSERT_EQ (engine.groups[g]->groupData, &song->subGroups[(size_t) g]);
+
         engine.setPlayPosition (0.0);
     }
 
