@@ -20,6 +20,11 @@ double threadCpuSeconds();
 /** Seconds taken by fn (wall clock, high resolution). */
 double timeSeconds (const std::function<void()>& fn);
 
+/** CPU seconds used so far by every thread of the process (also threads
+    that have ended). On a machine shared with other work this stays near
+    what an idle machine gives, where the wall clock does not. */
+double processCpuSeconds();
+
 /** The middle value (the upper one of the two middle values of an even count). */
 double median (std::vector<double> values);
 

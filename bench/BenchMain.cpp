@@ -36,6 +36,13 @@ double timeSeconds (const std::function<void()>& fn)
     return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
 }
 
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
 double median (std::vector<double> values)
 {
     if (values.empty())

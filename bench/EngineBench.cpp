@@ -23,6 +23,8 @@ constexpr int deviceChannels = 16;
 struct Run
 {
     double seconds = 0.0;
+    double cpuSeconds = 0.0;      // every thread of the process: audio, pools, streaming
+    double audioCpuSeconds = 0.0; // the thread that calls processBlock
     std::vector<double> blockMs;
     int lateRefills = 0;
     int jumps = 0;
@@ -121,6 +123,8 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
     juce::AudioBuffer<float> device (deviceChannels, blockSize);
     juce::MidiBuffer midi;
 
+    const auto cpuStart = bench::processCpuSeconds();
+    const auto audioCpuStart = bench::threadCpuSeconds();
     const auto start = juce::Time::getHighResolutionTicks();
     for (int b = 0; b < numBlocks && processor.playing.load(); ++b)
     {
@@ -132,6 +136,8 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
             run.jumpBlockMs.push_back (run.blockMs.back());
     }
     run.seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+    run.cpuSeconds = bench::processCpuSeconds() - cpuStart;
+    run.audioCpuSeconds = bench::threadCpuSeconds() - audioCpuStart;
 
     for (auto* strip : processor.strips)
         run.lateRefills += strip->streamer.getLateRefills();
@@ -144,7 +150,10 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
 // through processBlock in 256-sample blocks as fast as it goes, with every
 // strip's dynamics and equaliser on and the delay and reverb running;
 // single-threaded, then with the two worker pools. Real-time factor: time
-// taken per second of song (below 1 keeps up). Block times against the block's 5.33 ms; late refills: buffer
+// taken per second of song (below 1 keeps up); the CPU one counts the CPU
+// time of every thread of the process meanwhile (the audio thread, the
+// pools' workers and the strips' streaming threads), the audio one only the
+// thread that calls processBlock. Block times against the block's 5.33 ms; late refills: buffer
 // exchanges whose next second the streaming threads had not yet read.
 TOVRANA_BENCHMARK (engine)
 {
@@ -170,6 +179,8 @@ TOVRANA_BENCHMARK (engine)
             const auto suffix = juce::String (multithreaded ? "mt_" : "st_") + juce::String (numStems);
 
             bench::report ("engine_rtf_" + suffix, run.seconds / songSeconds, "x");
+            bench::report ("engine_cpu_rtf_" + suffix, run.cpuSeconds / songSeconds, "x");
+            bench::report ("engine_audio_cpu_rtf_" + suffix, run.audioCpuSeconds / songSeconds, "x");
             bench::report ("engine_block_median_ms_" + suffix, bench::percentile (run.blockMs, 0.5), "ms");
             bench::report ("engine_block_p99_ms_" + suffix, bench::percentile (run.blockMs, 0.99), "ms");
             bench::report ("engine_block_max_ms_" + suffix, bench::percentile (run.blockMs, 1.0), "ms");

@@ -2,10 +2,12 @@
 #include "BenchAudio.h"
 #include "BusyStrip.h"
 
+#include "dsp/StripLanes.h"
 #include "dsp/TVStripChain.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,10 +32,12 @@ std::unique_ptr<TVStripChain> makeBusyStrip (int index)
 
 } // namespace
 
-// 128 stereo strips with dynamics and equaliser on, rendered block by block as
-// the strip pool renders them, then sample by sample across all strips as the
-// engine's single-threaded loop does. One core; the real-time factor is the
-// time taken per second of audio (below 1 keeps up).
+// 128 stereo strips with dynamics and equaliser on: in SIMD lanes, a pack of
+// strips at a time, as the engine renders them; then block by block through
+// each strip's own scalar chain; then sample by sample across all strips.
+// One core; times are CPU time of the benchmark's thread (the machine may be
+// busy with other work) and, for the lanes, also the wall clock. The
+// real-time factor is the time taken per second of audio (below 1 keeps up).
 TOVRANA_BENCHMARK (strip_chain)
 {
     std::vector<std::unique_ptr<TVStripChain>> strips;
@@ -42,30 +46,72 @@ TOVRANA_BENCHMARK (strip_chain)
 
     const auto source = bench::noiseSamples ((int) rate, 42);
     const auto numBlocks = seconds * (int) rate / blockSize;
-    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize), sendA ((size_t) blockSize),
-        sendB ((size_t) blockSize);
     float sink = 0.0f;
 
-    const auto renderBlocks = [&] (int blocks)
+    const auto sourceOffset = [] (int block, int strip)
+    { return (std::ptrdiff_t) ((block * blockSize + strip * 997) % ((int) rate - blockSize)); };
+
+    // Each strip's block, as the engine keeps it.
+    struct Block
     {
-        for (int block = 0; block < blocks; ++block)
+        std::vector<float> left, right, sendA, sendB;
+    };
+    std::vector<Block> blocks ((size_t) numStrips);
+    std::vector<StripLanes::Strip> lanes;
+    for (int s = 0; s < numStrips; ++s)
+    {
+        auto& b = blocks[(size_t) s];
+        for (auto* channel : { &b.left, &b.right, &b.sendA, &b.sendB })
+            channel->resize ((size_t) blockSize);
+        lanes.push_back ({ strips[(size_t) s].get(), b.left.data(), b.right.data(), b.sendA.data(), b.sendB.data() });
+    }
+
+    const auto renderLanes = [&] (int numBlocksToRender)
+    {
+        for (int block = 0; block < numBlocksToRender; ++block)
         {
             for (int s = 0; s < numStrips; ++s)
             {
-                const auto offset = (size_t) ((block * blockSize + s * 997) % ((int) rate - blockSize));
-                std::copy_n (source.begin() + (std::ptrdiff_t) offset, blockSize, left.begin());
-                std::copy_n (source.begin() + (std::ptrdiff_t) offset + 1, blockSize, right.begin());
+                auto& b = blocks[(size_t) s];
+                std::copy_n (source.begin() + sourceOffset (block, s), blockSize, b.left.begin());
+                std::copy_n (source.begin() + sourceOffset (block, s) + 1, blockSize, b.right.begin());
+            }
+            StripLanes::process (lanes.data(), numStrips, blockSize);
+            for (const auto& b : blocks)
+                sink += b.left[0] + b.right[7] + b.sendA[3] + b.sendB[5];
+        }
+    };
+
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize), sendA ((size_t) blockSize),
+        sendB ((size_t) blockSize);
+    const auto renderBlocks = [&] (int numBlocksToRender)
+    {
+        for (int block = 0; block < numBlocksToRender; ++block)
+        {
+            for (int s = 0; s < numStrips; ++s)
+            {
+                std::copy_n (source.begin() + sourceOffset (block, s), blockSize, left.begin());
+                std::copy_n (source.begin() + sourceOffset (block, s) + 1, blockSize, right.begin());
                 strips[(size_t) s]->processBlock (left.data(), right.data(), sendA.data(), sendB.data(), blockSize);
                 sink += left[0] + right[7] + sendA[3] + sendB[5];
             }
         }
     };
 
-    renderBlocks (numBlocks / 8); // warm up: envelopes settle, compressor acting
-    const auto blockSeconds = bench::timeSeconds ([&] { renderBlocks (numBlocks); });
+    const auto cpuSeconds = [] (const std::function<void()>& fn)
+    {
+        const auto start = bench::threadCpuSeconds();
+        fn();
+        return bench::threadCpuSeconds() - start;
+    };
+
+    renderLanes (numBlocks / 8); // warm up: envelopes settle, compressor acting
+    double lanesWallSeconds = 0.0;
+    const auto lanesSeconds = cpuSeconds ([&] { lanesWallSeconds = bench::timeSeconds ([&] { renderLanes (numBlocks); }); });
+    const auto blockSeconds = cpuSeconds ([&] { renderBlocks (numBlocks); });
 
     const auto numFrames = numBlocks * blockSize;
-    const auto interleavedSeconds = bench::timeSeconds (
+    const auto interleavedSeconds = cpuSeconds (
         [&]
         {
             juce::ScopedNoDenormals noDenormals;
@@ -82,10 +128,12 @@ TOVRANA_BENCHMARK (strip_chain)
         });
 
     const auto audioSeconds = (double) numFrames / rate;
-    const auto stripSamples = (double) numFrames * numStrips;
-    bench::report ("strip_chain_ns_per_sample", blockSeconds * 1e9 / stripSamples, "ns");
-    bench::report ("strip_chain_rtf_128", blockSeconds / audioSeconds, "x");
-    bench::report ("strip_chain_interleaved_ns_per_sample", interleavedSeconds * 1e9 / stripSamples, "ns");
-    bench::report ("strip_chain_interleaved_rtf_128", interleavedSeconds / audioSeconds, "x");
+    const auto stripFrames = (double) numFrames * numStrips;
+    bench::report ("strip_chain_ns", lanesSeconds * 1e9 / stripFrames, "ns");
+    bench::report ("strip_chain_wall_ns", lanesWallSeconds * 1e9 / stripFrames, "ns");
+    bench::report ("strip_chain_rtf_128", lanesSeconds / audioSeconds, "x");
+    bench::report ("strip_chain_lanes_per_pack", StripLanes::lanesPerPack(), StripLanes::instructionSet());
+    bench::report ("strip_chain_scalar_ns", blockSeconds * 1e9 / stripFrames, "ns");
+    bench::report ("strip_chain_interleaved_ns_per_sample", interleavedSeconds * 1e9 / stripFrames, "ns");
     bench::report ("strip_chain_checksum", std::isfinite (sink) ? 1.0 : 0.0, "ok");
 }

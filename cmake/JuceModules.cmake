@@ -2,6 +2,9 @@
 # sources; linking them into several executables would compile them again for
 # each. They are compiled once here into one static library that every target
 # links.
+#
+# The framework's MP3 decoder is left out (it reads past its arrays on crafted
+# files): MP3 is decoded by libmpg123 through Source/dsp/Mp3AudioFormat.
 find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TOVRANA_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
@@ -14,7 +17,7 @@ if(NOT TARGET juce_modules)
             juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS juce::pkgconfig_JUCE_IMG_LINUX_DEPS
             PkgConfig::TOVRANA_CODECS)
   target_compile_definitions(juce_modules
-    PUBLIC JUCE_WEB_BROWSER=1 JUCE_USE_CURL=1 JUCE_JACK=1 JUCE_ALSA=1 JUCE_USE_MP3AUDIOFORMAT=1
+    PUBLIC JUCE_WEB_BROWSER=1 JUCE_USE_CURL=1 JUCE_JACK=1 JUCE_ALSA=1 JUCE_USE_MP3AUDIOFORMAT=0
            JUCE_STANDALONE_APPLICATION=1 JUCE_MODAL_LOOPS_PERMITTED=1
            JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_USE_DARK_SPLASH_SCREEN=0
            JUCE_APPLICATION_NAME_STRING="Tovrana 2" JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}"

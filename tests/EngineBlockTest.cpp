@@ -38,6 +38,15 @@ MarkerEventStruct& addMarker (SongStructure& song, double seconds)
     return song.markers.add (std::move (marker));
 }
 
+/** A marker at 0.5 s that jumps back to 0.25 s. */
+void addJumpBackMarker (SongStructure& song)
+{
+    auto& marker = addMarker (song, 0.5);
+    marker.jumpEvent = true;
+    marker.jumpToWhat = 0;
+    marker.jumpToSeconds = 0.25;
+}
+
 class EngineBlock : public testkit::TempHomeTest
 {
 };
@@ -130,10 +139,7 @@ TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
 {
     Engine e;
     auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
-    auto& marker = addMarker (*e.song, 0.5);
-    marker.jumpEvent = true;
-    marker.jumpToWhat = 0;
-    marker.jumpToSeconds = 0.25;
+    addJumpBackMarker (*e.song);
     e.start (2.0);
     ASSERT_TRUE (testkit::pumpUntil ([&] { return strip.streamer.arePreReadsReady(); }));
 
@@ -159,6 +165,61 @@ TEST_F (EngineBlock, MarkerJumpLandsAtItsTarget)
     }
     EXPECT_EQ (jumps, 2) << "a jump back loops";
     EXPECT_TRUE (e.processor->playing.load());
+}
+
+// Blocks rendered while the message thread carries out nothing: a marker's
+// jump lands once, on the audio thread, with the strips; what the message
+// thread carries out later moves nothing. After the song's end the blocks stay
+// silent at the end until the stop is carried out, and the editor hears of the
+// end once.
+TEST_F (EngineBlock, RequestsCarriedOutLateLandOnceAndInStep)
+{
+    {
+        Engine e;
+        auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
+        addJumpBackMarker (*e.song);
+        e.start (2.0);
+        // Until the disk has pre-read the target, a jump goes by the message
+        // thread; the audio thread's own jump is the point here.
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return strip.streamer.arePreReadsReady(); }));
+
+        const auto markerBlocks = (int) std::ceil (0.5 * rate / blockSize);
+        for (int b = 0; b < markerBlocks + 20; ++b)
+            e.renderOnly();
+        const auto rendered = (double) ((markerBlocks + 20) * blockSize);
+        const auto expected = 0.25 * rate + rendered - 0.5 * rate;
+        EXPECT_NEAR ((double) e.processor->playPosition.load(), expected, 2.0) << "one jump, then on from the target";
+        EXPECT_EQ ((double) strip.streamer.getPlayFrame(), e.processor->playPosition.load()) << "the strip with it";
+
+        const auto before = e.processor->playPosition.load();
+        e.processor->messageQueue.deliverPending();
+        e.renderOnly();
+        e.processor->messageQueue.deliverPending();
+        EXPECT_EQ (e.processor->playPosition.load(), before + blockSize) << "nothing carried out late moves it";
+    }
+    {
+        Engine e;
+        auto& strip = e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
+        e.start (0.1);
+
+        int blocks = 0;
+        while (e.processor->playing.load() && blocks < 100)
+        {
+            e.renderOnly();
+            ++blocks;
+        }
+        EXPECT_EQ (blocks, (int) std::ceil (0.1 * rate / blockSize));
+
+        // The subgroups send their last block on; then silence, at the end.
+        e.renderOnly();
+        for (int b = 0; b < 10; ++b)
+            EXPECT_EQ (e.renderOnly().getMagnitude (0, blockSize), 0.0f) << "block " << b << " after the end";
+        EXPECT_EQ (e.processor->playPosition.load(), 0.1 * rate);
+
+        e.processor->messageQueue.deliverPending();
+        EXPECT_FALSE (strip.isRunning()) << "the transport was stopped";
+        EXPECT_EQ (e.editorMessages().joinIntoString (","), "StopTransport");
+    }
 }
 
 // A marker whose jump target lies within a few samples of its own time fires
@@ -491,11 +552,11 @@ TEST_F (EngineBlock, PitchShiftQualityChoosesTheShifterAtPreparation)
     {
         SCOPED_TRACE (option);
         e.processor->SetGlobalOption (TV2OptionKeys::PitchShiftQuality, option);
-        EXPECT_EQ (e.processor->groups[3]->bus.fftPitchMode, before) << "until prepared";
+        EXPECT_EQ (e.processor->groups[3]->bus.fftPitchMode.load(), before) << "until prepared";
         e.processor->prepareToPlay (rate, blockSize);
         before = juce::String (option) == "1";
         for (auto* group : e.processor->groups)
-            EXPECT_EQ (group->bus.fftPitchMode, before);
+            EXPECT_EQ (group->bus.fftPitchMode.load(), before);
     }
 }
 

@@ -595,7 +595,7 @@ TEST_F (PluginProcessorTest, DestructionWithWorkersBusyEndsCleanly)
 {
     auto p = std::make_unique<PluginProjectAudioProcessor>();
     EXPECT_EQ (p->groupPool.getNumThreads(), 8);
-    EXPECT_EQ (p->stripPool.getNumThreads(), juce::SystemStats::getNumCpus());
+    EXPECT_EQ (p->stripPool.getNumThreads(), TV2ThreadPool::availableCores());
 
     std::atomic<int> started { 0 }, ended { 0 };
     const int running = p->groupPool.getNumThreads() + p->stripPool.getNumThreads();

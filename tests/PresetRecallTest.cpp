@@ -191,7 +191,9 @@ TEST_F (PresetRecall, HostileValuesAreCheckedBeforeTheyReachTheEngine)
     const Case cases[] {
         { "subgroup values", 0,
           { { "0_Channel2", "-5" }, { "1_Channel1", "99999999999" }, { "2_Volume", "7" }, { "3_Volume", "nan" },
-            { "4_Name", "" }, { "5_toggleMute", "yes" } },
+            { "4_Name", "" }, { "5_toggleMute", "yes" },
+            // The framework's number reader overflowed on these (1e4294967297 read as 10).
+            { "6_Volume", "1e4294967297" }, { "7_Volume", "1e99999999999" } },
           [&]
           {
               EXPECT_EQ (e.song->subGroups[0].Channel2, 0);
@@ -200,6 +202,8 @@ TEST_F (PresetRecall, HostileValuesAreCheckedBeforeTheyReachTheEngine)
               EXPECT_EQ (e.song->subGroups[3].Volume, 0.757f);
               EXPECT_EQ (e.song->subGroups[4].Name, "Group 5") << "an empty text leaves the field";
               EXPECT_FALSE (e.song->subGroups[5].toggleMute);
+              EXPECT_EQ (e.song->subGroups[6].Volume, 0.757f);
+              EXPECT_EQ (e.song->subGroups[7].Volume, 0.757f);
               EXPECT_EQ (e.processor->groups[2]->bus.fader.volume.load(), 1.0f);
           } },
         { "dynamics out of range", 1,

@@ -302,6 +302,15 @@ TEST (SongXml, HostileValuesReadAsDefaultsOrClampedValues)
         EXPECT_GT (s.divBars, 0);
         EXPECT_GT (s.divBeats, 0);
     }
+
+    // Exponents that overflowed the framework's number reader (1e4294967297
+    // read as 10) are no numbers: the values read as if missing.
+    const auto huge = parse (R"(<Song Tempo="1e4294967297" maxLength="1e99999999999"><Marker Time="1e4294967297"/></Song>)");
+    const auto s = readSong (*huge);
+    EXPECT_EQ (s.Tempo, 120.0);
+    EXPECT_EQ (s.maxLength, 0.0);
+    ASSERT_EQ (s.markers.size(), 1);
+    EXPECT_EQ (s.markers[0].Time, 0.0);
 }
 
 TEST (SongXml, IntegerListsAndMediaLinksKeepTheirText)

@@ -168,6 +168,7 @@ TEST_F (TV2MidiMapManagerTest, ImportedValuesAreCheckedAndClamped)
         "<PARAM ID=\"btn_Unknown\" Number=\"3\"/>"
         "<PARAM Number=\"4\"/>"
         "<OTHER ID=\"btn_PrevSong\" Number=\"5\"/>"
+        "<PARAM ID=\"btn_NextSong\" Type=\" 1\" Number=\"\t9\" Channel=\" 3\" Min=\" 2\" Max=\" 1\"/>"
         "</midimap>"));
 
     EXPECT_EQ (bindingOf (*map.getEntry (play)), (Binding { 0, 60, 5, 100, 1 })) << "no Channel reads as any";
@@ -176,6 +177,9 @@ TEST_F (TV2MidiMapManagerTest, ImportedValuesAreCheckedAndClamped)
     EXPECT_EQ (bindingOf (*map.getEntry (prevMarker)), (Binding { 0, -1, 12, 0, 0 }));
     EXPECT_EQ (bindingOf (*map.getEntry (nextMarker)), (Binding { 2, 2, 0, 127, 0 })) << "the second one wins";
     EXPECT_EQ (bindingOf (*map.getEntry (20)), bindingOf (TV2MidiControl::DefaultMidiMap[20]));
+    // Blanks before a number are skipped (the number was read from a freed
+    // copy of the trimmed text).
+    EXPECT_EQ (bindingOf (*map.getEntry (21)), (Binding { 3, 9, 2, 1, 1 }));
 
     // A document that is not a map changes nothing.
     const auto before = map.GetMidiMapXmlString();

@@ -2,7 +2,13 @@
 
 #include "engine/TV2ThreadPool.h"
 
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -117,3 +123,112 @@ TEST (TV2ThreadPool, BatchFinishesWhileWorkersAreBusy)
 
     release.signal();
 }
+
+#if JUCE_LINUX
+namespace
+{
+/** Runs the calling thread (and the threads it starts meanwhile) on the
+    first count cores of its mask, as taskset would; restores the mask. */
+class ScopedCoreLimit
+{
+public:
+    explicit ScopedCoreLimit (int count)
+    {
+        CPU_ZERO (&before);
+        sched_getaffinity (0, sizeof (before), &before);
+
+        cpu_set_t limited;
+        CPU_ZERO (&limited);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+        {
+            if (CPU_ISSET (cpu, &before))
+            {
+                CPU_SET (cpu, &limited);
+                ++taken;
+            }
+        }
+        applied = taken == count && sched_setaffinity (0, sizeof (limited), &limited) == 0;
+    }
+
+    ~ScopedCoreLimit() { sched_setaffinity (0, sizeof (before), &before); }
+
+    bool applied = false;
+
+private:
+    cpu_set_t before;
+};
+
+/** What 200 batches of 12 jobs saw, each job long enough for the workers
+    to take some: the most threads that worked on one batch, and the batches
+    the caller worked on. */
+struct BatchThreads
+{
+    size_t mostThreadsInABatch = 0;
+    int batchesWithTheCaller = 0;
+};
+
+BatchThreads threadsThatRunBatches (TV2ThreadPool& pool)
+{
+    constexpr int numBatches = 200;
+    std::mutex mutex;
+    std::vector<std::atomic<int>> runs (12);
+    BatchThreads seen;
+
+    for (int batch = 0; batch < numBatches; ++batch)
+    {
+        std::set<std::thread::id> threads;
+        auto job = [&] (int index)
+        {
+            runs[(size_t) index].fetch_add (1);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (200);
+            while (std::chrono::steady_clock::now() < until)
+            {
+            }
+            const std::lock_guard<std::mutex> lock (mutex);
+            threads.insert (std::this_thread::get_id());
+        };
+        pool.runInParallel ((int) runs.size(), job);
+
+        for (auto& run : runs)
+            EXPECT_EQ (run.exchange (0), 1);
+
+        seen.mostThreadsInABatch = std::max (seen.mostThreadsInABatch, threads.size());
+        seen.batchesWithTheCaller += (int) threads.count (std::this_thread::get_id());
+    }
+    return seen;
+}
+} // namespace
+
+// Under a mask of two cores (taskset -c 0,1) the pools see two cores, not the
+// machine's: a pool sized from them has two threads, and one worker at most
+// joins the caller in a batch; with one core the caller runs every batch alone. A pool
+// asked for more threads (the groups' eight) still lets only one join.
+TEST (TV2ThreadPool, PoolsRespectTheCoresTheProcessMayUse)
+{
+    for (const auto cores : { 2, 1 })
+    {
+        SCOPED_TRACE (cores);
+        const ScopedCoreLimit limit (cores);
+        if (! limit.applied)
+            GTEST_SKIP() << "fewer than " << cores << " cores available";
+
+        ASSERT_EQ (TV2ThreadPool::availableCores(), cores);
+
+        TV2ThreadPool strips ("TV2ChannelStripThreadPool", TV2ThreadPool::availableCores());
+        EXPECT_EQ (strips.getNumThreads(), cores);
+        EXPECT_EQ (strips.getMaxWorkersPerBatch(), cores - 1);
+
+        TV2ThreadPool groups ("TV2GroupsThreadPool", 8);
+        EXPECT_EQ (groups.getMaxWorkersPerBatch(), cores - 1);
+
+        for (auto* pool : { &strips, &groups })
+        {
+            const auto seen = threadsThatRunBatches (*pool);
+            if (cores == 1)
+                EXPECT_EQ (seen.batchesWithTheCaller, 200) << "the caller runs its batches alone";
+            EXPECT_EQ ((int) seen.mostThreadsInABatch, cores) << pool->getThreadName();
+        }
+    }
+}
+#endif

@@ -16,10 +16,11 @@ build="${TOVRANA_BUILD_DIR:-$root/build}"
 packages=(
   build-essential cmake ninja-build ccache pkg-config python3
   juce-modules-source libflac-dev libvorbis-dev libogg-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libpugixml-dev libmpg123-dev libhwy-dev
   xvfb xauth jackd2 libjack-jackd2-dev
   fonts-noto-mono fonts-dseg
   timgm6mb-soundfont
+  lame  # the tests encode the MP3 files they decode
 )
 
 missing=()

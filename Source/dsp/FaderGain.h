@@ -24,6 +24,15 @@ public:
         position and returns the smoothed gain. */
     float nextGain() noexcept
     {
+        smoothedGain = currentTarget() * newCoefficient + smoothedGain * holdCoefficient;
+        return smoothedGain;
+    }
+
+    /** The gain the smoothing heads for at the position as it is now (a run
+        of samples that takes the position once applies this to every one of
+        them as nextGain() would). */
+    float currentTarget() noexcept
+    {
         const auto position = volume.load (std::memory_order_relaxed) * muteFactor.load (std::memory_order_relaxed);
 
         // The scale needs a power and an exponential: work them out only when
@@ -33,9 +42,7 @@ public:
             cachedPosition = position;
             cachedTarget = MixerLaws::faderPositionToGain (position);
         }
-
-        smoothedGain = cachedTarget * newCoefficient + smoothedGain * holdCoefficient;
-        return smoothedGain;
+        return cachedTarget;
     }
 
     /** The gain the smoothing is heading for. */

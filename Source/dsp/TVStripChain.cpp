@@ -87,3 +87,34 @@ void TVStripChain::processBlock (float* left, float* right, float* sendAOutput, 
         sendBOutput[i] = sendBOut;
     }
 }
+
+//==============================================================================
+TVStripChain::Run TVStripChain::beginBlock() noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    serviceResetRequest();
+
+    Run run { phase.load (relaxed),
+              dynamics.begin(),
+              equalizer.begin(),
+              fader.currentTarget(),
+              fader.smoothedGain,
+              panLeft.load (relaxed),
+              panRight.load (relaxed),
+              sendA.load (relaxed),
+              sendB.load (relaxed),
+              meter.level,
+              meter.releaseCoefficient };
+    return run;
+}
+
+void TVStripChain::endBlock (const Run& run) noexcept
+{
+    dynamics.end (run.dynamics);
+    equalizer.end (run.equalizer);
+    fader.smoothedGain = run.faderGain;
+    meter.level = run.meterLevel;
+    sendAOut = run.sendAOut;
+    sendBOut = run.sendBOut;
+    currentLevel.store (run.meterLevel, std::memory_order_relaxed);
+}

@@ -61,6 +61,26 @@ public:
     void processBlock (float* left, float* right, float* sendAOutput, float* sendBOutput, int numSamples) noexcept;
 
     //==============================================================================
+    /** Everything a run of frames needs, taken at the start of a block with
+        the settings as they are then: the strips' SIMD lanes (StripLanes)
+        work on these and hand them back. beginBlock() carries out a pending
+        reset first; endBlock() keeps the state and the display values.
+        Audio thread. */
+    struct Run
+    {
+        float polarity;
+        VRD1_DSP::Run dynamics;
+        VrnEqualizerCore::Run equalizer;
+        float faderTarget, faderGain; // the target and the smoothed gain
+        float panLeft, panRight, sendA, sendB;
+        float meterLevel, meterRelease;
+        float sendAOut = 0.0f, sendBOut = 0.0f; // of the run's last frame
+    };
+
+    Run beginBlock() noexcept;
+    void endBlock (const Run& run) noexcept;
+
+    //==============================================================================
     VRD1_DSP dynamics;
     VrnEqualizerCore equalizer;
     FaderGain fader;

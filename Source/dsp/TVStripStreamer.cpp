@@ -1,5 +1,7 @@
 #include "dsp/TVStripStreamer.h"
 
+#include "dsp/AudioFileFormats.h"
+#include "dsp/StemLimits.h"
 #include "library/LocalMediaFile.h"
 
 #include <algorithm>
@@ -11,7 +13,7 @@ TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSa
       sampleRate (deviceSampleRate),
       halfBufferFrames (juce::jmax (1, (int) deviceSampleRate))
 {
-    formatManager.registerBasicFormats();
+    AudioFileFormats::registerAll (formatManager);
 
     if (! openReader (fileReference))
         return;
@@ -64,7 +66,7 @@ TVStripStreamer::~TVStripStreamer()
     // reading; ask it to end, wake it and wait for it instead.
     running.store (false);
     signalThreadShouldExit();
-    notify();
+    diskWork.post();
     waitForThreadToExit (-1);
 
     freeRetiredPreReads();
@@ -75,23 +77,12 @@ TVStripStreamer::~TVStripStreamer()
 bool TVStripStreamer::openReader (const juce::URL& fileReference)
 {
     const auto file = localMediaFile (fileReference);
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return false;
 
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return false;
-
-    // Every registered format is tried on the stream, whatever the file's
-    // name says; the stream goes back to its start between attempts.
-    reader.reset (formatManager.createReaderFor (std::move (stream)));
-
-    // A header can claim anything: keep only readers that describe audio.
-    if (reader != nullptr
-        && ! (std::isfinite (reader->sampleRate) && reader->sampleRate > 0.0 && (float) reader->sampleRate > 0.0f
-              && reader->numChannels > 0 && reader->lengthInSamples >= 0))
-        reader.reset();
-
+    // A header can claim anything: the format chunks are checked before the
+    // framework's readers see them, and the reader's facts after.
+    reader = StemLimits::openReader (formatManager, file);
     return reader != nullptr;
 }
 
@@ -117,6 +108,7 @@ bool TVStripStreamer::setRunning (bool shouldRun)
 
     const juce::ScopedLock sl (threadControlLock);
     const auto wasRunning = running.exchange (shouldRun);
+    diskWork.post(); // to start, or to end
 
     if (shouldRun)
         startStreamingThread();
@@ -151,18 +143,19 @@ void TVStripStreamer::run()
         {
             freeRetiredPreReads();
 
-            // The audio thread only raises a flag (it may not wake anyone),
-            // so the thread looks for it: every 10 ms is soon enough for a
-            // buffer of a second and for the pre-read after a jump, and a
-            // song of 128 strips then costs a tenth of a core in looking
-            // instead of more than one core. Refills come first.
+            // Sleeps until asked for something: the audio thread posts the
+            // wake signal with each refill it asks for and each set of
+            // pre-reads it gives up, which takes no lock. Refills come first.
             const auto held = refillsHeld.load (std::memory_order_relaxed);
             if (! held && refillRequested.exchange (false, std::memory_order_acq_rel))
                 refill();
             else if (! held && preReadsBuilt.load() != preReadsWanted.load())
                 buildPreReads();
             else
-                wait (10);
+            {
+                diskWork.wait();
+                streamingWakeUps.fetch_add (1, std::memory_order_relaxed);
+            }
         }
 
         {
@@ -244,6 +237,7 @@ void TVStripStreamer::beginExchange (juce::int64 n, const juce::AudioBuffer<floa
     nextBufferLength[n & 1].store (nextLength, std::memory_order_release);
     exchangeCount.store (n, std::memory_order_release);
     refillRequested.store (true, std::memory_order_release);
+    diskWork.post();
 }
 
 void TVStripStreamer::exchangeBuffers() noexcept
@@ -296,10 +290,38 @@ void TVStripStreamer::readFrames (float* left, float* right, int numFrames) noex
         return;
     }
 
-    for (int i = 0; i < numFrames; ++i)
+    if (isInterpolating())
     {
-        (this->*playFunction) (left[i], right[i]);
-        advance();
+        for (int i = 0; i < numFrames; ++i)
+        {
+            PlayFileInterpolated (left[i], right[i]);
+            advance();
+        }
+        return;
+    }
+
+    // At the device's rate the play position moves a whole frame at a time:
+    // runs of the front buffer are copied, up to its end.
+    for (int done = 0; done < numFrames;)
+    {
+        const auto i = (int) readIndex;
+        const auto count = juce::jmin (numFrames - done, frontLength - i);
+        if (count <= 0)
+        {
+            PlayFileNonInterpolated (left[done], right[done]);
+            advance();
+            ++done;
+            continue;
+        }
+
+        const auto* first = frontBuffer->getReadPointer (0, i);
+        juce::FloatVectorOperations::copy (left + done, first, count);
+        juce::FloatVectorOperations::copy (right + done, numBufferChannels == 2 ? frontBuffer->getReadPointer (1, i) : first, count);
+        done += count;
+
+        readIndex += (double) count;
+        if (readIndex >= (double) frontLength)
+            exchangeBuffers();
     }
 }
 
@@ -357,6 +379,7 @@ void TVStripStreamer::setJumpTargets (const std::vector<double>& seconds)
         wantedFrames = std::move (frames);
         preReadsWanted.fetch_add (1);
     }
+    diskWork.post();
 
     const juce::ScopedLock sl (threadControlLock);
     startStreamingThread();
@@ -426,6 +449,7 @@ void TVStripStreamer::adoptPreReads() noexcept
         return;
 
     retiredPreReads.store (preReads, std::memory_order_release);
+    diskWork.post(); // the streaming thread frees it
     preReads = fresh;
     preReadBytes.store (fresh->bytes, std::memory_order_relaxed);
 }

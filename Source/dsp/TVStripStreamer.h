@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "platform/WakeSignal.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -40,6 +42,8 @@
       setRunning(), setSamplePositionInSeconds(); the engine does not render
       the strip while it positions it;
     - the streaming thread: run(), one per streamer, while running is set;
+      it sleeps until a request wakes it (a refill, new targets, a set to
+      free, the end), posted without a lock also from the audio thread;
     - audio thread or a strip-pool thread: readFrame(), readBlock(),
       adoptPreReads(), canJumpTo() and the play functions. They take no
       lock, allocate nothing and never wait.
@@ -221,7 +225,15 @@ public:
     /** While held, the streaming thread leaves requested refills and
         pre-reads pending, as a disk that does not answer would (tests of
         late refills and of jumps that were not pre-read). */
-    void holdRefills (bool shouldHold) noexcept { refillsHeld.store (shouldHold); }
+    void holdRefills (bool shouldHold) noexcept
+    {
+        refillsHeld.store (shouldHold);
+        diskWork.post();
+    }
+
+    /** Times the streaming thread has woken to look for work (tests: an idle
+        thread sleeps until it is asked for something). */
+    int getStreamingWakeUps() const noexcept { return streamingWakeUps.load (std::memory_order_relaxed); }
 
     /** Called by the streaming thread once it has decided to end, just before
         it does (tests stand for a thread that is slow to end). Set it while
@@ -350,6 +362,11 @@ private:
     bool threadWanted = false; // guarded by threadControlLock
 
     std::atomic<bool> refillsHeld { false };
+
+    // Wakes the streaming thread: posted with every request it serves (a
+    // refill, pre-reads, a set to free, the end); posting takes no lock.
+    WakeSignal diskWork;
+    std::atomic<int> streamingWakeUps { 0 };
 
     // Jump targets as frames, numbered by generation (message thread, under
     // targetsLock); the generation whose pre-reads the streaming thread has

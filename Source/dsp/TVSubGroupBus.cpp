@@ -33,7 +33,7 @@ void TVSubGroupBus::prepare (float rate, int samplesPerBlock, bool phaseVocoderP
     for (auto& shifter : fftShifters)
         shifter = std::make_unique<DSF_PitchShifter> (rate, blockSize, frameOffset);
 
-    fftPitchMode = phaseVocoderPitch;
+    setPhaseVocoderPitch (phaseVocoderPitch);
 }
 
 void TVSubGroupBus::setPitchSemitones (float semitones) noexcept
@@ -93,8 +93,9 @@ void TVSubGroupBus::processChunk() noexcept
     // A silent bus is not shifted: its shifters pick up where they stopped.
     const auto semitones = pitchSemitones.load (std::memory_order_relaxed);
     const bool shifting = semitones != 0.0f && ! pitchShiftDefeat.load (std::memory_order_relaxed);
+    const bool phaseVocoder = fftPitchMode.load (std::memory_order_relaxed);
 
-    if (fftPitchMode && shifting && currentLevel.load (std::memory_order_relaxed) > 0.001f)
+    if (phaseVocoder && shifting && currentLevel.load (std::memory_order_relaxed) > 0.001f)
     {
         const auto ratio = std::pow (2.0f, semitones / 12.0f);
         for (int channel = 0; channel < 2; ++channel)
@@ -104,7 +105,7 @@ void TVSubGroupBus::processChunk() noexcept
         }
     }
 
-    const bool delayLineShift = ! fftPitchMode && shifting;
+    const bool delayLineShift = ! phaseVocoder && shifting;
     const auto* inLeft = inputBuffer.getReadPointer (0);
     const auto* inRight = inputBuffer.getReadPointer (1);
     auto* outLeft = outputBuffer.getWritePointer (0);

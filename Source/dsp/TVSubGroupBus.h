@@ -25,7 +25,7 @@
     audible bus (level above 0.001) is transposed by the phase-vocoder
     shifters before the fader (whole blocks, 2048 samples late) or by the
     delay-line shifters after it (sample by sample), as the pitch-shift
-    quality option chose at preparation.
+    quality option chose at preparation or setPhaseVocoderPitch() since.
 
     Threads: prepare() while no block runs (audio preparation); the setters
     on the message thread, as relaxed atomics that the next sample reads;
@@ -71,6 +71,10 @@ public:
         shifters are retuned at once. */
     void setPitchSemitones (float semitones) noexcept;
 
+    /** The phase-vocoder shifters (true) or the delay-line ones, from the
+        next block on; preparation sets it too. */
+    void setPhaseVocoderPitch (bool phaseVocoder) noexcept { fftPitchMode.store (phaseVocoder, std::memory_order_relaxed); }
+
     //==============================================================================
     // Audio thread
 
@@ -111,8 +115,9 @@ public:
     std::atomic<float> pitchSemitones { 0.0f };
     std::atomic<bool> pitchShiftDefeat { false };
 
-    /** The phase-vocoder pitch shifters are used rather than the delay-line ones. */
-    bool fftPitchMode = false;
+    /** The phase-vocoder pitch shifters are used rather than the delay-line
+        ones (read once per block). */
+    std::atomic<bool> fftPitchMode { false };
 
     /** Which of the vocoder's frame grids this bus takes (the subgroup's
         index): with blocks shorter than the vocoder's hop, buses of

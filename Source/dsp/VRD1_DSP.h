@@ -72,9 +72,10 @@ public:
 
     static constexpr float gateFloorDb = -96.0f; // a gate threshold at or below this does not gate
 
-private:
     /** A working copy of the settings and followers for a run of frames, with
-        one function per stage. */
+        one function per stage: begin() takes it at the start of a block (the
+        settings as they are then), end() keeps its state and display values.
+        Audio thread. */
     struct Run
     {
         static constexpr float detectorOffset = 1e-8f;
@@ -122,5 +123,6 @@ private:
     Run begin() const noexcept;
     void end (const Run& run) noexcept;
 
+private:
     JUCE_DECLARE_NON_COPYABLE (VRD1_DSP)
 };

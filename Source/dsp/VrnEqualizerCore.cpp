@@ -1,8 +1,10 @@
 #include "VrnEqualizerCore.h"
 
 #include "dsp/Wavefront.h"
+#include "library/SafeFiles.h"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -47,7 +49,8 @@ std::optional<double> readStrictNumber (const juce::String& text)
     if (i != t.length())
         return std::nullopt;
 
-    const auto value = t.getDoubleValue();
+    // The framework's number reader overflows on a huge exponent.
+    const auto value = SafeFiles::parseDoubleOr (t, std::numeric_limits<double>::quiet_NaN());
     if (! std::isfinite (value))
         return std::nullopt;
     return value;
@@ -149,6 +152,44 @@ void VrnEqualizerCore::clearState() noexcept
 }
 
 //==============================================================================
+VrnEqualizerCore::Run VrnEqualizerCore::begin() noexcept
+{
+    serviceClearRequest();
+
+    constexpr auto relaxed = std::memory_order_relaxed;
+    Run run;
+    run.on = ! bypass.load (relaxed);
+    run.numBands = getNumBands();
+    for (size_t k = 0; k < bands.size(); ++k)
+    {
+        const EqBandFilter* filters[] { &bands[k].left, &bands[k].right };
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const auto& f = *filters[c];
+            run.bands[k][c] = { f.g.load (relaxed), f.gainFactor.load (relaxed), f.s1, f.s2, f.hp };
+        }
+    }
+    return run;
+}
+
+void VrnEqualizerCore::end (const Run& run) noexcept
+{
+    if (! run.on)
+        return;
+
+    for (size_t k = 0; k < (size_t) run.numBands; ++k)
+    {
+        EqBandFilter* filters[] { &bands[k].left, &bands[k].right };
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const auto& f = run.bands[k][c];
+            filters[c]->s1 = f.s1;
+            filters[c]->s2 = f.s2;
+            filters[c]->hp = f.hp;
+        }
+    }
+}
+
 void VrnEqualizerCore::processBlock (float* left, float* right, int numSamples) noexcept
 {
     serviceClearRequest();

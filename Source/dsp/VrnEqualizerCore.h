@@ -125,6 +125,24 @@ public:
         called for each frame, with the settings taken at the block's start. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
+    /** The bands' settings and filter states for a run of frames: begin()
+        carries out a pending clear and takes them at the start of a block,
+        end() keeps the states (unless the run was bypassed). Audio thread. */
+    struct Run
+    {
+        struct Filter
+        {
+            float g, G, s1, s2, hp;
+        };
+
+        bool on;      // not bypassed
+        int numBands;
+        std::array<std::array<Filter, 2>, maxBands> bands; // [band][left, right]
+    };
+
+    Run begin() noexcept;
+    void end (const Run& run) noexcept;
+
     /** Asks the audio thread to clear the band states before its next sample. */
     void requestStateClear() noexcept { clearRequested.store (true, std::memory_order_release); }
 

@@ -16,6 +16,12 @@ SuffixBranch& SuffixBranch::onEach (const juce::StringArray& suffixes, std::func
     return *this;
 }
 
+SuffixBranch& SuffixBranch::otherwise (std::function<void (const UiEvent&)> action)
+{
+    unmatchedAction = std::move (action);
+    return *this;
+}
+
 Chain SuffixBranch::operator() (const UiEvent& event) const
 {
     for (const auto& c : cases)
@@ -30,6 +36,8 @@ Chain SuffixBranch::operator() (const UiEvent& event) const
         }
     }
 
+    if (unmatchedAction)
+        unmatchedAction (event);
     return unmatched;
 }
 

@@ -119,6 +119,9 @@ public:
         the suffixes are routed (they end the row) and do nothing yet. */
     SuffixBranch& onEach (const juce::StringArray& suffixes, std::function<void (const UiEvent&)> action = {});
 
+    /** The action when no suffix matches (before the row answers whenNoSuffixMatches). */
+    SuffixBranch& otherwise (std::function<void (const UiEvent&)> action);
+
     Chain operator() (const UiEvent& event) const;
 
 private:
@@ -130,6 +133,7 @@ private:
 
     std::vector<Case> cases;
     Chain unmatched;
+    std::function<void (const UiEvent&)> unmatchedAction;
 };
 
 /** The widget-event chain. */

@@ -4,6 +4,8 @@
 
 #include "editor/AllPages.h"
 #include "editor/ChannelStrip.h"
+#include "editor/GroupColorPicker.h"
+#include "editor/OutputChannelSelector.h"
 #include "editor/SetListPage.h"
 #include "editor/SongPage.h"
 #include "editor/SubGroup.h"
@@ -61,19 +63,39 @@ void MixerPage::pageShown (int, const juce::String& tabName)
 }
 
 /*  The mixer page's rows of the widget-event chain (the prefix btn_Mixer
-    ignores case) and the subgroup strips' messages. Stepping through songs
-    works here; the other commands come with the mixer page, and the
-    output and colour popups with the routing popups. */
+    ignores case; its suffixes are tested in this order, and an ID none
+    matches, such as btn_Mixer_SoloMode, goes on down the chain) and the
+    subgroup strips' messages. Adding files, removing all tracks, revert and
+    save as are the song and import commands' own. */
 void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
 {
     const auto stepSong = [this] (const UiEvent& e)
     { pages().song->selectPrevOrNextSong (e.componentID.contains ("Prev") ? -1 : 1); };
+    const auto songCommand = [this] (const juce::String& command)
+    {
+        return [this, command] (const UiEvent&)
+        {
+            if (engine().getCurrentSong() != nullptr)
+                pages().song->doSongAction (engine().getCurrentSongID(), command);
+        };
+    };
 
     routes.addPrefix (UiRow::mixerButtons, "btn_Mixer",
                       SuffixBranch (Chain::next)
-                          .onEach ({ "EditEffects", "AddFiles", "RemoveAll" })
+                          .on ("EditEffects", [this] (const UiEvent&)
+                               {
+                                   if (engine().getCurrentSong() != nullptr)
+                                       navigation().showPage ("panel_effects");
+                               })
+                          .onEach ({ "AddFiles", "RemoveAll" })
                           .onEach ({ "PrevSong", "NextSong" }, stepSong)
-                          .onEach ({ "ToggleAllSolo", "ToggleAllMute", "Undo", "Save", "SaveAs", "Lock", "SwapTracks" }),
+                          .on ("ToggleAllSolo", songCommand ("TOGGLEALLSOLO"))
+                          .on ("ToggleAllMute", songCommand ("TOGGLEALLMUTE"))
+                          .on ("Undo", {})
+                          .on ("Save", [this] (const UiEvent&) { pages().song->askToSaveSong(); })
+                          .on ("SaveAs", {})
+                          .on ("Lock", [this] (const UiEvent&) { pages().stageLock->ShowLockScreen ("panel_mixer"); })
+                          .on ("SwapTracks", [this] (const UiEvent&) { TrackModifyOrderStartStop (nullptr, ! trackSwapMode); }),
                       true);
 
     const auto routingList = [this] (const UiEvent& e)
@@ -82,9 +104,10 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
             routingListChanged (*list);
     };
 
+    // Every suffix ends the dispatch, matched or not.
     routes.addPrefix (UiRow::mixerLists, "cmb_Mixer",
                       SuffixBranch (Chain::stop)
-                          .onEach ({ "SongName" })
+                          .on ("SongName", [this] (const UiEvent& e) { pages().song->doSongAction ((int) e.value, "SELECT"); })
                           .onEach ({ "Effects_SubGroup", "Click_SubGroup" }, routingList));
 
     const auto groupIndex = [this] (const juce::String& argument, int& index)
@@ -93,12 +116,16 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
         return juce::isPositiveAndBelow (index, subGroupStrips.size());
     };
 
-    // The routing popups check their group when they close; until they are
-    // built, opening and closing them does nothing.
-    messages.add (EditorMessage::OpenChannelSelectorForGroup, [] (const juce::String&) {});
-    messages.add (EditorMessage::CloseChannelSelectorForGroup, [] (const juce::String&) {});
-    messages.add (EditorMessage::OpenColorPickerForGroup, [] (const juce::String&) {});
-    messages.add (EditorMessage::CloseColorPickerForGroup, [] (const juce::String&) {});
+    // The popups open only while a song is current, and close only when the
+    // message names the popup that is open.
+    messages.add (EditorMessage::OpenChannelSelectorForGroup, [this] (const juce::String& argument)
+                  { OpenChannelSelector (groupIndexFromMessage (argument)); });
+    messages.add (EditorMessage::CloseChannelSelectorForGroup, [this] (const juce::String& argument)
+                  { CloseChannelSelector (groupIndexFromMessage (argument)); });
+    messages.add (EditorMessage::OpenColorPickerForGroup, [this] (const juce::String& argument)
+                  { OpenColorPicker (groupIndexFromMessage (argument)); });
+    messages.add (EditorMessage::CloseColorPickerForGroup, [this] (const juce::String& argument)
+                  { CloseColorPicker (groupIndexFromMessage (argument)); });
 
     messages.add (EditorMessage::OpenRenameGroup, [this] (const juce::String& argument)
     {
@@ -277,6 +304,12 @@ void MixerPage::deleteStrips()
     if (auto* trackEdit = pages().trackEdit.get())
         trackEdit->showStrip (nullptr);
 
+    // Reordering, the selection and the waveform go with the strips.
+    trackSwapMode = false;
+    setSwapButtonLit (false);
+    overlayTrackId = 0;
+    pages().timeline->clearWaveform();
+
     channelStrips.clear();
     engine().deleteChannelStrips();
 
@@ -302,6 +335,7 @@ void MixerPage::addStrip (TV2DataSets::TrackStructure& track)
 
     auto* strip = channelStrips.add (std::make_unique<TVChannelStrip> (*core));
     strip->onStripCommand = [this] (int trackId, const juce::String& command) { doTrackAction (trackId, command); };
+    strip->onDragMove = [this] (TVChannelStrip* s) { stripDragHandler (s); };
     strip->onDragEnd = [this] (TVChannelStrip* s) { TrackModifyOrderStartStop (s, false); };
     strip->addMouseListener (&editor, true);
 
@@ -442,41 +476,6 @@ void MixerPage::setEqParametersFromCSVString (TVChannelStrip* strip, const juce:
 {
     if (strip != nullptr && strip->equalizer != nullptr)
         strip->equalizer->setEqParametersFromCSVString (text);
-}
-
-//==============================================================================
-void MixerPage::TrackModifyOrderStartStop (TVChannelStrip*, bool start)
-{
-    trackSwapMode = start;
-    for (auto* strip : channelStrips)
-        strip->dragMode = start;
-}
-
-void MixerPage::doTrackAction (int trackId, const juce::String& command)
-{
-    if (command == "SongMarkedAsModified")
-    {
-        if (auto* song = engine().getCurrentSong())
-            SetSongAsModified (*song);
-    }
-    else if (command == "STARTDRAG")
-    {
-        for (auto* strip : channelStrips)
-            if (strip->track->ID == trackId)
-                TrackModifyOrderStartStop (strip, true);
-    }
-    else if (command == "SELECT")
-    {
-        for (auto* strip : channelStrips)
-        {
-            strip->isSelected = strip->track->ID == trackId;
-            strip->repaint();
-        }
-    }
-    else if (command == "EDIT")
-    {
-        editTrack (trackId);
-    }
 }
 
 /*  The track-edit page shows the track: its strip alone is highlighted and

@@ -12,12 +12,17 @@ struct TrackStructure;
 }
 class TVChannelStrip;
 class TVSubGroup;
+class TV2OutputChannelSelector;
+class TV2GroupColorPicker;
+class GroupPopup;
 class VrnCustomComboBox;
 
 /** The mixer page and the subgroup strips: one channel strip per track of
     the current song in a scrolling row, the eight subgroup strips on the
     main page, the routing lists of the effects and the click, the file
-    buttons' unsaved-changes mark and track reordering.
+    buttons' unsaved-changes mark, the track commands of the strips, track
+    reordering, the selected track's waveform on the timeline and the
+    subgroups' output-channel and colour popups.
 
     The strips and the subgroup strips are Components over the engine's
     cores; this page owns them and deletes the channel strips before the
@@ -57,11 +62,60 @@ public:
     /** Lights (or not) the file buttons' mark of unsaved changes. */
     void SetMixerSaveUndoButtons (bool modified);
 
-    /** Starts or ends track reordering; (nullptr, false) ends it. */
+    /** Track reordering: start true enters the mode (every strip bobs and
+        can be dragged); (nullptr, false) leaves it; (strip, false) is the
+        drop of that strip, which moves its track to the slot under its
+        centre, renumbers every track 0, 1, 2 ... in page order and stays in
+        the mode. Nothing happens without a current song of two tracks. */
     void TrackModifyOrderStartStop (TVChannelStrip* strip, bool start);
 
-    /** A command of the strip of the track with this ID. */
+    /** While a strip is dragged: the others slide to where they would be if
+        it were dropped now, and the page scrolls by 20 units when the strip
+        nears either edge of the viewport. */
+    void stripDragHandler (TVChannelStrip* dragged);
+
+    /** A command of the strip (or the track-edit page) for the track with
+        this ID of the current song: "SongMarkedAsModified", "STARTDRAG",
+        "SELECT", "EDIT", "EQ_EDITED"; other words, unknown IDs or no
+        current song do nothing. */
     void doTrackAction (int trackId, const juce::String& command);
+
+    /** Draws the track's waveform behind the timeline (read in the
+        background); null keeps what is shown. */
+    void OverlaySelectedTrackWaveform (TV2DataSets::TrackStructure* track);
+
+    /** The track whose waveform the timeline shows; 0 none. */
+    int overlayTrackId = 0;
+
+    /** The first track of the song with this ID, or null. */
+    static TV2DataSets::TrackStructure* findTrack (TV2DataSets::SongStructure& song, int trackId);
+
+    /** The strip of the track with this ID, or null. */
+    TVChannelStrip* findStrip (int trackId) const;
+
+    //==============================================================================
+    // The subgroups' popups, over the main page
+
+    /** Opens the output-channel selector (or the colour picker) of a group
+        0..7 with its stored choice, replacing any open one; only with a
+        current song. */
+    void OpenChannelSelector (int groupIndex);
+    void OpenColorPicker (int groupIndex);
+
+    /** The popup's OK: only when that popup is open and belongs to this
+        group, its choice goes into the group's record and strip, and it
+        fades out. */
+    void CloseChannelSelector (int groupIndex);
+    void CloseColorPicker (int groupIndex);
+
+    /** The group index a popup message names: plain decimal digits 0..7,
+        else -1. */
+    static int groupIndexFromMessage (const juce::String& argument);
+
+    std::unique_ptr<TV2OutputChannelSelector> channelSelector;
+    std::unique_ptr<TV2GroupColorPicker> colorPicker;
+
+    static constexpr int popupFadeMs = 150, reorderAnimationMs = 350, scrollStep = 20;
 
     /** Sets a strip's equaliser bands from a track's EqualizerData text;
         a text that does not read as bands changes nothing. */
@@ -101,6 +155,9 @@ private:
     void addStrip (TV2DataSets::TrackStructure& track);
     void placeStrips();
     void attachViewport();
+    void setSwapButtonLit (bool lit);
+    void renumberAndAnimateStrips();
+    void showPopup (GroupPopup& popup);
 
     JUCE_DECLARE_NON_COPYABLE (MixerPage)
 };

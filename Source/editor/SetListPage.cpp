@@ -1,5 +1,7 @@
 #include "editor/SetListPage.h"
 
+#include "editor/AllPages.h"
+#include "editor/EditorPages.h"
 #include "engine/TV2EngineControl.h"
 #include "widgets/VrnCustomComboBox.h"
 #include "widgets/VrnSlideMenu.h"
@@ -23,7 +25,9 @@ void SetListPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& me
 
     routes.addPrefix (UiRow::setListButtons, "btn_SetList",
                       SuffixBranch (Chain::next)
-                          .onEach ({ "Prev", "Next", "Search", "AddSetList", "AddSong", "Lock", "SwapSongs", "ViewType" }));
+                          .onEach ({ "Prev", "Next", "Search", "AddSetList", "AddSong" })
+                          .on ("Lock", [this] (const UiEvent&) { pages().stageLock->ShowLockScreen ("panel_setlist"); })
+                          .onEach ({ "SwapSongs", "ViewType" }));
 
     messages.add (EditorMessage::SaveMixer, [this] (const juce::String&)
     {

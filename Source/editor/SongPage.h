@@ -28,6 +28,18 @@ public:
         track-edit panel). */
     void doTrackAction (int trackID, const juce::String& command);
 
+    /** The mixer's save button: with a current song, asks "SAVE SONG?" and
+        on OK saves it (saveSongConfirmed). */
+    void askToSaveSong();
+
+    /** The answer to "SAVE SONG?" for the song with this UUID, if it is
+        still the current song. OK: every track's equaliser text is taken
+        from its strip and the song with its tracks (their order included)
+        is written in the background; the modified mark is cleared only
+        once the file has been written. Cancel: the file buttons show the
+        song's mark again. */
+    void saveSongConfirmed (const juce::String& songUUID, bool ok);
+
 private:
     JUCE_DECLARE_NON_COPYABLE (SongPage)
 };

@@ -1,5 +1,7 @@
 #include "editor/TimelineFeature.h"
 
+#include "dsp/AudioFileFormats.h"
+#include "dsp/StemLimits.h"
 #include "editor/AllPages.h"
 #include "editor/PluginEditor.h"
 #include "engine/TV2EngineControl.h"
@@ -25,7 +27,7 @@ double songEnd (const TV2DataSets::SongStructure& song)
 TimelineFeature::TimelineFeature (PluginProjectAudioProcessorEditor& owner)
     : EditorFeature (owner), timeline (std::make_unique<TimeLineX2> (true, true, true))
 {
-    formatManager.registerBasicFormats();
+    AudioFileFormats::registerAll (formatManager);
 
     auto& t = *timeline;
     t.onCursorMoved = [this] (double seconds) { cursorMoved (seconds); };
@@ -277,8 +279,11 @@ void TimelineFeature::showTrackWaveform (const juce::File& audioFile)
     drawnWaveformRange = {};
     drawnWaveformRange.imageGeneration = -1;
     thumbnail = std::make_unique<juce::AudioThumbnail> (512, formatManager, thumbnailCache);
-    if (audioFile.existsAsFile())
-        thumbnail->setSource (new juce::FileInputSource (audioFile));
+
+    // Opened with the strips' checks: the thumbnail reads the file in the
+    // background with the framework's readers, which trust their headers.
+    if (auto reader = StemLimits::openReader (formatManager, audioFile))
+        thumbnail->setReader (reader.release(), juce::FileInputSource (audioFile).hashCode());
     timeline->repaint();
 }
 

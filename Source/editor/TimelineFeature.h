@@ -54,7 +54,8 @@ public:
     void moveCursor (bool forward);
 
     /** The selected track's waveform behind the markers (512 samples per
-        point, read in the background); a missing file draws nothing. */
+        point, read in the background); a missing file, or one a strip would
+        refuse, draws nothing. */
     void showTrackWaveform (const juce::File& audioFile);
     void clearWaveform();
 

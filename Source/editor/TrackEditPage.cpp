@@ -44,20 +44,39 @@ void TrackEditPage::showStrip (TVChannelStrip* strip)
     equalizer.addAndMakeVisible (*analyzer);
 }
 
-/*  The track-edit panel's rows of the widget-event chain. Stepping to the
-    neighbouring track works here; the other commands come with the mixer
-    page. */
+/*  The track-edit panel's rows of the widget-event chain: every ID of the
+    three rows ends the dispatch. */
 void TrackEditPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
 {
-    routes.addPrefix (UiRow::channelSliders, "sld_Channel", [] (const UiEvent&) { return Chain::stop; });
+    routes.addPrefix (UiRow::channelSliders, "sld_Channel", [this] (const UiEvent& e)
+    {
+        channelSliderChanged (e.componentID, e.value);
+        return Chain::stop;
+    });
+
+    const auto switchChanged = [this] (const UiEvent& e) { channelSwitchChanged (e.componentID, e.value); };
     routes.addPrefix (UiRow::channelButtons, "btn_Channel",
                       SuffixBranch (Chain::stop)
                           .on ("Next", [this] (const UiEvent&) { pages().keyboard->selectPrevOrNextTrack (1); })
                           .on ("Prev", [this] (const UiEvent&) { pages().keyboard->selectPrevOrNextTrack (-1); })
-                          .onEach ({ "Info", "Folder", "Mute", "Solo", "Dynamics", "Equalizer" }));
+                          .on ("Info", [this] (const UiEvent&) { showTrackInfo(); })
+                          .on ("Folder", [this] (const UiEvent&) { revealTrackFolder(); })
+                          .onEach ({ "Mute", "Solo", "Dynamics", "Equalizer" }, switchChanged));
+
     routes.addIds (UiRow::trackEditControls,
                    { "cmb_Channel_Select", "cmb_ChEdit_menu", "lbl_Channel_Name", "cmb_Channel_SubGroup" },
-                   [] (const UiEvent&) { return Chain::stop; });
+                   [this] (const UiEvent& e)
+                   {
+                       if (e.componentID == "cmb_Channel_Select")
+                           selectTrackAtListItem ((int) e.value);
+                       else if (e.componentID == "cmb_ChEdit_menu")
+                           channelMenu ((int) e.value);
+                       else if (e.componentID == "lbl_Channel_Name")
+                           askForTrackName();
+                       else
+                           channelSubGroupsChanged();
+                       return Chain::stop;
+                   });
 
     messages.add (EditorMessage::UpdateTrackEditPanel, [this] (const juce::String&) { UpdateTrackEditPanel(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorFeature.h"
+#include "library/TV2DataSets.h"
 
 #include <memory>
 
@@ -25,6 +26,44 @@ public:
     /** Shows the selected strip's dynamics, switches, levels, routing, name
         and track number in the panel, notifying no one. */
     void UpdateTrackEditPanel();
+
+    /** A slider of the panel moved (or was clicked) to value: the bubble
+        shows it; a dynamics slider sets its parameter in the track and the
+        strip's dynamics, the level, pan and send sliders theirs in the
+        track and the strip. The song is marked modified only when the
+        value changed. Nothing without a selected strip. */
+    void channelSliderChanged (const juce::String& componentID, double value);
+
+    /** The dynamics parameter a slider ID names, by its ending (GateAttack
+        and GateRelease before Attack and Release), or null. */
+    static float* dynamicsParameter (TV2DataSets::DynamicsBlock& block, const juce::String& componentID);
+
+    /** The panel's track list: the track at position item - 1 is edited
+        (EDIT with track ID 0, which does nothing, when there is none). */
+    void selectTrackAtListItem (int item);
+
+    /** The mute, solo, dynamics and equaliser switches of the panel. */
+    void channelSwitchChanged (const juce::String& componentID, double value);
+
+    /** The selected track's details in a notice: format, file, sample rate,
+        bits, channels and duration. */
+    void showTrackInfo();
+
+    /** Shows the folder of the selected track's file in the desktop's file
+        browser (without a shell). */
+    void revealTrackFolder();
+
+    /** The panel's menu: 1 reset, 2 copy, 3 paste the selected track's
+        levels, switches, dynamics and equaliser. */
+    void channelMenu (int item);
+
+    /** The output groups chosen in the panel's list (group 0 when none). */
+    void channelSubGroupsChanged();
+
+    /** Asks for the selected track's new name; the answer (for that track,
+        if it is still there) renames it and rebuilds the mixer page. */
+    void askForTrackName();
+    void channelNameEntered (int trackID, const juce::String& name);
 
     /** The frame refresh's step while this page is shown: the analyzer and
         the dynamics meters of the selected strip. */
@@ -51,6 +90,9 @@ public:
     VrnVuMeter2* reductionMeter = nullptr;      // vuChannelDynGR
     VrnVuMeter2* outputMeter = nullptr;         // vuChannelDynOut
     VrnRealisticLED* limiterLamp = nullptr;     // led_ChannelDyn_LimiterLED
+
+    /** The track settings of the last "Copy Channel" (ID 0: nothing copied). */
+    TV2DataSets::TrackStructure trackClipboard;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (TrackEditPage)

@@ -57,12 +57,22 @@ void TVChannelStripCore::setNumSamplesForJob (int numSamples) noexcept
 
 void TVChannelStripCore::renderBlock (int numSamples, const TVStripStreamer::Jump* jumps, int numJumps) noexcept
 {
-    const auto n = juce::jlimit (0, blockBuffer.getNumSamples(), numSamples);
-    auto* left = blockBuffer.getWritePointer (0);
-    auto* right = blockBuffer.getWritePointer (1);
+    const auto n = readSource (numSamples, jumps, numJumps);
+    chain.processBlock (blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1),
+                        blockBuffer.getWritePointer (2), blockBuffer.getWritePointer (3), n);
+}
 
-    streamer.readBlock (left, right, n, jumps, numJumps);
-    chain.processBlock (left, right, blockBuffer.getWritePointer (2), blockBuffer.getWritePointer (3), n);
+int TVChannelStripCore::readSource (int numSamples, const TVStripStreamer::Jump* jumps, int numJumps) noexcept
+{
+    const auto n = juce::jlimit (0, blockBuffer.getNumSamples(), numSamples);
+    streamer.readBlock (blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1), n, jumps, numJumps);
+    return n;
+}
+
+StripLanes::Strip TVChannelStripCore::laneOf() noexcept
+{
+    return { &chain, blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1), blockBuffer.getWritePointer (2),
+             blockBuffer.getWritePointer (3) };
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/StripLanes.h"
 #include "dsp/TVStripChain.h"
 #include "dsp/TVStripStreamer.h"
 #include "library/TV2DataSets.h"
@@ -49,6 +50,16 @@ public:
         blockBuffer, what runJob() does, with the jumps of the block (see
         TVStripStreamer::readBlock) carried out where they fall. */
     void renderBlock (int numSamples, const TVStripStreamer::Jump* jumps = nullptr, int numJumps = 0) noexcept;
+
+    /** The first half of renderBlock(): reads numSamples source frames
+        (limited to the prepared block size) into blockBuffer's left and
+        right with the block's jumps carried out where they fall, and returns
+        how many. The engine then runs the chains of several strips at once
+        in SIMD lanes (laneOf()). */
+    int readSource (int numSamples, const TVStripStreamer::Jump* jumps = nullptr, int numJumps = 0) noexcept;
+
+    /** The strip's chain over its blockBuffer, as one lane of StripLanes. */
+    StripLanes::Strip laneOf() noexcept;
 
     /** The strip's next output frame: the source frame (silence while the
         strip does not run) through the signal chain. Leaves sendAOut,

@@ -321,40 +321,74 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     processGroups (multithreaded);
 }
 
-/*  With multithreading the strips render on the strip pool while the audio
-    thread, between the jobs it takes itself, mixes the finished ones in list
-    order; without, it renders and mixes one strip after the other. */
+/*  The strips render in packs of consecutive strips, their chains side by
+    side in SIMD lanes. With multithreading the packs render on the strip
+    pool while the audio thread, between the packs it takes itself, mixes the
+    finished strips in list order; without, it renders the packs one after
+    the other and then mixes. A strip's samples are the same either way. */
 void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
 {
     const auto numStrips = strips.size();
+    const auto numPacks = (numStrips + stripsPerPack - 1) / stripsPerPack;
+
     const auto stamp = ++blockStamp;
-    auto renderStrip = [this, stamp, n] (int index)
+    auto renderPack = [this, stamp, n, numStrips] (int pack)
     {
-        auto* strip = strips.getUnchecked (index);
-        if (isBuiltForCurrentSettings (*strip))
-            strip->renderBlock (n, blockJumps.get(), numBlockJumps);
-        stripRenderStamps[(size_t) index].store (stamp, std::memory_order_release);
+        renderStripPack (pack, n);
+
+        const auto first = pack * stripsPerPack;
+        for (int index = first; index < juce::jmin (numStrips, first + stripsPerPack); ++index)
+            stripRenderStamps[(size_t) index].store (stamp, std::memory_order_release);
     };
 
+    // The stems sound only while the transport plays: after the song's end
+    // the audio thread has cleared the flag itself, and the strips go quiet
+    // at once even when the message thread stops them late.
+    const auto audible = playing.load (std::memory_order_relaxed);
     int numMixed = 0;
-    auto mixFinished = [this, stamp, n, &numMixed, numStrips]
+    auto mixFinished = [this, stamp, n, &numMixed, numStrips, audible]
     {
         while (numMixed < numStrips && stripRenderStamps[(size_t) numMixed].load (std::memory_order_acquire) == stamp)
-            mixStrip (*strips.getUnchecked (numMixed++), n);
+        {
+            auto& strip = *strips.getUnchecked (numMixed++);
+            if (audible)
+                mixStrip (strip, n);
+        }
     };
 
     jassert (numStripRenderStamps >= numStrips);
     if (multithreaded)
     {
-        stripPool.runInParallel (numStrips, renderStrip, mixFinished);
+        stripPool.runInParallel (numPacks, renderPack, mixFinished);
     }
     else
     {
-        for (int i = 0; i < numStrips; ++i)
-            renderStrip (i);
+        for (int pack = 0; pack < numPacks; ++pack)
+            renderPack (pack);
     }
 
     mixFinished();
+}
+
+/*  The sources of a pack's strips, then their chains in lanes; strips built
+    for other settings are left out. */
+void PluginProjectAudioProcessor::renderStripPack (int pack, int n) noexcept
+{
+    StripLanes::Strip lanes[maxStripsPerPack];
+    int count = 0;
+
+    const auto first = pack * stripsPerPack;
+    for (int index = first; index < juce::jmin (strips.size(), first + stripsPerPack); ++index)
+    {
+        auto* strip = strips.getUnchecked (index);
+        if (! isBuiltForCurrentSettings (*strip))
+            continue;
+
+        strip->readSource (n, blockJumps.get(), numBlockJumps);
+        lanes[count++] = strip->laneOf();
+    }
+
+    StripLanes::process (lanes, count, n);
 }
 
 /*  One strip into its subgroups, its sends into the sums, and the selected

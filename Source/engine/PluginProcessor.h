@@ -19,6 +19,7 @@
 #include "dsp/AnalyzerCore.h"
 #include "dsp/CVrnReverb.h"
 #include "dsp/LevelFollower.h"
+#include "dsp/StripLanes.h"
 #include "engine/MidiFileSynthTarget.h"
 #include "engine/MultiMidiOut.h"
 #include "engine/VrnMidiFilePlayer.h"
@@ -262,7 +263,7 @@ public:
     /** The settings page's choice of the MIDI-file output
         ("MidifileOutPortIndex" 1..8 a port, 9 the synthesiser): whatever
         the old output plays is silenced first. */
-    void setMidiFileOutput (int optionValue);
+    void setMidiFileOutput (int optionValue) override;
 
     /** The synthesiser that plays the MIDI file when it is the MIDI-file
         output; nullptr for none. Whoever owns it sets it again before it
@@ -310,11 +311,11 @@ public:
 
     /** The strip's track dynamics back to the defaults (keeping its dynamics
         switch), in the track and the strip; "UpdateTrackEditPanel" follows. */
-    void setDynToDefault (TVChannelStripCore* strip);
+    void setDynToDefault (TVChannelStripCore* strip) override;
 
     /** The strip's equaliser flat: six bands at 0 dB (80, 300, 600, 1000,
         3200, 5400 Hz); the track's EqualizerData follows. */
-    void setEqToFlat (TVChannelStripCore* strip);
+    void setEqToFlat (TVChannelStripCore* strip) override;
 
     /** The current settings of a kind as a preset's parameters; nothing
         without the kind's source (a current song; the selected track with a
@@ -352,6 +353,9 @@ public:
     AnalyzerCore& getAnalyzerCore() override { return analyzer; }
     void startMetronome (bool start, double fromSeconds) override;
     void setPitchShift (float semitones) override;
+    void setPitchShiftQuality (bool highQuality) override;
+    juce::URL getImportFolder() const override { return importFolder; }
+    void setImportFolder (const juce::URL& folder) override { importFolder = folder; }
     void setPlaySpeed (double speed) override;
     double getPlaySpeed() const noexcept override { return playSpeed.load(); }
     void endLoading() noexcept override { isLoading.exchange (false); }
@@ -536,7 +540,7 @@ public:
 
     // Destroyed first, so that no job outlives what it works on.
     TV2ThreadPool groupPool { "TV2GroupsThreadPool", 8 };
-    TV2ThreadPool stripPool { "TV2ChannelStripThreadPool", juce::SystemStats::getNumCpus() };
+    TV2ThreadPool stripPool { "TV2ChannelStripThreadPool", TV2ThreadPool::availableCores() };
 
     /** The MIDI-file player's outputs: one event to the MIDI-file output
         (a port or the synthesiser, as "MidifileOutPortIndex" says), and
@@ -594,6 +598,7 @@ private:
     // startSample of the device buffer (at most the prepared block size).
     void renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void renderAndMixStrips (int numSamples, bool multithreaded);
+    void renderStripPack (int pack, int numSamples) noexcept;
     void mixStrip (TVChannelStripCore& strip, int numSamples);
     void runTransport (int numSamples, bool stripsRendered);
     void renderEffects (int numSamples);
@@ -648,6 +653,11 @@ private:
     std::unique_ptr<std::atomic<std::uint32_t>[]> stripRenderStamps;
     int numStripRenderStamps = 0;
     std::uint32_t blockStamp = 0; // audio thread
+
+    // The strips render in packs, one strip in each SIMD lane (StripLanes):
+    // a pack is one job of the strip pool.
+    static constexpr int maxStripsPerPack = 64;
+    const int stripsPerPack = juce::jlimit (1, maxStripsPerPack, StripLanes::lanesPerPack());
 
     // Seeks (each arms the markers again) and marker jumps: counted by the
     // message thread and compared by the audio thread with what it has seen.

@@ -145,6 +145,13 @@ void PluginProjectAudioProcessor::setPitchShift (float semitones)
         group->setPitchSemitone (semitones);
 }
 
+void PluginProjectAudioProcessor::setPitchShiftQuality (bool highQuality)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (auto* group : groups)
+        group->bus.setPhaseVocoderPitch (highQuality);
+}
+
 /*  The strips take their new play routine at the start of their next block
     (TVStripStreamer::setPlaySpeed): the audio thread never sees one change
     under it. */

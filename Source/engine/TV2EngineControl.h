@@ -145,6 +145,20 @@ public:
         count-in, and is reset (nothing without a song). */
     virtual void configureMetronomeForSong() = 0;
 
+    /** Every subgroup's pitch shifter from the next block on: the phase
+        vocoder (true, high quality) or the delay line. */
+    virtual void setPitchShiftQuality (bool highQuality) = 0;
+
+    /** The subgroups that receive the click: stored in the current song and
+        routed, unless the option "ClickGlobalBusOut" above 0 sends the
+        click to that subgroup. Nothing without a song. */
+    virtual void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes) = 0;
+
+    /** Where the song's MIDI file plays ("MidifileOutPortIndex" 1..8 a
+        port, 9 the synthesiser): the notes sounding on the old output stop
+        first, then the option is stored. */
+    virtual void setMidiFileOutput (int optionValue) = 0;
+
     /** The stored presets of the five kinds, for the preset lists. */
     virtual const VrnSubPresets& getSubPresets() const = 0;
 
@@ -210,6 +224,10 @@ public:
         and imports it; nullptr when the processor has none. */
     virtual TV2MidiMapManager* getMidiMapManager() noexcept = 0;
 
+    /** The folder that receives audio files converted on import. */
+    virtual juce::URL getImportFolder() const = 0;
+    virtual void setImportFolder (const juce::URL& folder) = 0;
+
     //==============================================================================
     // The channel strips of the current song (the mixer page's rebuild)
 
@@ -232,13 +250,19 @@ public:
     /** Puts the strips in the order of their stripIndex. */
     virtual void sortChannelStrips() = 0;
 
-    /** The subgroups (0..7) that receive the FX1 and FX2 returns, or the
-        click: stored in the current song and in the engine's routing. */
+    /** The subgroups (0..7) that receive the FX1 and FX2 returns: stored in
+        the current song and in the engine's routing (the click's are set by
+        setMetronomeSubOutputs). */
     virtual void setEffectSubOutputs (const juce::Array<int>& groupIndexes) = 0;
-    virtual void setMetronomeSubOutputs (const juce::Array<int>& groupIndexes) = 0;
 
     /** The number of output channels the audio device offers. */
     virtual int getNumDeviceOutputs() const noexcept = 0;
+
+    /** A strip's dynamics back to the defaults (keeping its dynamics
+        switch), in the track and the strip; its equaliser flat, the track's
+        EqualizerData following. */
+    virtual void setDynToDefault (TVChannelStripCore* strip) = 0;
+    virtual void setEqToFlat (TVChannelStripCore* strip) = 0;
 
     /** The current song's length from its tracks and MIDI file: stores the
         song's maxLength and the engine's song end; returns maxLength in

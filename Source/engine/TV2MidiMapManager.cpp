@@ -84,7 +84,9 @@ constexpr std::pair<int, int> anyInt { std::numeric_limits<int>::min(), std::num
     saturated instead of overflowing, then limited to lo..hi. */
 int leadingIntIn (const juce::String& text, int lo, int hi)
 {
-    auto p = text.trimStart().getCharPointer();
+    // The trimmed text must outlive the pointer into it.
+    const auto trimmed = text.trimStart();
+    auto p = trimmed.getCharPointer();
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         ++p;
@@ -104,7 +106,8 @@ TV2MidiMapManager::TV2MidiMapManager (const juce::File& folder, Action action)
         entries[i] = TV2MidiControl::DefaultMidiMap[i];
 
     const auto file = getMapFile();
-    if (file.existsAsFile() && ! SetMidiMapFromXmlString (file.loadFileAsString()))
+    juce::String text;
+    if (file.existsAsFile() && ! (SafeFiles::readTextFile (file, text) && SetMidiMapFromXmlString (text)))
         setAsideFile = SafeFiles::setAsideUnreadable (file);
 
     publish();
@@ -254,7 +257,8 @@ bool TV2MidiMapManager::exportToFile (const juce::File& file) const
 
 bool TV2MidiMapManager::importFromFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || ! SetMidiMapFromXmlString (file.loadFileAsString()))
+    juce::String text;
+    if (! file.existsAsFile() || ! SafeFiles::readTextFile (file, text) || ! SetMidiMapFromXmlString (text))
         return false;
 
     // Kept at once: the map file never lags behind what the engine matches.

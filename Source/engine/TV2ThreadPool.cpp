@@ -1,12 +1,13 @@
 #include "TV2ThreadPool.h"
 
+#include "platform/WakeSignal.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#if JUCE_LINUX || JUCE_BSD
- #include <cerrno>
- #include <semaphore.h>
+#if JUCE_LINUX
+ #include <sched.h>
 #endif
 
 #if JUCE_INTEL
@@ -60,52 +61,6 @@ struct FunctionJob final : public juce::ThreadPoolJob
 } // namespace
 
 //==============================================================================
-/** Wakes one sleeping worker. Posting takes no lock where the system has
-    unnamed semaphores (a futex underneath on Linux). */
-class TV2ThreadPool::WakeSignal
-{
-public:
-   #if JUCE_LINUX || JUCE_BSD
-    WakeSignal() { sem_init (&semaphore, 0, 0); }
-    ~WakeSignal() { sem_destroy (&semaphore); }
-
-    void post() noexcept { sem_post (&semaphore); }
-
-    void wait() noexcept
-    {
-        while (sem_wait (&semaphore) != 0 && errno == EINTR)
-        {
-        }
-    }
-
-private:
-    sem_t semaphore;
-   #else
-    void post() noexcept
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            ++count;
-        }
-        condition.notify_one();
-    }
-
-    void wait() noexcept
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        condition.wait (lock, [this] { return count > 0; });
-        --count;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable condition;
-    int count = 0;
-   #endif
-
-    JUCE_DECLARE_NON_COPYABLE (WakeSignal)
-};
-
 class TV2ThreadPool::Worker final : public juce::Thread
 {
 public:
@@ -121,7 +76,7 @@ public:
 //==============================================================================
 TV2ThreadPool::TV2ThreadPool (const juce::String& threadName, int numThreads)
     : name (threadName),
-      maxWorkersPerBatch (juce::jlimit (1, juce::jmax (1, numThreads), juce::SystemStats::getNumCpus() - 1))
+      maxWorkersPerBatch (juce::jlimit (0, juce::jmax (1, numThreads), availableCores() - 1))
 {
     const auto systemName = systemThreadName (threadName);
     for (int i = 0; i < juce::jmax (1, numThreads); ++i)
@@ -158,6 +113,25 @@ TV2ThreadPool::~TV2ThreadPool()
         wake (*worker);
     for (auto& worker : workers)
         worker->stopThread (-1);
+}
+
+int TV2ThreadPool::availableCores()
+{
+   #if JUCE_LINUX
+    // Enough for the largest machines; a mask the call cannot hold falls
+    // back to the machine's count.
+    constexpr int maxCpus = 4096;
+    const auto size = CPU_ALLOC_SIZE (maxCpus);
+    if (auto* set = CPU_ALLOC (maxCpus))
+    {
+        CPU_ZERO_S (size, set);
+        const auto count = sched_getaffinity (0, size, set) == 0 ? CPU_COUNT_S (size, set) : 0;
+        CPU_FREE (set);
+        if (count > 0)
+            return count;
+    }
+   #endif
+    return juce::jmax (1, juce::SystemStats::getNumCpus());
 }
 
 juce::String TV2ThreadPool::systemThreadName (const juce::String& threadName)
@@ -198,7 +172,7 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     if (numJobs <= 0)
         return;
 
-    if (numJobs == 1 || dispatching.exchange (true, std::memory_order_acquire))
+    if (numJobs == 1 || maxWorkersPerBatch == 0 || dispatching.exchange (true, std::memory_order_acquire))
     {
         for (int i = 0; i < numJobs; ++i)
         {

@@ -30,10 +30,11 @@
       thread (a lock guards the queue). A job that returns jobNeedsRunningAgain
       is queued again.
 
-    At most one worker fewer than the machine has cores joins a batch, so
-    that the caller keeps a core of its own. A worker that has just finished
-    spins for a short while before it sleeps, so the batches of one audio
-    block find it awake.
+    At most one worker fewer than the process may use cores (its CPU
+    affinity mask, not the machine's count) joins a batch, so that the
+    caller keeps a core of its own; on one core the caller runs the batch
+    alone. A worker that has just finished spins for a short while before it
+    sleeps, so the batches of one audio block find it awake.
 
     Destruction asks every running queued job to stop, waits for it without
     a time limit (the framework's pool kills a job that is slow to stop),
@@ -47,6 +48,13 @@ public:
     ~TV2ThreadPool();
 
     int getNumThreads() const noexcept { return (int) workers.size(); }
+
+    /** The most workers that join one batch. */
+    int getMaxWorkersPerBatch() const noexcept { return maxWorkersPerBatch; }
+
+    /** The cores the calling thread may run on (its CPU affinity mask, as
+        taskset or a container sets it); at least 1. */
+    static int availableCores();
     const juce::String& getThreadName() const noexcept { return name; }
 
     /** The name as the operating system keeps it (Linux allows 15 bytes). */
@@ -93,7 +101,6 @@ private:
     }
 
     class Worker;
-    class WakeSignal;
 
     struct QueuedJob
     {

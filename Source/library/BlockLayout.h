@@ -134,6 +134,10 @@ struct Layout
         if (! BlockText::decode (text, decoded, numBytes))
             return false;
 
+        // An empty block ("0.") has no data: nothing to copy from.
+        if (decoded.getSize() == 0)
+            return true;
+
         auto bytes = toBytes (record);
         std::memcpy (bytes.data(), decoded.getData(), decoded.getSize());
         loadBytes (record, bytes);

@@ -28,8 +28,9 @@ bool decode (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes)
     if (dot <= 0 || dot > 9)
         return false;
 
+    // The count as the encoder writes it: digits, no leading zero.
     const auto countText = text.substring (0, dot);
-    if (! countText.containsOnly ("0123456789"))
+    if (! countText.containsOnly ("0123456789") || (countText.length() > 1 && countText[0] == '0'))
         return false;
 
     const auto numBytes = (size_t) countText.getLargeIntValue();

@@ -1,5 +1,10 @@
 #include "SafeFiles.h"
 
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <vector>
+
 namespace SafeFiles
 {
 bool writeStreamAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent,
@@ -47,20 +52,182 @@ bool copyFileAtomically (const juce::File& source, const juce::File& target)
     return writeBytesAtomically (target, bytes.getData(), bytes.getSize());
 }
 
+namespace
+{
+    /** Well-formed UTF-8 only: no overlong forms (the framework's check takes
+        C0 B4 for "4"), no surrogates, nothing above U+10FFFF. A NUL ends the
+        text, as it ends a String. */
+    bool isStrictUtf8 (const juce::uint8* p, size_t n) noexcept
+    {
+        for (size_t i = 0; i < n;)
+        {
+            const auto c = p[i];
+            if (c == 0)
+                return true;
+            if (c < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            size_t length = 0;
+            juce::uint32 min = 0, cp = 0;
+            if ((c & 0xe0) == 0xc0)      { length = 2; min = 0x80;    cp = c & 0x1fu; }
+            else if ((c & 0xf0) == 0xe0) { length = 3; min = 0x800;   cp = c & 0x0fu; }
+            else if ((c & 0xf8) == 0xf0) { length = 4; min = 0x10000; cp = c & 0x07u; }
+            else
+                return false;
+
+            if (i + length > n)
+                return false;
+            for (size_t k = 1; k < length; ++k)
+            {
+                if ((p[i + k] & 0xc0) != 0x80)
+                    return false;
+                cp = (cp << 6) | (p[i + k] & 0x3fu);
+            }
+
+            if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+                return false;
+            i += length;
+        }
+        return true;
+    }
+
+    juce::String utf8Text (const pugi::char_t* text)
+    {
+        return juce::String::fromUTF8 (text);
+    }
+
+    /** Copies pugixml's tree into the framework's, without recursion. Children
+        are put in front of their parent's list in reverse order (appending
+        walks the whole list each time); neighbouring text is joined. */
+    std::unique_ptr<juce::XmlElement> copyTree (const pugi::xml_node& top)
+    {
+        struct Pending
+        {
+            pugi::xml_node source;
+            juce::XmlElement* target;
+            int depth;
+        };
+
+        auto root = std::make_unique<juce::XmlElement> (utf8Text (top.name()));
+        std::vector<Pending> pending { { top, root.get(), 1 } };
+
+        while (! pending.empty())
+        {
+            const auto item = pending.back();
+            pending.pop_back();
+
+            int numAttributes = 0;
+            for (auto a = item.source.first_attribute(); a; a = a.next_attribute())
+            {
+                if (++numAttributes > maxXmlAttributes)
+                    return nullptr;
+                item.target->setAttribute (juce::Identifier (utf8Text (a.name())), utf8Text (a.value()));
+            }
+
+            for (auto child = item.source.last_child(); child; child = child.previous_sibling())
+            {
+                if (child.type() == pugi::node_element)
+                {
+                    if (item.depth >= maxXmlDepth)
+                        return nullptr;
+
+                    auto* element = new juce::XmlElement (utf8Text (child.name()));
+                    item.target->insertChildElement (element, 0);
+                    pending.push_back ({ child, element, item.depth + 1 });
+                }
+                else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+                {
+                    auto text = utf8Text (child.value());
+                    auto* first = item.target->getFirstChildElement();
+
+                    if (child.type() == pugi::node_pcdata && first != nullptr && first->isTextElement())
+                        first->setText (text + first->getText());
+                    else
+                        item.target->insertChildElement (juce::XmlElement::createTextElement (text), 0);
+                }
+            }
+        }
+
+        return root;
+    }
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
 {
     if (text.trim().isEmpty())
         return nullptr;
 
-    juce::XmlDocument doc (text);
-    return doc.getDocumentElement();
+    const auto utf8 = text.toUTF8();
+    pugi::xml_document doc;
+    const auto parsed = doc.load_buffer (utf8.getAddress(), utf8.sizeInBytes() - 1,
+                                         pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol,
+                                         pugi::encoding_utf8);
+    if (! parsed)
+        return nullptr;
+
+    const auto top = doc.document_element();
+    if (! top)
+        return nullptr;
+
+    return copyTree (top);
 }
 
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    juce::String text;
+    if (! file.existsAsFile() || ! readTextFile (file, text))
         return nullptr;
-    return parseXmlText (file.loadFileAsString());
+    return parseXmlText (text);
+}
+
+bool decodeText (const void* data, size_t numBytes, juce::String& text, OtherBytes otherBytes)
+{
+    text.clear();
+
+    if (numBytes >= (size_t) std::numeric_limits<int>::max() / 2)
+        return false;
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    const auto size = (int) numBytes;
+
+    if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+    {
+        text = juce::String::createStringFromData (bytes, size);
+        return true;
+    }
+
+    // The framework's own decoder reads one byte past a text that is only
+    // a byte-order mark: the mark is skipped here and the rest is read with
+    // its size.
+    auto* start = reinterpret_cast<const char*> (bytes);
+    auto remaining = size;
+    if (remaining >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+    {
+        start += 3;
+        remaining -= 3;
+    }
+
+    if (isStrictUtf8 (reinterpret_cast<const juce::uint8*> (start), (size_t) remaining))
+    {
+        text = juce::String::fromUTF8 (start, remaining);
+        return true;
+    }
+
+    if (otherBytes == OtherBytes::refuse)
+        return false;
+
+    text = fromLatin1 (start, (size_t) remaining);
+    return true;
+}
+
+bool readTextFile (const juce::File& file, juce::String& text, OtherBytes otherBytes)
+{
+    juce::MemoryBlock bytes;
+    text.clear();
+    return file.loadFileAsData (bytes) && decodeText (bytes.getData(), bytes.getSize(), text, otherBytes);
 }
 
 bool tagIs (const juce::XmlElement& element, juce::StringRef tag) noexcept
@@ -74,6 +241,23 @@ juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, juce::String
         if (tagIs (*child, tag))
             return child;
     return nullptr;
+}
+
+juce::File checkFrameworkPropertiesFile (const juce::File& file, juce::StringRef rootTag)
+{
+    if (! file.existsAsFile())
+        return {};
+
+    juce::String text;
+    const auto xml = readTextFile (file, text) ? parseXmlText (text) : nullptr;
+    if (xml == nullptr || ! tagIs (*xml, rootTag) || text.containsIgnoreCase ("<!DOCTYPE"))
+        return setAsideUnreadable (file);
+
+    if (const auto frameworkForm = xml->toString(); frameworkForm != text)
+        if (! writeTextAtomically (file, frameworkForm))
+            return setAsideUnreadable (file);
+
+    return {};
 }
 
 juce::File setAsideUnreadable (const juce::File& file)
@@ -126,10 +310,23 @@ int parseIntOr (const juce::String& text, int fallback) noexcept
 double parseDoubleOr (const juce::String& text, double fallback) noexcept
 {
     const auto t = text.trim();
-    if (t.isEmpty() || ! t.containsOnly ("0123456789.-+eE"))
+    const auto* start = t.toRawUTF8();
+    const auto* end = start + t.getNumBytesAsUTF8();
+    auto* digits = start;
+    if (digits != end && (*digits == '+' || *digits == '-'))
+        ++digits;
+
+    // Only digits or a point may follow the sign ("inf", "nan" and hex are
+    // not numbers here); from_chars then reads it without locale or overflow.
+    // It takes a minus sign itself, but no plus sign.
+    if (digits == end || ! ((*digits >= '0' && *digits <= '9') || *digits == '.'))
         return fallback;
 
-    const auto value = t.getDoubleValue();
-    return std::isfinite (value) ? value : fallback;
+    double value = 0.0;
+    const auto [last, error] = std::from_chars (*start == '+' ? digits : start, end, value, std::chars_format::general);
+    if (error != std::errc() || last != end || ! std::isfinite (value))
+        return fallback;
+    return value;
 }
+
 } // namespace SafeFiles

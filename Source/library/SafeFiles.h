@@ -32,17 +32,55 @@ bool writeStreamAtomically (const juce::File& target, const std::function<bool (
 /** Copies source to target through a temporary file (byte for byte). */
 bool copyFileAtomically (const juce::File& source, const juce::File& target);
 
-/** Parses XML text; nullptr when it does not parse. */
+/** Parses XML text; nullptr when it does not parse.
+
+    Every document from outside goes through here. The text is parsed by
+    pugixml (a parser made for untrusted input: no document type processing,
+    so no entity is expanded or read, and no recursion) and copied into the
+    framework's XmlElement. Comments, processing instructions and the XML
+    declaration are skipped; text that is only white space is dropped, as the
+    framework's parser does. A document nested deeper than maxXmlDepth, or
+    with an element of more than maxXmlAttributes attributes, is refused. */
 std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
-/** Reads a file's text and parses it; nullptr when missing or unparsable. */
+/** Reads a file's text (see readTextFile) and parses it; nullptr when
+    missing or unparsable. */
 std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file);
+
+inline constexpr int maxXmlDepth = 200;
+inline constexpr int maxXmlAttributes = 512;
+
+/** How bytes that are neither UTF-8 nor UTF-16 with a byte-order mark read. */
+enum class OtherBytes
+{
+    refuse,   ///< the text is unreadable
+    latin1    ///< each byte is one character
+};
+
+/** The text of a file's bytes: UTF-8 (a byte-order mark allowed) or UTF-16
+    with its byte-order mark; other bytes as `otherBytes` says. Returns false
+    when the text is unreadable (or too large for a String). */
+bool decodeText (const void* data, size_t numBytes, juce::String& text, OtherBytes otherBytes);
+
+/** Reads a whole file and decodes it as decodeText does. False when the file
+    cannot be read or its text is unreadable. */
+bool readTextFile (const juce::File& file, juce::String& text, OtherBytes otherBytes = OtherBytes::latin1);
 
 /** Case-insensitive tag comparison (the framework's hasTagName asserts on case differences). */
 bool tagIs (const juce::XmlElement& element, juce::StringRef tag) noexcept;
 
 /** The first child with this tag (ignoring case), or nullptr. */
 juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, juce::StringRef tag) noexcept;
+
+/** Checks a properties file before the framework's PropertiesFile reads it
+    (the framework parses the file itself, with a parser that hangs or
+    recurses without limit on some documents). A file that does not parse
+    here, has another root than rootTag or declares a document type is moved
+    aside (see setAsideUnreadable) and the new file is returned. A readable
+    file whose text is not the framework's own form of its tree is written
+    back in that form, so the framework only ever reads what its writer
+    wrote. Returns an invalid File when nothing was set aside. */
+juce::File checkFrameworkPropertiesFile (const juce::File& file, juce::StringRef rootTag);
 
 /** Moves an unreadable file aside as "<name>.unreadable" (or "<name>.unreadable-N"
     when that exists) and returns the new file; an invalid File on failure. */
@@ -76,6 +114,9 @@ int leadingInt (const juce::String& text) noexcept;
 /** Parses a whole decimal integer; fallback for empty or non-numeric text. */
 int parseIntOr (const juce::String& text, int fallback) noexcept;
 
-/** Parses a finite decimal number; fallback for empty, non-numeric or non-finite text. */
+/** Parses a finite decimal number: optional sign, digits with an optional
+    fraction, optional exponent, blanks around it; nothing else. Fallback for
+    empty or other text, and for numbers a double cannot hold. Read without
+    the framework's number reader, whose exponent overflows. */
 double parseDoubleOr (const juce::String& text, double fallback) noexcept;
 } // namespace SafeFiles

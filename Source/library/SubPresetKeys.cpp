@@ -3,6 +3,8 @@
 #include "library/RecordLimits.h"
 #include "library/SafeFiles.h"
 
+#include <limits>
+
 namespace SubPresetKeys
 {
 using namespace TV2DataSets;
@@ -111,7 +113,7 @@ void applyToGroups (const ParameterMap& map, std::array<SubGroupStructure, 8>& g
         if (const auto* text = textOf (map, prefix + "Name"))
             g.Name = *text;
         if (const auto* text = textOf (map, prefix + "Volume"))
-            g.Volume = (float) text->getDoubleValue();
+            g.Volume = (float) SafeFiles::parseDoubleOr (*text, std::numeric_limits<double>::quiet_NaN());
         if (const auto* text = textOf (map, prefix + "toggleMute"))
             g.toggleMute = *text == "1";
         if (const auto* text = textOf (map, prefix + "Channel1"))

@@ -95,9 +95,18 @@ int readInt (const juce::XmlElement& e, const char* name, int fallback)
     return e.hasAttribute (name) ? SafeFiles::leadingInt (e.getStringAttribute (name)) : fallback;
 }
 
+/** A number attribute; fallback when missing. Text that is no number (or
+    one a double cannot hold) reads as NaN, which the record checks replace
+    with the field's default as they do infinities. */
+double readDouble (const juce::XmlElement& e, const char* name, double fallback)
+{
+    return e.hasAttribute (name) ? SafeFiles::parseDoubleOr (e.getStringAttribute (name), std::numeric_limits<double>::quiet_NaN())
+                                 : fallback;
+}
+
 float readFloat (const juce::XmlElement& e, const char* name, float fallback)
 {
-    return (float) e.getDoubleAttribute (name, (double) fallback);
+    return (float) readDouble (e, name, (double) fallback);
 }
 
 juce::Colour readColour (const juce::XmlElement& e, const char* name, juce::Colour fallback)
@@ -136,7 +145,7 @@ MarkerEventStruct readMarker (const juce::XmlElement& e, int id)
 {
     MarkerEventStruct m;
     m.ID = id;
-    m.Time = e.getDoubleAttribute ("Time", 0.0);
+    m.Time = readDouble (e, "Time", 0.0);
     m.Name = e.getStringAttribute ("Name", "Enter new marker name");
     m.MarkerColor = readColour (e, "MarkerColor", MarkerDefaultColor);
 
@@ -146,7 +155,7 @@ MarkerEventStruct readMarker (const juce::XmlElement& e, int id)
         {
             m.jumpEvent = child->getBoolAttribute ("jumpEvent", false);
             m.jumpToWhat = readInt (*child, "jumpToWhat", 0);
-            m.jumpToSeconds = child->getDoubleAttribute ("jumpToSeconds", 0.0);
+            m.jumpToSeconds = readDouble (*child, "jumpToSeconds", 0.0);
             m.jumpToSongUUID = child->getStringAttribute ("jumpToSongUUID");
         }
         else if (SafeFiles::tagIs (*child, "TextEvent"))
@@ -155,7 +164,7 @@ MarkerEventStruct readMarker (const juce::XmlElement& e, int id)
             m.textShow = child->getBoolAttribute ("textShow", false);
             m.textFontHeight = readFloat (*child, "textFontHeight", 0.0f);
             m.textColor = readColour (*child, "textColor", juce::Colour());
-            m.textEventDuration = child->getDoubleAttribute ("textEventDuration", 0.0);
+            m.textEventDuration = readDouble (*child, "textEventDuration", 0.0);
             m.text = child->getAllSubText().replace ("\r\n", "\n");
         }
         else if (SafeFiles::tagIs (*child, "MidiEvent"))
@@ -352,10 +361,10 @@ void TV2FileManager::LoadSongBasicData (const juce::XmlElement* element, SongStr
     song->Name = e.getStringAttribute ("Name");
     song->Notes = e.getStringAttribute ("Notes");
     song->Color = readColour (e, "Color", juce::Colour());
-    song->Tempo = e.getDoubleAttribute ("Tempo", 0.0);
+    song->Tempo = readDouble (e, "Tempo", 0.0);
     song->divBars = readInt (e, "divBars", 0);
     song->divBeats = readInt (e, "divBeats", 0);
-    song->maxLength = e.getDoubleAttribute ("maxLength", 0.0);
+    song->maxLength = readDouble (e, "maxLength", 0.0);
 
     RecordLimits::checkSongBasics (*song);
 }
@@ -405,7 +414,7 @@ void TV2FileManager::Song_From_XML_to_Data (const juce::XmlElement* element, Son
         }
         else if (SafeFiles::tagIs (*child, "Cursor"))
         {
-            s.cursorPosition = child->getDoubleAttribute ("Position", 0.0);
+            s.cursorPosition = readDouble (*child, "Position", 0.0);
         }
         else if (SafeFiles::tagIs (*child, "Marker"))
         {

@@ -109,21 +109,11 @@ TV2GlobalOptions::~TV2GlobalOptions()
     saveIfNeeded();
 }
 
-/*  The framework reads the properties file through an XmlDocument on the File,
-    which would also read external entities named in a document type
-    declaration. So the text is checked first, parsed from the text: a file
-    that does not parse, has another root, or declares a document type (the
-    store never writes one) is moved aside before the framework opens it. */
+/*  The framework reads the properties file itself: SafeFiles checks it first
+    and moves an unreadable one aside before the framework opens it. */
 juce::File TV2GlobalOptions::setAsideIfUnreadable()
 {
-    if (! optionsFile.existsAsFile())
-        return {};
-
-    const auto text = optionsFile.loadFileAsString();
-    const auto xml = SafeFiles::parseXmlText (text);
-    const bool readable = xml != nullptr && SafeFiles::tagIs (*xml, "PROPERTIES")
-                       && ! text.containsIgnoreCase ("<!DOCTYPE");
-    return readable ? juce::File() : SafeFiles::setAsideUnreadable (optionsFile);
+    return SafeFiles::checkFrameworkPropertiesFile (optionsFile, "PROPERTIES");
 }
 
 bool TV2GlobalOptions::reload()

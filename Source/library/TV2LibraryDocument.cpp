@@ -115,27 +115,12 @@ void TV2LibraryDocument::useFile (const juce::File& libraryFile)
     examined = Disk::missing;
 }
 
-bool TV2LibraryDocument::decodeText (const juce::MemoryBlock& bytes, juce::String& text)
-{
-    if (bytes.getSize() >= (size_t) std::numeric_limits<int>::max())
-        return false;
-
-    const auto* data = static_cast<const char*> (bytes.getData());
-    const auto size = (int) bytes.getSize();
-    const auto* u = static_cast<const juce::uint8*> (bytes.getData());
-    const bool utf16 = size >= 2 && ((u[0] == 0xff && u[1] == 0xfe) || (u[0] == 0xfe && u[1] == 0xff));
-
-    if (! utf16 && ! juce::CharPointer_UTF8::isValidString (data, size))
-        return false;
-
-    text = juce::String::createStringFromData (data, size);
-    return true;
-}
-
 std::unique_ptr<juce::XmlElement> TV2LibraryDocument::parseLibrary (const juce::MemoryBlock& bytes)
 {
+    // UTF-8 (a byte-order mark allowed) or UTF-16 with its mark; other bytes
+    // make the file unreadable.
     juce::String text;
-    if (! decodeText (bytes, text))
+    if (! SafeFiles::decodeText (bytes.getData(), bytes.getSize(), text, SafeFiles::OtherBytes::refuse))
         return nullptr;
 
     auto parsed = SafeFiles::parseXmlText (text);

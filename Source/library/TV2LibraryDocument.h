@@ -100,10 +100,6 @@ public:
 
     static constexpr const char* rootTag = "TV2SetLists";
 
-    /** UTF-8 (a byte-order mark allowed) or UTF-16 with its mark; false for
-        bytes that are neither. */
-    static bool decodeText (const juce::MemoryBlock& bytes, juce::String& text);
-
     /** The parsed library when the bytes are one (root TV2SetLists), else nullptr. */
     static std::unique_ptr<juce::XmlElement> parseLibrary (const juce::MemoryBlock& bytes);
 

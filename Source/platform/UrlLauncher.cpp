@@ -77,6 +77,11 @@ void UrlLauncher::setDefault (UrlLauncher* launcher)
     replacedDefault = launcher;
 }
 
+bool UrlLauncher::revealFolder (const juce::File&)
+{
+    return false;
+}
+
 //==============================================================================
 DesktopUrlLauncher::DesktopUrlLauncher (juce::String programToStart, bool allowLoopback)
     : program (std::move (programToStart)), allowLoopbackHttp (allowLoopback)
@@ -88,16 +93,25 @@ DesktopUrlLauncher::~DesktopUrlLauncher() = default;
 
 bool DesktopUrlLauncher::openUrl (const juce::String& url)
 {
-    if (! isAcceptableLink (url, allowLoopbackHttp))
-        return false;
+    return isAcceptableLink (url, allowLoopbackHttp) && start (url);
+}
 
+bool DesktopUrlLauncher::revealFolder (const juce::File& folder)
+{
+    // A full path starts with "/", so the opener never reads it as an option.
+    const auto path = folder.getFullPathName();
+    return path.startsWithChar ('/') && folder.isDirectory() && start (path);
+}
+
+bool DesktopUrlLauncher::start (const juce::String& argument)
+{
     // isRunning() reaps a finished child, so no zombie stays behind.
     for (int i = running.size(); --i >= 0;)
         if (! running.getUnchecked (i)->isRunning())
             running.remove (i);
 
     auto process = std::make_unique<juce::ChildProcess>();
-    if (! process->start (juce::StringArray { program, url }, 0))
+    if (! process->start (juce::StringArray { program, argument }, 0))
         return false;
 
     running.add (process.release());

@@ -2,7 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** The program's one way of opening a web link in the desktop's browser.
+/** The program's one way of opening a web link in the desktop's browser, or
+    a folder in the desktop's file browser.
 
     Links are handed to the desktop as a single argument of a program started
     without a shell (xdg-open on Linux), and only links that are plainly web
@@ -22,6 +23,11 @@ public:
     /** Opens the link. Returns false, having started nothing, when the link is
         refused or could not be handed over. */
     virtual bool openUrl (const juce::String& url) = 0;
+
+    /** Shows an existing folder in the desktop's file browser. Returns false,
+        having started nothing, when it is not an existing folder or could
+        not be handed over. Launchers that cannot show folders refuse. */
+    virtual bool revealFolder (const juce::File& folder);
 
     /** True for an https link with a host and no white space, control or
         quote characters. http is accepted only for the loopback host
@@ -49,7 +55,13 @@ public:
 
     bool openUrl (const juce::String& url) override;
 
+    /** The folder's full path is the opener's only argument; no shell reads
+        it, so quotes, "$(...)" or backticks in a folder name stay text. */
+    bool revealFolder (const juce::File& folder) override;
+
 private:
+    bool start (const juce::String& argument);
+
     juce::String program;
     bool allowLoopbackHttp;
     juce::OwnedArray<juce::ChildProcess> running;

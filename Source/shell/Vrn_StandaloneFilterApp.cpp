@@ -1,6 +1,7 @@
 #include "Vrn_StandaloneFilterApp.h"
 
 #include "engine/PluginProcessor.h"
+#include "library/SafeFiles.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <BinaryData.h>
@@ -23,7 +24,10 @@ StandaloneFilterApp::StandaloneFilterApp()
 
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
 
+    // The framework parses the settings file itself when it is first asked
+    // for it: an unreadable file is moved aside first.
     properties.setStorageParameters (settingsOptions());
+    SafeFiles::checkFrameworkPropertiesFile (settingsOptions().getDefaultFile(), "PROPERTIES");
 
     juce::Desktop::setScreenSaverEnabled (false);
 

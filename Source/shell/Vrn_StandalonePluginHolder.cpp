@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "Vrn_StandaloneFilterWindow.h"
+#include "library/BlockText.h"
 #include "library/SafeFiles.h"
 
 namespace VrnStandalone
@@ -168,8 +169,13 @@ void StandalonePluginHolder::init (bool openInput, const juce::String& preferred
 
     if (settingsFile != nullptr)
     {
+        // The strict decoder: the framework's would allocate whatever size the
+        // text claims. It allocates only what the text holds; an unusable
+        // value is dropped.
         juce::MemoryBlock state;
-        if (state.fromBase64Encoding (settingsFile->getValue (filterStateKey)) && state.getSize() > 0)
+        if (TV2DataSets::BlockText::decode (settingsFile->getValue (filterStateKey), state,
+                                            (size_t) std::numeric_limits<int>::max())
+            && state.getSize() > 0)
             processor->setStateInformation (state.getData(), (int) state.getSize());
     }
 

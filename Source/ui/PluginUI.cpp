@@ -173,28 +173,23 @@ void PluginUI::Update (const juce::String& id, double value, juce::NotificationT
 
 double PluginUI::GetValue (const juce::String& id) const
 {
+    const auto* widget = findValueWidget (id);
+    return widget != nullptr ? widget->binding.getValue() : 0.0;
+}
+
+const PluginUI::Widget* PluginUI::findValueWidget (const juce::String& id) const
+{
     for (auto l : getValueOrder)
         for (auto& w : list (l))
             if (w.component->getComponentID() == id && w.binding.getValue)
-                return w.binding.getValue();
+                return &w;
 
-    // A nested UI is searched only when one of its pages holds a component
-    // with that ID as a direct child.
+    // The nested UIs, at any depth, as Update reaches them.
     for (auto& nested : includes)
-        if (nested->panelsHaveDirectChild (id))
-            return nested->GetValue (id);
+        if (const auto* found = nested->findValueWidget (id))
+            return found;
 
-    return 0.0;
-}
-
-bool PluginUI::panelsHaveDirectChild (const juce::String& id) const
-{
-    for (auto& panel : list (WidgetList::panels))
-        for (auto* child : panel.component->getChildren())
-            if (child->getComponentID() == id)
-                return true;
-
-    return false;
+    return nullptr;
 }
 
 //==============================================================================

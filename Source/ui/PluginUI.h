@@ -88,8 +88,9 @@ public:
     void Update (const juce::String& id, double value,
                  juce::NotificationType notification = juce::dontSendNotification);
 
-    /** The value of the first widget with this component ID that has one;
-        0.0 when none. */
+    /** The value of the first widget with this component ID that has one,
+        in this UI or (after it) in its nested UIs at any depth, the widgets
+        Update reaches; 0.0 when none. */
     double GetValue (const juce::String& id) const;
 
     //==============================================================================
@@ -225,7 +226,7 @@ private:
                                    const std::function<bool (juce::Component*)>& accepts) const;
     juce::Component* findWidgetWhere (std::initializer_list<WidgetList> searched, const juce::String& id,
                                       const std::function<bool (juce::Component*)>& accepts) const;
-    bool panelsHaveDirectChild (const juce::String& id) const;
+    const Widget* findValueWidget (const juce::String& id) const;
     PluginUILayout::Context layoutContext() const;
 
     // The build (PluginUIBuild.cpp).

@@ -76,8 +76,10 @@ PluginUIParameter::Shadow parseShadow (const juce::String& text)
 
     shadow.present = true;
     shadow.colour = parseColour (parts[0]);
-    shadow.radius = juce::jmax (0, parseInteger (parts[1]));
-    shadow.offset = { parseInteger (parts[2]), parseInteger (parts[3]) };
+    using Shadow = PluginUIParameter::Shadow;
+    const auto offset = [] (const juce::String& t) { return juce::jlimit (-Shadow::maxOffset, Shadow::maxOffset, parseInteger (t)); };
+    shadow.radius = juce::jlimit (0, Shadow::maxRadius, parseInteger (parts[1]));
+    shadow.offset = { offset (parts[2]), offset (parts[3]) };
     return shadow;
 }
 } // namespace

@@ -140,7 +140,8 @@ void registerImgButton (PluginUIWidgetRegistry& registry)
                                                                         a.text ("Action") == "Reversed");
                         auto& b = *owned;
                         ctx.addWidget (List::imageButtons, std::move (owned), PluginUIWidgetBinding::forButton (b));
-                        applyAutoRepeat (b, a.switchOn ("AutoRepeat"));
+                        // Its own mouse handling: the framework's repeat would never run.
+                        b.setAutoRepeat (a.switchOn ("AutoRepeat"));
 
                         connectReports (ctx, b, latching);
 

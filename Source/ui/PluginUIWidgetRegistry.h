@@ -99,8 +99,13 @@ struct PluginUIParameter
     {
         bool present = false;                           // Shadow was not empty
         juce::Colour colour;
-        int radius = 0;
-        juce::Point<int> offset;
+        int radius = 0;                                 // 0..maxRadius
+        juce::Point<int> offset;                        // each -maxOffset..maxOffset
+
+        // Beyond these a shadow is no longer a shadow, and the blur and its
+        // image sizes would overflow.
+        static constexpr int maxRadius = 100;
+        static constexpr int maxOffset = 100;
     };
     Shadow shadow;
 

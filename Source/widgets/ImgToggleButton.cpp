@@ -34,7 +34,13 @@ void ImgToggleButton::mouseDown (const juce::MouseEvent& e)
     }
 
     if (onLongPress)
-        startTimer (longPressMs);
+        longPressWait.start (longPressMs);
+
+    if (autoRepeat)
+    {
+        pressTimeMs = WidgetClock::nowMs();
+        repeatWait.start (repeatFirstMs);
+    }
 }
 
 void ImgToggleButton::mouseDrag (const juce::MouseEvent& e)
@@ -45,6 +51,7 @@ void ImgToggleButton::mouseDrag (const juce::MouseEvent& e)
     if (std::abs (dx) > getWidth() || std::abs (dy) > getHeight())
     {
         pressed = false;
+        repeatWait.stop();
         repaint();
     }
 }
@@ -55,7 +62,8 @@ void ImgToggleButton::mouseUp (const juce::MouseEvent& e)
         return;
 
     pressed = false;
-    stopTimer();
+    longPressWait.stop();
+    repeatWait.stop();
 
     if (e.mods.isPopupMenu())
     {
@@ -64,6 +72,16 @@ void ImgToggleButton::mouseUp (const juce::MouseEvent& e)
         return;
     }
 
+    click();
+
+    if (onMouseUp)
+        onMouseUp (e);
+
+    repaint();
+}
+
+void ImgToggleButton::click()
+{
     if (toggleMode)
     {
         setToggleState (! getToggleState(), juce::sendNotification);
@@ -75,17 +93,30 @@ void ImgToggleButton::mouseUp (const juce::MouseEvent& e)
         if (onClick)
             onClick();
     }
+}
 
-    if (onMouseUp)
-        onMouseUp (e);
+void ImgToggleButton::repeatClick()
+{
+    if (! pressed)
+        return;
 
+    // The framework's law: from every 500 ms towards every 100 ms over 4 s.
+    auto held = juce::jmin (1.0, (WidgetClock::nowMs() - pressTimeMs) / 4000.0);
+    held *= held;
+    repeatWait.start (repeatMs + held * (repeatFastestMs - repeatMs));
+
+    click();
+
+    // Still held: the press frame stays.
+    if (frames >= 3)
+        currentFrame = 1;
     repaint();
 }
 
-void ImgToggleButton::timerCallback()
+void ImgToggleButton::longPressed()
 {
-    stopTimer();
     pressed = false;
+    repeatWait.stop();
     repaint();
 
     if (onLongPress)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/WidgetClock.h"
+
 #include <functional>
 
 /** A button drawn from a filmstrip: all frames of the picture stacked from top
@@ -15,7 +17,7 @@
     cancels the press. None of the framework button's mouse handling runs.
 
     Owned by its parent UI; message thread only. */
-class ImgToggleButton : public juce::ToggleButton, private juce::Timer
+class ImgToggleButton : public juce::ToggleButton
 {
 public:
     ImgToggleButton (const juce::Image& filmstrip, int numFrames, bool toggleMode, bool reversed);
@@ -39,12 +41,22 @@ public:
 
     static constexpr int longPressMs = 1000;
 
+    /** A held press repeats its click (a toggle in toggle mode, onClick
+        otherwise) as the framework's buttons do: first after 1000 ms, then
+        every 500 ms, getting faster over 4 s of holding to every 100 ms. The
+        release clicks as usual. */
+    void setAutoRepeat (bool shouldRepeat) noexcept { autoRepeat = shouldRepeat; }
+    bool isAutoRepeat() const noexcept { return autoRepeat; }
+    static constexpr int repeatFirstMs = 1000, repeatMs = 500, repeatFastestMs = 100;
+
     std::function<void()> onRightClick;
     std::function<void()> onLongPress;
     std::function<void (const juce::MouseEvent&)> onMouseUp;
 
 private:
-    void timerCallback() override;
+    void longPressed();
+    void repeatClick();
+    void click();
 
     bool toggleMode;
     bool pressed = false;
@@ -54,6 +66,10 @@ private:
     int currentFrame = 0;
     int frameWidth = 0;
     int frameHeight = 0;
+    bool autoRepeat = false;
+    double pressTimeMs = 0.0;
+    WidgetClock::Wait longPressWait { [this] { longPressed(); } };
+    WidgetClock::Wait repeatWait { [this] { repeatClick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImgToggleButton)
 };

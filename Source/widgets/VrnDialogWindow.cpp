@@ -1,5 +1,7 @@
 #include "widgets/VrnDialogWindow.h"
 
+#include <algorithm>
+
 VrnDialogWindow::VrnDialogWindow (bool isDraggable, bool isModal) : draggable (isDraggable), modal (isModal)
 {
     setSize (400, 200);
@@ -98,12 +100,11 @@ void VrnDialogWindow::openOnMessageThread (juce::uint32 request, int newKind, co
 
     if (kind == wait && pending->fn)
     {
-        juce::Timer::callAfterDelay (waitCallbackDelayMs,
-                                     [life = alive, result = pending]
-                                     {
-                                         if (*life)
-                                             result->fire (false);
-                                     });
+        waitCallbacks.erase (std::remove_if (waitCallbacks.begin(), waitCallbacks.end(),
+                                             [] (const auto& w) { return ! w->isWaiting(); }),
+                             waitCallbacks.end());
+        waitCallbacks.push_back (std::make_unique<WidgetClock::Wait> ([result = pending] { result->fire (false); }));
+        waitCallbacks.back()->start (waitCallbackDelayMs);
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include "widgets/NativeMessageBoxes.h"
 #include "widgets/SquareButton.h"
+#include "widgets/WidgetClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** The single dialog of the user interface: one instance, owned by the main
     editor, lives hidden as a child of the main UI and is reused for every
@@ -135,6 +137,10 @@ private:
 
     // Cleared by the destructor; posted calls check it before touching this.
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    // Each wait box's delayed callback, on the widgets' clock (the
+    // framework's delayed calls can come early); deleted with the dialog.
+    std::vector<std::unique_ptr<WidgetClock::Wait>> waitCallbacks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnDialogWindow)
 };

@@ -1,5 +1,6 @@
 #include "widgets/VrnHtmlTextEdit.h"
 
+#include "library/SafeFiles.h"
 #include "ui/PluginUIResources.h"
 #include "platform/UrlLauncher.h"
 #include "widgets/WidgetColours.h"
@@ -239,7 +240,10 @@ void VrnHtmlTextEdit::flush (ParseState& state)
 
 void VrnHtmlTextEdit::appendHtml (const juce::String& htmlText)
 {
-    const auto html = htmlText.replace ("\r\n", "\n");
+    // A carriage return is a line break as the text editor reads it: counted
+    // otherwise, it joins a following "\n" into one character there and every
+    // later link range drifts by one.
+    const auto html = htmlText.replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
     ParseState state;
 
     // Scrolling to the caret after every insertion would lay the text out
@@ -402,7 +406,10 @@ void VrnHtmlTextEdit::processTag (ParseState& state, const juce::String& tag)
         if (tag.containsIgnoreCase ("size"))
         {
             savedFontSize = fontSize;
-            fontSize = limitedFontSize (attributeValue (tag, "size").getDoubleValue());
+            // The leading number ("5", "+1", "12pt"), read without the
+            // framework's number reader (its exponent overflows).
+            const auto size = attributeValue (tag, "size").trim().initialSectionContainingOnly ("+-.0123456789eE");
+            fontSize = limitedFontSize (SafeFiles::parseDoubleOr (size, 0.0));
             doSetFont();
         }
 

@@ -27,7 +27,7 @@ VrnImageSlideSelector::~VrnImageSlideSelector()
     onChange = nullptr;
     onClick = nullptr;
 
-    stopTimer();
+    settleWait.stop();
     animator.cancelAllAnimations (false);
     removeMouseListener (this);
     setViewedComponent (nullptr, false);
@@ -43,8 +43,7 @@ void VrnImageSlideSelector::slideToIndex (int index)
 
 void VrnImageSlideSelector::restartSettleTimer (int milliseconds)
 {
-    stopTimer();
-    startTimer (milliseconds);
+    settleWait.start (milliseconds);
 }
 
 void VrnImageSlideSelector::mouseDown (const juce::MouseEvent&)
@@ -119,16 +118,14 @@ void VrnImageSlideSelector::visibleAreaChanged (const juce::Rectangle<int>& area
         }
     }
 
-    stopTimer();
+    settleWait.stop();
 
     if (! isCurrentlyScrollingOnDrag())
-        startTimer (settleMs);
+        settleWait.start (settleMs);
 }
 
-void VrnImageSlideSelector::timerCallback()
+void VrnImageSlideSelector::snapToCurrentFrame()
 {
-    stopTimer();
-
     if (animator.isAnimating())
         return;
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/WidgetClock.h"
+
 #include <functional>
 
 /** Chooses one of several pictures laid side by side in one filmstrip image:
@@ -14,8 +16,7 @@
 
     A strip of fewer than one frame counts as one frame. Owned by its UI or
     page; message thread only. */
-class VrnImageSlideSelector : public juce::Viewport,
-                              private juce::Timer
+class VrnImageSlideSelector : public juce::Viewport
 {
 public:
     VrnImageSlideSelector (const juce::Image& filmstrip, int frames);
@@ -55,7 +56,7 @@ public:
     static constexpr int stepDelayMs = 50;
 
 private:
-    void timerCallback() override;
+    void snapToCurrentFrame();
     void restartSettleTimer (int milliseconds);
 
     int targetX = 0;
@@ -66,6 +67,7 @@ private:
     bool reportNextChange = true;
     juce::ImageComponent filmstrip;
     juce::ComponentAnimator animator;
+    WidgetClock::Wait settleWait { [this] { snapToCurrentFrame(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnImageSlideSelector)
 };

@@ -5,23 +5,20 @@ VrnLongPressSlider::VrnLongPressSlider (int style, bool lockDragDirection)
 {
 }
 
-VrnLongPressSlider::~VrnLongPressSlider()
-{
-    stopTimer();
-}
+VrnLongPressSlider::~VrnLongPressSlider() = default;
 
 void VrnLongPressSlider::mouseDown (const juce::MouseEvent& e)
 {
     juce::Slider::mouseDown (e);
 
     if (onLongPress)
-        startTimer (longPressMilliseconds);
+        longPressWait.start (longPressMilliseconds);
 }
 
 void VrnLongPressSlider::mouseDrag (const juce::MouseEvent& e)
 {
     // Any reported movement cancels the long press.
-    stopTimer();
+    longPressWait.stop();
 
     if (lockAllowsDrag (e))
         juce::Slider::mouseDrag (e);
@@ -96,17 +93,10 @@ void VrnLongPressSlider::mouseUp (const juce::MouseEvent& e)
     }
 
     juce::Slider::mouseUp (e);
-    stopTimer();
+    longPressWait.stop();
 
     if (e.mods.isPopupMenu() || e.mods.isCtrlDown())
         if (onRightClick)
             onRightClick();
 }
 
-void VrnLongPressSlider::timerCallback()
-{
-    stopTimer();
-
-    if (onLongPress)
-        onLongPress();
-}

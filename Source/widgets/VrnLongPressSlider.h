@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "widgets/WidgetClock.h"
+
 #include <functional>
 
 /** The base of every slider and knob of the documents: a framework slider
@@ -21,7 +23,7 @@
 
     Subclasses set dragStyle and the framework's slider style. Owned by its
     parent UI; message thread only. */
-class VrnLongPressSlider : public juce::Slider, public juce::Timer
+class VrnLongPressSlider : public juce::Slider
 {
 public:
     /** dragStyle values: the framework's slider-style numbers the lock knows. */
@@ -46,7 +48,9 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
-    void timerCallback() override;
+
+    /** Whether a press is waiting to become a long press. */
+    bool isLongPressPending() const noexcept { return longPressWait.isWaiting(); }
 
     /** Pixels of movement that decide the drag direction. */
     int dragThreshold = 2;
@@ -71,6 +75,8 @@ public:
 private:
     /** Whether this drag event goes to the framework slider. */
     bool lockAllowsDrag (const juce::MouseEvent&);
+
+    WidgetClock::Wait longPressWait { [this] { if (onLongPress) onLongPress(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnLongPressSlider)
 };

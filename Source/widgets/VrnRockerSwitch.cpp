@@ -67,8 +67,10 @@ juce::Path VrnRockerSwitch::getShape() const
 void VrnRockerSwitch::mouseUp (const juce::MouseEvent& e)
 {
     // Replaces the framework's release: a press dragged off the switch still
-    // flips it, and the framework's button state stays "down" until the
-    // pointer leaves.
+    // flips it. The framework's "down" state is ended here, as its release
+    // would: while it stays down, a change from code does not move the cap.
+    setState (isMouseOver (true) ? buttonOver : buttonNormal);
+
     if (e.mods.isPopupMenu())
         return;
 
@@ -93,9 +95,16 @@ void VrnRockerSwitch::timerCallback()
 
 void VrnRockerSwitch::buttonStateChanged()
 {
-    if (getState() == buttonDown || isTimerRunning())
+    if (getState() == buttonDown)
         return;
 
+    // A slide that already heads for the state goes on; a change from code
+    // that goes the other way (a MIDI or keyboard toggle) moves the cap there.
+    const auto slidesOn = slideTarget == 0.0f;
+    if (isTimerRunning() && slidesOn == getToggleState())
+        return;
+
+    stopTimer();
     slideTarget = getToggleState() ? 0.0f : 1.0f;
     slidePosition = 1.0f;
     repaint();

@@ -42,6 +42,9 @@ public:
         is drawn at that size, centred; otherwise it is fitted to the button. */
     void setButtonImage (const juce::Image& image, float opacity, int width, int height);
 
+    /** Whether the button carries a picture. */
+    bool hasButtonImage() const noexcept { return image.isValid(); }
+
     /** Circle instead of rounded square. */
     void setRoundShape (bool shouldBeRound);
     bool isRoundShape() const noexcept { return roundShape; }

@@ -1,31 +1,7 @@
 // The MIDI-file loader (a song's .mid or .kar file) and what the player then
 // does with whatever it accepted: the lyrics, the chase after a move, and a
 // stretch of playback with every output switched on.
-//
-// It needs Source/ on the include path and links Source/engine/VrnMidiFileData.cpp,
-// Source/engine/VrnMidiFilePlayer.cpp, Source/library/SafeFiles.cpp and
-// Source/library/LocalMediaFile.cpp with juce_core, juce_events and
-// juce_audio_basics.
-#if __has_include("FuzzTarget.h")
- #include "FuzzTarget.h"
-#else
- // Without the project's fuzz set-up the target is a plain entry: the
- // libFuzzer one when built with TOVRANA_LIBFUZZER, otherwise a function
- // that the test suite's corpus replay calls.
- #include <cstddef>
- #include <cstdint>
- #if defined(TOVRANA_LIBFUZZER)
-  #define TOVRANA_FUZZ_TARGET(name)                                                      \
-      static int tovranaFuzz_##name (const std::uint8_t*, std::size_t);                  \
-      extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size) \
-      {                                                                                  \
-          return tovranaFuzz_##name (data, size);                                        \
-      }                                                                                  \
-      static int tovranaFuzz_##name (const std::uint8_t* data, std::size_t size)
- #else
-  #define TOVRANA_FUZZ_TARGET(name) int tovranaFuzz_##name (const std::uint8_t* data, std::size_t size)
- #endif
-#endif
+#include "FuzzTarget.h"
 
 #include "engine/VrnMidiFilePlayer.h"
 

@@ -4,29 +4,7 @@
 //
 // Input: one byte n, then n bytes of the read-IDs file, then the reply's
 // bytes as the server sent them.
-//
-// It needs Source/ on the include path and links the online, platform and
-// library layers (tovrana_core).
-#if __has_include("FuzzTarget.h")
- #include "FuzzTarget.h"
-#else
- // Without the project's fuzz set-up the target is a plain entry: the
- // libFuzzer one when built with TOVRANA_LIBFUZZER, otherwise a function
- // that the test suite's corpus replay calls.
- #include <cstddef>
- #include <cstdint>
- #if defined(TOVRANA_LIBFUZZER)
-  #define TOVRANA_FUZZ_TARGET(name)                                                      \
-      static int tovranaFuzz_##name (const std::uint8_t*, std::size_t);                  \
-      extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size) \
-      {                                                                                  \
-          return tovranaFuzz_##name (data, size);                                        \
-      }                                                                                  \
-      static int tovranaFuzz_##name (const std::uint8_t* data, std::size_t size)
- #else
-  #define TOVRANA_FUZZ_TARGET(name) int tovranaFuzz_##name (const std::uint8_t* data, std::size_t size)
- #endif
-#endif
+#include "FuzzTarget.h"
 
 #include "online/HttpFetch.h"
 #include "online/VrnNotificationSystem.h"

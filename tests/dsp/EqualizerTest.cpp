@@ -211,6 +211,8 @@ TEST (Equalizer, EqualizerDataIsReadStrictly)
         { "1000,inf;", false, {} },
         { "1000,-inf;", false, {} },
         { "1e999,0;", false, {} },
+        { "1000,1e4294967297;", false, {} }, // read as 10 by the framework (its exponent overflowed)
+        { "1e99999999999,0;", false, {} },
         { "1000;", false, {} },
         { "1000,;", false, {} },
         { ",3;", false, {} },

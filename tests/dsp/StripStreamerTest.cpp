@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace
@@ -209,9 +210,9 @@ TEST_F (StripStreamer, FileAtAnotherRateIsInterpolatedToTheDeviceRate)
     EXPECT_EQ (streamer.getLateRefills(), 0);
 }
 
-// The basic formats open whatever their file names say, with the reader's
-// facts; their first second plays the sine that was written.
-TEST_F (StripStreamer, EveryBasicFormatStreams)
+// Every format opens whatever its file's name says, with the reader's facts;
+// its first second plays the sine that was written.
+TEST_F (StripStreamer, EveryFormatStreams)
 {
     struct Case
     {
@@ -224,6 +225,8 @@ TEST_F (StripStreamer, EveryBasicFormatStreams)
         { testkit::AudioFileKind::aiff, "b.aiff", 1e-4f },
         { testkit::AudioFileKind::flac, "c.flac", 1e-4f },
         { testkit::AudioFileKind::ogg, "d.ogg", 0.03f },
+        { testkit::AudioFileKind::mp3, "e.mp3", 0.03f },
+        { testkit::AudioFileKind::mp3, "f.wav", 0.03f }, // an MP3 file under another name
     };
 
     testkit::SineSpec tone;
@@ -280,7 +283,9 @@ TEST_F (StripStreamer, PositioningPlaysFromThere)
     {
         SCOPED_TRACE (c.seconds);
         streamer.setSamplePositionInSeconds (c.seconds);
-        EXPECT_EQ (streamer.getFilePosition(), c.frame);
+        // The streaming thread, woken at once, may already be reading the
+        // next buffer: the frame played next is the one to look at.
+        EXPECT_EQ (streamer.getPlayFrame(), c.frame);
         EXPECT_EQ (streamer.getReadIndex(), 0.0);
 
         const auto frames = 60000; // past the next exchange
@@ -423,6 +428,246 @@ TEST_F (StripStreamer, QuickStopAndStartKeepsTheStreamingThread)
     EXPECT_TRUE (waitForRefill (streamer));
 }
 
+// A new streamer is ready to play from its start: started without being
+// positioned it plays the whole file (its second buffer used to be asked for
+// only by positioning, so the second second was silence).
+TEST_F (StripStreamer, NewStreamerPlaysFromItsStartWithoutPositioning)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("distinct.wav"), 2, 3.0, deviceRate);
+    TVStripStreamer streamer (juce::URL (file), deviceRate, "t");
+    ASSERT_TRUE (streamer.isLoaded());
+    streamer.setRunning (true);
+
+    const auto frames = (int) (2.5 * deviceRate);
+    const auto out = render (streamer, frames);
+    EXPECT_EQ (countDifferences (out.left, referenceFrames (file, 0, 0, frames)), 0);
+    EXPECT_EQ (countDifferences (out.right, referenceFrames (file, 1, 0, frames)), 0);
+    streamer.setRunning (false);
+}
+
+namespace
+{
+void putLE (juce::MemoryOutputStream& out, juce::uint32 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.writeByte ((char) ((value >> (8 * i)) & 0xff));
+}
+
+/** A WAV file of 16 frames as its header claims them; mask > 0 makes it
+    WAVE_FORMAT_EXTENSIBLE with that channel mask. */
+juce::MemoryBlock wavBytes (juce::uint32 channels, juce::uint32 rate, juce::uint32 bits, int format = 1, juce::uint32 mask = 0)
+{
+    const auto frameBytes = channels * bits / 8;
+    juce::MemoryOutputStream fmt;
+    putLE (fmt, mask > 0 ? 0xfffe : (juce::uint32) format, 2);
+    putLE (fmt, channels, 2);
+    putLE (fmt, rate, 4);
+    putLE (fmt, rate * frameBytes, 4);
+    putLE (fmt, frameBytes, 2);
+    putLE (fmt, bits, 2);
+    if (mask > 0)
+    {
+        putLE (fmt, 22, 2);
+        putLE (fmt, bits, 2);
+        putLE (fmt, mask, 4);
+        const juce::uint8 pcm[16] = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+        fmt.write (pcm, 16);
+    }
+
+    juce::MemoryOutputStream out;
+    const auto dataBytes = juce::jmin (4096u, 16 * frameBytes);
+    out.write ("RIFF", 4);
+    putLE (out, 4 + 8 + (juce::uint32) fmt.getDataSize() + 8 + dataBytes, 4);
+    out.write ("WAVEfmt ", 8);
+    putLE (out, (juce::uint32) fmt.getDataSize(), 4);
+    out << fmt;
+    out.write ("data", 4);
+    putLE (out, dataBytes, 4);
+    out.writeRepeatedByte (0x11, dataBytes);
+    return out.getMemoryBlock();
+}
+
+/** A mono 16-bit WAV file (RF64 when asked, its sizes in the first chunk)
+    with the chunk given at the end: its id, body and the size it claims
+    (the body's own when negative). */
+juce::MemoryBlock wavWithChunk (const char* id, const juce::MemoryBlock& body, juce::int64 claimedSize = -1, bool rf64 = false)
+{
+    const auto plain = wavBytes (1, 48000, 16);
+    const auto* p = static_cast<const char*> (plain.getData());
+    const auto chunks = juce::MemoryBlock (p + 12, plain.getSize() - 12); // fmt and data
+    const auto pad = body.getSize() & 1;
+    const auto riffSize = (juce::uint32) (4 + (rf64 ? 36 : 0) + chunks.getSize() + 8 + body.getSize() + pad);
+
+    juce::MemoryOutputStream out;
+    out.write (rf64 ? "RF64" : "RIFF", 4);
+    putLE (out, rf64 ? 0xffffffffu : riffSize, 4);
+    out.write ("WAVE", 4);
+    if (rf64)
+    {
+        out.write ("ds64", 4);
+        putLE (out, 28, 4);
+        out.writeInt64 (riffSize);
+        out.writeInt64 (32); // the data chunk's size, which says -1 itself
+        out.writeInt64 (16);
+        putLE (out, 0, 4);
+        out.write (p + 12, chunks.getSize() - 32 - 4);
+        putLE (out, 0xffffffffu, 4);
+        out.write (p + plain.getSize() - 32, 32);
+    }
+    else
+    {
+        out << chunks;
+    }
+    out.write (id, 4);
+    putLE (out, claimedSize < 0 ? (juce::uint32) body.getSize() : (juce::uint32) claimedSize, 4);
+    out << body;
+    out.writeRepeatedByte (0, pad);
+    return out.getMemoryBlock();
+}
+
+/** Bytes of a chunk body: texts as they stand, numbers as 4 bytes little-endian. */
+juce::MemoryBlock bodyOf (std::initializer_list<std::variant<const char*, juce::uint32>> parts)
+{
+    juce::MemoryOutputStream out;
+    for (const auto& part : parts)
+    {
+        if (std::holds_alternative<const char*> (part))
+            out.write (std::get<const char*> (part), std::strlen (std::get<const char*> (part)));
+        else
+            putLE (out, std::get<juce::uint32> (part), 4);
+    }
+    return out.getMemoryBlock();
+}
+
+/** An AIFF file of 16 frames with a COMM chunk as given, and the chunk given
+    (its id, body and the size it claims, the body's own when negative) at
+    the end. */
+juce::MemoryBlock aiffBytes (juce::uint32 channels, juce::uint32 rate, juce::uint32 bits,
+                             const char* extraId = nullptr, const juce::MemoryBlock& extraBody = {},
+                             juce::int64 claimedSize = -1)
+{
+    juce::MemoryOutputStream comm;
+    comm.writeShortBigEndian ((short) channels);
+    comm.writeIntBigEndian (16);
+    comm.writeShortBigEndian ((short) bits);
+    int exponent = 16383 + 31;
+    auto mantissa = (juce::uint64) rate;
+    while (mantissa != 0 && mantissa < 0x80000000ull)
+    {
+        mantissa <<= 1;
+        --exponent;
+    }
+    comm.writeShortBigEndian ((short) exponent);
+    comm.writeIntBigEndian ((int) mantissa);
+    comm.writeIntBigEndian (0);
+
+    const auto dataBytes = juce::jmin (4096u, 16 * channels * bits / 8);
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    const auto extraBytes = extraId != nullptr ? 8 + extraBody.getSize() : 0;
+    out.writeIntBigEndian ((int) (4 + 8 + comm.getDataSize() + 8 + 8 + dataBytes + extraBytes));
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian ((int) comm.getDataSize());
+    out << comm;
+    out.write ("SSND", 4);
+    out.writeIntBigEndian ((int) (8 + dataBytes));
+    out.writeIntBigEndian (0);
+    out.writeIntBigEndian (0);
+    out.writeRepeatedByte (0x11, dataBytes);
+    if (extraId != nullptr)
+    {
+        out.write (extraId, 4);
+        out.writeIntBigEndian (claimedSize < 0 ? (int) extraBody.getSize() : (int) (juce::uint32) claimedSize);
+        out << extraBody;
+    }
+    return out.getMemoryBlock();
+}
+
+/** The body of an AIFF MARK or COMT chunk: a count, then the entries given. */
+juce::MemoryBlock aiffList (int count, std::initializer_list<juce::uint8> entries)
+{
+    juce::MemoryOutputStream body;
+    body.writeShortBigEndian ((short) count);
+    for (auto b : entries)
+        body.writeByte ((char) b);
+    return body.getMemoryBlock();
+}
+} // namespace
+
+// The framework's readers trust their headers: a channel count of 0xFA01 read
+// as 4294965761 channels made the reader write before its destination, an
+// AIFF frame larger than the reader's buffer made it read nothing for ever, a
+// channel mask with unknown speaker bits became invalid channel types. Files
+// outside the limits are refused before any reader sees them.
+TEST_F (StripStreamer, HeadersOutsideTheLimitsAreRefusedBeforeReading)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool loads;
+    };
+    const Case cases[] {
+        { "mono 16-bit WAV", wavBytes (1, 48000, 16), true },
+        { "64 channels at 8 kHz", wavBytes (64, 8000, 32), true },
+        { "float WAV", wavBytes (2, 44100, 32, 3), true },
+        { "stereo mask", wavBytes (2, 48000, 24, 1, 0x3), true },
+        { "5.1 mask", wavBytes (6, 48000, 16, 1, 0x3f), true },
+        { "16-bit AIFF", aiffBytes (2, 44100, 16), true },
+        { "0xFA01 channels", wavBytes (0xfa01, 48000, 16), false },
+        { "65 channels", wavBytes (65, 48000, 16), false },
+        { "12 bits", wavBytes (1, 48000, 12), false },
+        { "64-bit float", wavBytes (1, 48000, 64, 3), false },
+        { "rate 0", wavBytes (1, 0, 16), false },
+        { "rate 100 Hz", wavBytes (1, 100, 16), false },
+        { "rate 4 GHz", wavBytes (1, 0xfffffff0u, 16), false },
+        { "mask with an unknown speaker", wavBytes (2, 48000, 16, 1, 0x40001), false },
+        { "AIFF of 4608 channels", aiffBytes (4608, 44100, 16), false },
+        { "AIFF of 12 bits", aiffBytes (1, 44100, 12), false },
+        // The reader takes the chunk's fields past the file's end (as zeros):
+        // 563 channels and no speakers made channel types past the last one.
+        { "AIFF with two markers", aiffBytes (1, 44100, 16, "MARK", aiffList (2, { 0, 1, 0, 0, 0, 0, 1, 'a', 0, 2, 0, 0, 0, 8, 1, 'b' })), true },
+        // The reader makes texts for every entry a count claims: seconds for these.
+        { "AIFF claiming 50,000 markers", aiffBytes (1, 44100, 16, "MARK", aiffList (50000, { 0, 1, 0, 0, 0, 0, 1, 'a' })), false },
+        { "AIFF claiming 50,000 comments", aiffBytes (1, 44100, 16, "COMT", aiffList (50000, {})), false },
+        { "extensible format cut at the file's end", juce::MemoryBlock (wavBytes (563, 48000, 16, 1, 0x3).getData(), 35), false },
+        // Chunks the readers copy into memory, sized by what they claim: a
+        // sample-loop chunk claiming 4 GB had the reader make texts for
+        // millions of loops, a label list past the file's end looped for
+        // ever, an AIFF instrument chunk of 4 GB was allocated whole.
+        { "two sample loops", wavWithChunk ("smpl", bodyOf ({ "0123456789abcdefghijklmn", 0u, 2u, 0u, "0123456789abcdefghijklmn0123456789abcdefghijklmn" })), true },
+        { "sample loops claiming 4 GB", wavWithChunk ("smpl", bodyOf ({ "0123456789abcdefghijklmn", 0u, 0x7f000000u, 0u }), 0xfffffff0), false },
+        { "sample loops claiming 4 GB after RF64 data", wavWithChunk ("smpl", bodyOf ({ "0123456789abcdefghijklmn", 0u, 0x7f000000u, 0u }), 0xfffffff0, true), false },
+        { "RF64 with a label", wavWithChunk ("LIST", bodyOf ({ "adtllabl", 6u, 1u, "ab" }), -1, true), true },
+        { "label list past the file's end", wavWithChunk ("LIST", bodyOf ({ "adtl" }), 0x7ffffff0), false },
+        { "AIFF instrument of 4 GB", aiffBytes (1, 44100, 16, "INST", bodyOf ({ "0123456789abcdefghij" }), 0xfffffff0), false },
+        // The framework's decoder of RIFF INFO texts reads one byte past a
+        // text that is only a byte-order mark.
+        { "INFO title", wavWithChunk ("LIST", bodyOf ({ "INFOINAM", 4u, "Song" })), true },
+        { "INFO title after a byte-order mark", wavWithChunk ("LIST", bodyOf ({ "INFOINAM", 7u, "\xef\xbb\xbfSong" })), true },
+        { "INFO title only a byte-order mark", wavWithChunk ("LIST", bodyOf ({ "INFOINAM", 3u, "\xef\xbb\xbf" })), false },
+        // The chunk's end leaves the second text 3 bytes, which the reader
+        // takes from past that end.
+        { "INFO title cut to a byte-order mark by the chunk's end",
+          wavWithChunk ("LIST", bodyOf ({ "INFOINAM", 1u, "xICMT", 0x1000u, "\xef\xbb\xbf" }), 20), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch().getChildFile (juce::String (c.name).replaceCharacter (' ', '_') + ".wav");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        TVStripStreamer streamer (juce::URL (file), deviceRate, "t");
+        EXPECT_EQ (streamer.isLoaded(), c.loads);
+        if (streamer.isLoaded())
+        {
+            streamer.setSamplePositionInSeconds (0.0001);
+            EXPECT_GE (streamer.getFileFacts().numChannels, 1);
+        }
+    }
+}
+
 //==============================================================================
 // A new play speed reaches the audio side only at the start of a block: the
 // block under way keeps its routine. At speed 2 every output frame is the
@@ -531,4 +776,59 @@ TEST_F (StripStreamer, JumpTargetsAreDistinctFramesUpToTheLimit)
     EXPECT_FALSE (streamer.canJumpTo (0.1 * (TVStripStreamer::maxJumpTargets - 1) + 0.01)) << "one too many";
     EXPECT_EQ (streamer.getPreReadBytes(),
                (size_t) TVStripStreamer::maxJumpTargets * 2 * (size_t) (streamer.getPreReadFrames() + 1) * sizeof (float));
+}
+
+//==============================================================================
+// Reads in blocks of any size give the file's frames: runs copied up to a
+// buffer's end go on in the next buffer, also when a block straddles the
+// exchange, and the interpolated path gives what it gives frame by frame.
+TEST_F (StripStreamer, BlocksOfAnySizeReadTheSameFrames)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("blocks.wav"), 2, 3.0, 48000.0);
+    const auto slow = writeDistinctChannels (scratch().getChildFile ("blocks441.wav"), 2, 3.0, 44100.0);
+    constexpr int frames = 100003; // two exchanges, and a part of a block at the end
+
+    TVStripStreamer byFrame (urlOf (slow), deviceRate, "t");
+    byFrame.setSamplePositionInSeconds (0.25);
+    byFrame.setRunning (true);
+    const auto interpolated = render (byFrame, frames, true, 1);
+
+    for (const int blockSize : { 7, 256, 1031, 48001 })
+    {
+        SCOPED_TRACE (blockSize);
+        TVStripStreamer streamer (urlOf (file), deviceRate, "t");
+        streamer.setSamplePositionInSeconds (0.25);
+        streamer.setRunning (true);
+        const auto out = render (streamer, frames, true, blockSize);
+        EXPECT_EQ (countDifferences (out.left, referenceFrames (file, 0, 12000, frames)), 0);
+        EXPECT_EQ (countDifferences (out.right, referenceFrames (file, 1, 12000, frames)), 0);
+
+        TVStripStreamer resampled (urlOf (slow), deviceRate, "t");
+        resampled.setSamplePositionInSeconds (0.25);
+        resampled.setRunning (true);
+        const auto blocks = render (resampled, frames, true, blockSize);
+        EXPECT_EQ (countDifferences (blocks.left, interpolated.left), 0);
+        EXPECT_EQ (countDifferences (blocks.right, interpolated.right), 0);
+    }
+}
+
+// A running streamer with nothing to read sleeps until it is asked: over a
+// few hundred milliseconds its thread wakes only for the requests made (a
+// thread that looked every 10 ms would wake dozens of times), and a refill
+// asked for afterwards still comes.
+TEST_F (StripStreamer, AnIdleStreamingThreadSleepsUntilAsked)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("idle.wav"), 1, 4.0, 48000.0);
+    TVStripStreamer streamer (urlOf (file), deviceRate, "t");
+    streamer.setSamplePositionInSeconds (0.0);
+    streamer.setRunning (true);
+    ASSERT_TRUE (waitForRefill (streamer));
+
+    const auto before = streamer.getStreamingWakeUps();
+    juce::Thread::sleep (400);
+    EXPECT_LE (streamer.getStreamingWakeUps() - before, 2);
+
+    render (streamer, 96000);
+    EXPECT_TRUE (waitForRefill (streamer));
+    EXPECT_EQ (streamer.getLateRefills(), 0);
 }

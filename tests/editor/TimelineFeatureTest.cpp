@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace editortest;
 
 namespace
@@ -313,6 +315,7 @@ TEST_F (TimelineFeatureTest, OnTheMarkerEditorTheEditorFollowsTheJumpWithTheOpti
 TEST_F (TimelineFeatureTest, TheWaveformIsDrawnOncePerVisibleRangeAfterItsFileIsRead)
 {
     openWithSong();
+    testkit::pumpFor (50); // the rebuild that audio preparation asks for (it drops the waveform) comes first
     testkit::SineSpec tone;
     tone.seconds = 100.0;
     tone.sampleRate = 8000.0;
@@ -342,6 +345,29 @@ TEST_F (TimelineFeatureTest, TheWaveformIsDrawnOncePerVisibleRangeAfterItsFileIs
 
     // A file that cannot be read draws nothing and reports nothing.
     feature().showTrackWaveform (scratch().getChildFile ("missing.wav"));
+    timeline().paintEntireComponent (g, true);
+
+    // MP3 tracks have their waveform too.
+    const auto mp3 = testkit::writeSineFile (scratch().getChildFile ("track.mp3"), testkit::AudioFileKind::mp3, tone);
+    feature().showTrackWaveform (mp3);
+    ASSERT_TRUE (testkit::pumpUntil ([this] { return feature().getThumbnail()->isFullyLoaded(); }, 20000));
+    EXPECT_EQ (feature().getThumbnail()->getNumChannels(), 2);
+    EXPECT_NEAR (feature().getThumbnail()->getTotalLength(), 100.0, 0.1);
+
+    // A file a strip refuses never reaches the framework's reader, which
+    // took this one's channel count of 0xFA01 as 64,001 channels.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto* data = static_cast<char*> (bytes.getData());
+    const char fmtId[] = "fmt ";
+    auto* fmt = std::search (data, data + bytes.getSize(), fmtId, fmtId + 4);
+    ASSERT_LT (fmt + 12, data + bytes.getSize());
+    fmt[10] = (char) 0x01;
+    fmt[11] = (char) 0xfa;
+    const auto crafted = scratch().getChildFile ("crafted.wav");
+    ASSERT_TRUE (crafted.replaceWithData (bytes.getData(), bytes.getSize()));
+    feature().showTrackWaveform (crafted);
+    EXPECT_EQ (feature().getThumbnail()->getNumChannels(), 0);
     timeline().paintEntireComponent (g, true);
 }
 

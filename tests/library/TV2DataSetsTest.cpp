@@ -208,6 +208,7 @@ TEST (LibraryRecords, HostileBlockTextsLeaveTheDefaultsAndFail)
         "44." + payload.replaceSection (3, 1, juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"))),
         " 44." + payload,                     // not a plain number
         "0x2C." + payload,
+        "044." + payload,                     // a leading zero: not what the encoder writes
     };
 
     for (const auto& text : cases)
@@ -229,6 +230,19 @@ TEST (LibraryRecords, HostileBlockTextsLeaveTheDefaultsAndFail)
             }
         }
     }
+
+    // Counts as the encoder writes them: "01.AA" was taken for one byte.
+    juce::MemoryBlock decoded;
+    EXPECT_FALSE (BlockText::decode ("01.AA", decoded, 40));
+    EXPECT_FALSE (BlockText::decode ("00.", decoded, 40));
+
+    // The empty block, as the encoder writes it, changes nothing (its copy
+    // read from a null pointer).
+    ASSERT_EQ (BlockText::encode (nullptr, 0), "0.");
+    DelayBlock unchanged;
+    unchanged.feedback = 0.9f;
+    EXPECT_TRUE (unchanged.applyText ("0."));
+    EXPECT_EQ (unchanged.feedback, 0.9f);
 
     // A 44-byte dynamics text is too long for either effect block.
     DelayBlock delay;

@@ -262,3 +262,17 @@ TEST_F (TV2GlobalOptionsTest, AnUnreadableFileIsKeptAsideAndTheDefaultsApply)
         EXPECT_EQ (again.getSetAsideFile(), juce::File()) << "the new file reads back";
     }
 }
+
+// The framework reads the options file itself, with a parser that looped for
+// ever on a processing instruction before text. A readable file that is not in
+// the framework's own form is written back in that form before it reads it.
+TEST_F (TV2GlobalOptionsTest, AReadableFileInAnotherFormIsReadThroughTheFrameworksOwnForm)
+{
+    ASSERT_TRUE (dataFolder().createDirectory().wasOk());
+    ASSERT_TRUE (optionsFile().replaceWithText ("<PROPERTIES><?x?>a<VALUE name=\"ClickPitch\" val=\"3\"/><!-- c --></PROPERTIES>"));
+
+    TV2GlobalOptions options (dataFolder());
+    EXPECT_EQ (options.getSetAsideFile(), juce::File());
+    EXPECT_EQ (options.GetGlobalOption ("ClickPitch", "2"), "3");
+    EXPECT_FALSE (optionsFile().loadFileAsString().contains ("<?x?>"));
+}

@@ -131,6 +131,11 @@ TEST_F (StandalonePluginHolderTest, StoredStateReachesTheProcessorOnlyWhenItHold
         { "", -1 },
         { "not base-64!", -1 },
         { nullptr, 3 },
+        // Texts claiming more than they hold: the framework's decoder
+        // allocated what they claim (std::bad_alloc at every start).
+        { "-1.AAAA", -1 },
+        { "4294967295.AAAA", -1 },
+        { "03.YmFj", -1 },
     };
 
     for (const auto& c : cases)
@@ -140,10 +145,12 @@ TEST_F (StandalonePluginHolderTest, StoredStateReachesTheProcessorOnlyWhenItHold
 
         juce::PropertySet settings;
         settings.setValue ("filterState", text);
+        settings.setValue ("shouldMuteInput", false);
         StandalonePluginHolder holder (&settings, false, {}, nullptr, {}, false, shelltest::passThrough());
 
         auto& processor = dynamic_cast<shelltest::PassThroughProcessor&> (*holder.processor);
         EXPECT_EQ (processor.stateSizes, c.expectedSize < 0 ? juce::Array<int>() : juce::Array<int> { c.expectedSize });
+        EXPECT_FALSE ((bool) holder.muteInputValue.getValue()) << "the other settings still load";
     }
 }
 

@@ -62,10 +62,16 @@ void Engine::start (double lengthSeconds)
 
 juce::AudioBuffer<float> Engine::render (int numSamples)
 {
+    auto block = renderOnly (numSamples);
+    processor->messageQueue.deliverPending();
+    return block;
+}
+
+juce::AudioBuffer<float> Engine::renderOnly (int numSamples)
+{
     juce::AudioBuffer<float> block (deviceChannels, numSamples);
     juce::MidiBuffer midi;
     processor->processBlock (block, midi);
-    processor->messageQueue.deliverPending();
     return block;
 }
 

@@ -40,6 +40,10 @@ struct Engine
     /** One device block; the queued requests are then carried out at once. */
     juce::AudioBuffer<float> render (int numSamples = blockSize);
 
+    /** One device block while the message thread is busy: the requests the
+        audio thread queues wait. */
+    juce::AudioBuffer<float> renderOnly (int numSamples = blockSize);
+
     /** The editor's messages so far, without those of audio preparation. */
     juce::StringArray editorMessages (int settleMs = 30);
 

@@ -107,6 +107,7 @@ namespace
             case AudioFileKind::aiff: return std::make_unique<juce::AiffAudioFormat>();
             case AudioFileKind::flac: return std::make_unique<juce::FlacAudioFormat>();
             case AudioFileKind::ogg:  return std::make_unique<juce::OggVorbisAudioFormat>();
+            case AudioFileKind::mp3:  return std::make_unique<juce::WavAudioFormat>(); // then encoded
         }
         return {};
     }
@@ -146,7 +147,36 @@ juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const Sine
     auto format = formatFor (kind);
     const auto bits = kind == AudioFileKind::ogg ? 16 : tone.bitsPerSample;
     const auto quality = kind == AudioFileKind::ogg ? 8 : 0;
-    return writeBuffer (file, *format, buffer, tone.sampleRate, bits, quality);
+
+    if (kind != AudioFileKind::mp3)
+        return writeBuffer (file, *format, buffer, tone.sampleRate, bits, quality);
+
+    const auto wav = file.getSiblingFile (file.getFileNameWithoutExtension() + "-source.wav");
+    writeBuffer (wav, *format, buffer, tone.sampleRate, 16, 0);
+    encodeMp3 (wav, file);
+    wav.deleteFile();
+    return file;
+}
+
+juce::File encodeMp3 (const juce::File& wav, const juce::File& mp3, const juce::StringArray& lameOptions)
+{
+    mp3.deleteFile();
+    juce::StringArray command { "lame", "--quiet", "-b", "192" };
+    command.addArray (lameOptions);
+    command.add (wav.getFullPathName());
+    command.add (mp3.getFullPathName());
+
+    juce::ChildProcess lame;
+    if (! lame.start (command, juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "the lame command is missing (tools/setup.sh test installs it)";
+        return mp3;
+    }
+    const auto messages = lame.readAllProcessOutput();
+    EXPECT_TRUE (lame.waitForProcessToFinish (60000));
+    EXPECT_EQ (lame.getExitCode(), 0u) << messages;
+    EXPECT_TRUE (mp3.existsAsFile()) << mp3.getFullPathName();
+    return mp3;
 }
 
 juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,

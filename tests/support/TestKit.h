@@ -60,7 +60,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ReadOnlyFolder)
 };
 
-enum class AudioFileKind { wav, aiff, flac, ogg };
+/** mp3 is encoded by the lame command (tools/setup.sh installs it for the
+    tests) from a WAV file at 192 kbit/s, with its encoder delay and padding
+    in the file's Info frame. */
+enum class AudioFileKind { wav, aiff, flac, ogg, mp3 };
 
 struct SineSpec
 {
@@ -78,6 +81,10 @@ float sineSample (const SineSpec& tone, int channel, juce::int64 index);
 /** Writes a sine (the same on every channel) through the framework's writer
     for the kind. Returns the file, or fails the current test. */
 juce::File writeSineFile (const juce::File& file, AudioFileKind kind, const SineSpec& tone = {});
+
+/** Encodes a WAV file as MP3 with lame (extra arguments before the file
+    names). Returns the MP3 file, or fails the current test. */
+juce::File encodeMp3 (const juce::File& wav, const juce::File& mp3, const juce::StringArray& lameOptions = {});
 
 /** Writes the given buffer as a WAV file. */
 juce::File writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& buffer,

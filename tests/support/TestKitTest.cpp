@@ -1,6 +1,8 @@
 #include "support/AudioThreadWatch.h"
 #include "support/TestKit.h"
 
+#include "dsp/AudioFileFormats.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -28,10 +30,11 @@ TEST_F (TestKitFixtures, GeneratedAudioFilesReadBackAsTheirSine)
         { AudioFileKind::aiff, "tone.aiff", 1.0e-4f },
         { AudioFileKind::flac, "tone.flac", 1.0e-4f },
         { AudioFileKind::ogg, "tone.ogg", 0.05f },
+        { AudioFileKind::mp3, "tone.mp3", 0.05f },
     };
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFileFormats::registerAll (formats);
 
     for (const auto& c : cases)
     {

@@ -212,6 +212,53 @@ TEST_F (PluginUIButtonTypes, ImgButtonIsMomentaryUnlessLatchAndNeedsItsImage)
     EXPECT_EQ (reports, (Reports{ { "Btn", "latch", 1.0 } }));
 }
 
+// AutoRepeat was accepted and did nothing (the image button's own mouse
+// handling never ran the framework's repeat). A held button now repeats its
+// click: after 1000 ms, then every 500 ms getting faster to every 100 ms
+// after 4 s; the release clicks as usual.
+TEST_F (PluginUIButtonTypes, HeldImgButtonWithAutoRepeatRepeatsItsClick)
+{
+    WidgetClock::ScopedTestClock clock;
+    const auto ui = buildWith (
+        R"(<Parameter ID="repeat" Type="ImgButton" PosX="0" PosY="0"><ImgButton ButtonImage="strip.png" Frames="3" AutoRepeat="1"/></Parameter>)"
+        R"(<Parameter ID="plain" Type="ImgButton" PosX="50" PosY="0"><ImgButton ButtonImage="strip.png" Frames="3"/></Parameter>)");
+    auto* repeat = widget<ImgToggleButton> (*ui, "repeat");
+    auto* plain = widget<ImgToggleButton> (*ui, "plain");
+    ASSERT_TRUE (repeat != nullptr && plain != nullptr);
+    EXPECT_TRUE (repeat->isAutoRepeat());
+    EXPECT_FALSE (plain->isAutoRepeat());
+
+    const auto centre = repeat->getLocalBounds().getCentre().toFloat();
+    repeat->mouseDown (uitest::mouseEventAt (*repeat, centre));
+    clock.advance (999);
+    EXPECT_TRUE (reports.empty());
+    clock.advance (1);
+    EXPECT_EQ (reports.size(), 1u);
+    clock.advance (500);
+    EXPECT_EQ (reports.size(), 2u);
+
+    // Held on to 6 s: the steps shrink towards 100 ms.
+    clock.advance (4500);
+    const auto countAt6s = reports.size();
+    EXPECT_GT (countAt6s, 12u);
+    clock.advance (1000);
+    EXPECT_EQ (reports.size(), countAt6s + 10);
+
+    repeat->mouseUp (uitest::mouseEventAt (*repeat, centre));
+    EXPECT_EQ (reports.size(), countAt6s + 11) << "the release clicks once";
+    clock.advance (5000);
+    EXPECT_EQ (reports.size(), countAt6s + 11) << "nothing after the release";
+    for (const auto& r : reports)
+        EXPECT_EQ (r, (Report { "Btn", "repeat", 0.0 }));
+
+    // Without AutoRepeat a held button clicks once, at its release.
+    reports.clear();
+    plain->mouseDown (uitest::mouseEventAt (*plain, centre));
+    clock.advance (3000);
+    plain->mouseUp (uitest::mouseEventAt (*plain, centre));
+    EXPECT_EQ (reports.size(), 1u);
+}
+
 TEST_F (PluginUIButtonTypes, SvgButtonLatchesByPrefixAndBuildsWithoutDrawing)
 {
     const auto ui = buildWith (

@@ -28,6 +28,11 @@ TEST_F (PluginUITest, LookupsFindWidgetsTwoLevelsDeep)
     ui->setLabelText ("no_such_label", "x");
 
     EXPECT_EQ (ui->getSlider ("sld_Inner"), inner->getChildComponentByID ("sld_Inner"));
+
+    // GetValue reaches the widgets Update reaches (it stopped one level down).
+    ui->Update ("sld_Inner", 42.0);
+    EXPECT_EQ (ui->GetValue ("sld_Inner"), 42.0);
+    EXPECT_EQ (menu->GetValue ("sld_Inner"), 42.0);
     EXPECT_EQ (ui->getSlider ("sld_Menu_Zoom"), menu->getChildComponentByID ("sld_Menu_Zoom"));
     EXPECT_EQ (ui->getSlider ("btn_Play"), nullptr) << "not a slider";
     EXPECT_EQ (ui->getLabel ("label_for_sld_Volume")->getAttachedComponent(), ui->getSlider ("sld_Volume"));

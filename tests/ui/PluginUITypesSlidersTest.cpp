@@ -146,6 +146,21 @@ TEST_F (SliderTypesTest, EveryTypeBuildsItsWidgetAndMissingPicturesBuildNothing)
     EXPECT_EQ (ui->getLabel ("label_for_vu_Dyn"), nullptr);
 }
 
+TEST_F (SliderTypesTest, ShadowSizesFromTheDocumentStayBounded)
+{
+    // A radius or offset of 9999999999 overflowed the shadow's arithmetic;
+    // they are limited to 100 pixels.
+    const auto text = fixtureText ("SliderTypes.xml")
+                          .replace ("Shadow=\"0x80000000,4,0,3\"", "Shadow=\"0x80000000,9999999999,-9999999999,9999999999\"");
+    auto ui = build (text);
+    auto* fader = find<ImgVerticalSlider> (*ui, "sld_Fader");
+    ASSERT_NE (fader, nullptr);
+    EXPECT_EQ (fader->knobShadow.radius, 100);
+    EXPECT_EQ (fader->knobShadowBaseY, 100);
+    EXPECT_EQ (fader->knobShadow.offset.x, -100);
+    EXPECT_TRUE (ui->createComponentSnapshot (ui->getLocalBounds()).isValid());
+}
+
 TEST_F (SliderTypesTest, PlainAndVectorSlidersTakeTheirLayoutTextBoxesAndColours)
 {
     const auto ui = build (fixtureText ("SliderTypes.xml"));

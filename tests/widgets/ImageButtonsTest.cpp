@@ -133,21 +133,28 @@ TEST (ImgToggleButton, ReversedMomentaryAndBadFrameCounts)
 TEST (ImgToggleButton, LongPressRightClickAndDragCancel)
 {
     {
+        WidgetClock::ScopedTestClock clock;
         auto b = makeToggle (3);
         int longPresses = 0;
         b->onLongPress = [&] { ++longPresses; };
         press (*b);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (testkit::pumpUntil ([&] { return longPresses == 1; }, 3000));
-        EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 900.0);
+
+        // A timer that fires early (on real time) does not make a long press.
+        testkit::pumpFor (1100);
+        EXPECT_EQ (longPresses, 0);
+        clock.advance (999);
+        EXPECT_EQ (longPresses, 0);
+        clock.advance (1);
+        EXPECT_EQ (longPresses, 1);
         release (*b);
         EXPECT_FALSE (b->getToggleState()); // the release after a long press does nothing
         EXPECT_EQ (shownFrame (*b), 0);
     }
     {
-        auto b = makeToggle (3); // no onLongPress: no timer, the release toggles
+        WidgetClock::ScopedTestClock clock;
+        auto b = makeToggle (3); // no onLongPress: no wait, the release toggles
         press (*b);
-        testkit::pumpFor (1200);
+        clock.advance (1200);
         release (*b);
         EXPECT_TRUE (b->getToggleState());
     }

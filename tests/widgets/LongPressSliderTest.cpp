@@ -167,6 +167,7 @@ TEST (VrnLongPressSlider, DirectionLockLeavesCrossDragsToTheEnclosingView)
 
 TEST (VrnLongPressSlider, LongPressFiresAfterOneSecondUnlessTheDragHasBegun)
 {
+    WidgetClock::ScopedTestClock clock;
     auto held = makeFader (true);
     auto dragged = makeFader (true);
     auto withoutCallback = makeFader (true);
@@ -177,13 +178,18 @@ TEST (VrnLongPressSlider, LongPressFiresAfterOneSecondUnlessTheDragHasBegun)
     pressAndMove (*held, {});
     pressAndMove (*dragged, { { 0, -1 } });
     pressAndMove (*withoutCallback, {});
-    EXPECT_FALSE (withoutCallback->isTimerRunning());
+    EXPECT_FALSE (withoutCallback->isLongPressPending());
 
-    testkit::pumpFor (900);
+    // The framework's timer fires on real time, which may be early: with the
+    // widgets' clock standing still it does nothing.
+    testkit::pumpFor (1200);
+    EXPECT_EQ (heldPresses, 0);
+
+    clock.advance (999);
     EXPECT_EQ (heldPresses, 0) << "not before 1000 ms";
-
-    ASSERT_TRUE (testkit::pumpUntil ([&] { return heldPresses > 0; }, 2000));
-    testkit::pumpFor (1100);
+    clock.advance (1);
+    EXPECT_EQ (heldPresses, 1);
+    clock.advance (5000);
     EXPECT_EQ (heldPresses, 1) << "once per press";
     EXPECT_EQ (draggedPresses, 0);
 

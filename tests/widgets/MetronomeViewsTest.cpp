@@ -55,7 +55,14 @@ struct Counted : public View
 template <typename View>
 bool repaintsOnRefresh (Counted<View>& view)
 {
-    testkit::pumpFor (30); // paints asked for before land first
+    // Paints asked for before land first: on a loaded machine the window's
+    // own first paints can come well after it shows, so wait for 100 ms
+    // without one (at most 2 s).
+    for (int waited = 0, last = -1; waited < 2000 && view.paints != last; waited += 100)
+    {
+        last = view.paints;
+        testkit::pumpFor (100);
+    }
     view.paints = 0;
     view.refresh();
     return testkit::pumpUntil ([&view] { return view.paints > 0; }, 400);

@@ -106,7 +106,8 @@ protected:
         ASSERT_TRUE (tree.getChildFile ("build/bin").createDirectory().wasOk());
         ASSERT_TRUE (tree.getChildFile ("build/bin").setAsCurrentWorkingDirectory());
 
-        resources.getChildFile ("Manual/help.htm")
+        // A page the program does not embed, so that the tree is read.
+        resources.getChildFile ("Manual/devpage.htm")
             .replaceWithText ("<html><body><h1>Help</h1>\n<img src=\"Manual/pic.png\"></body></html>\n", false, false, "\n");
         resources.getChildFile ("Manual/pic.png").replaceWithText ("PNG!", false, false, "\n");
         tree.getChildFile ("secret.txt").replaceWithText ("secret", false, false, "\n");
@@ -123,7 +124,7 @@ protected:
 
 TEST_F (VrnCustomWebBrowserFiles, PagesComeFromTheResourcesOrTheDevelopmentTreeOnly)
 {
-    EXPECT_EQ (VrnCustomWebBrowser::fileToData ("Manual/help.htm").getSize(), 67u);
+    EXPECT_EQ (VrnCustomWebBrowser::fileToData ("Manual/devpage.htm").getSize(), 67u);
     EXPECT_EQ (VrnCustomWebBrowser::fileToData ("Manual/pic.png").toString(), "PNG!");
     EXPECT_EQ (VrnCustomWebBrowser::fileToData ("AppIcon.svg").getSize(), 456u) << "embedded resources come first";
 
@@ -137,7 +138,7 @@ TEST_F (VrnCustomWebBrowserFiles, PagesComeFromTheResourcesOrTheDevelopmentTreeO
 TEST_F (VrnCustomWebBrowserFiles, PageTextHasCrLfLinesAndInlinedImages)
 {
     VrnCustomWebBrowser::PageFolder pages;
-    const auto page = pages.writePage (VrnCustomWebBrowser::pageTextFor ("Manual/help.htm"));
+    const auto page = pages.writePage (VrnCustomWebBrowser::pageTextFor ("Manual/devpage.htm"));
     ASSERT_TRUE (page.existsAsFile());
     EXPECT_EQ (page.loadFileAsString(),
                "<html><body><h1>Help</h1>\r\n<img src=\"data:image/png;base64,UE5HIQ==\"></body></html>\r\n");
@@ -214,8 +215,8 @@ TEST_F (VrnCustomWebBrowserFiles, SmokeShowsAPageInThePlatformWebEngine)
         window.addAndMakeVisible (view);
         testkit::ScopedWindow onScreen (window);
 
-        view.loadFromResources ("Manual/help.htm");
-        view.loadFromResources ("Manual/help.htm");
+        view.loadFromResources ("Manual/devpage.htm");
+        view.loadFromResources ("Manual/devpage.htm");
         folder = juce::File (view.getTempPath());
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
 

@@ -183,17 +183,22 @@ TEST_F (VrnDialogWindowTest, KeysWhileOpenDoNotReachTheShortcutsBehind)
 
 TEST_F (VrnDialogWindowTest, WaitBoxCallbackRunsOnce150msAfterItShows)
 {
+    WidgetClock::ScopedTestClock clock;
     {
         Results results;
-        const auto opened = juce::Time::getMillisecondCounterHiRes();
         dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "Working...", results.callback(), true); // always in-app
         EXPECT_TRUE (isOpen());
         EXPECT_FALSE (dialog->getOkButton().isVisible());
         EXPECT_TRUE (boxes.messages.empty() && boxes.questions.empty());
         EXPECT_TRUE (results.values.empty());
 
-        ASSERT_TRUE (testkit::pumpUntil ([&] { return ! results.values.empty(); }, 2000));
-        EXPECT_GE (results.when - opened, 140.0);
+        // Real timers firing (early or not) do nothing while the widgets'
+        // clock stands; the job starts 150 ms after the box shows.
+        testkit::pumpFor (300);
+        EXPECT_TRUE (results.values.empty());
+        clock.advance (149);
+        EXPECT_TRUE (results.values.empty());
+        clock.advance (1);
         EXPECT_EQ (results.values, std::vector<bool>{ false });
         EXPECT_TRUE (results.onMessageThread);
 
@@ -209,19 +214,20 @@ TEST_F (VrnDialogWindowTest, WaitBoxCallbackRunsOnce150msAfterItShows)
         dialog->Open (VrnDialogWindow::wait, "PLEASE WAIT", "", results.callback(), false);
         pressKey (juce::KeyPress::escapeKey);
         EXPECT_EQ (results.values, std::vector<bool>{ false });
-        testkit::pumpFor (300);
+        clock.advance (300);
         EXPECT_EQ (results.values.size(), 1u);
-        EXPECT_FALSE (isOpen());
+        EXPECT_TRUE (waitUntilClosed());
     }
 }
 
 TEST_F (VrnDialogWindowTest, WaitCallbackOfAReplacedBoxStillRunsOnce)
 {
+    WidgetClock::ScopedTestClock clock;
     Results first, second;
     dialog->Open (VrnDialogWindow::wait, "IMPORTING", "", first.callback(), false);
     dialog->Open (VrnDialogWindow::question, "Q?", "", second.callback(), false);
-    testkit::pumpUntil ([&] { return ! first.values.empty(); }, 3000); // 150 ms, longer on a loaded machine
-    testkit::pumpFor (50);
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return dialog->getKind() == VrnDialogWindow::question; }, 3000));
+    clock.advance (150);
     EXPECT_EQ (first.values, std::vector<bool>{ false }); // the work it stands for is not lost
     EXPECT_TRUE (second.values.empty());
     EXPECT_EQ (dialog->getKind(), VrnDialogWindow::question);

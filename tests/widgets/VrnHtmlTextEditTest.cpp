@@ -197,6 +197,28 @@ TEST (VrnHtmlTextEdit, LinksRecordTheirTargetAndCharacters)
     EXPECT_EQ (view->getTextLength(), 0);
 }
 
+// A lone carriage return before a list item joined the item's line break in
+// the editor ("\r\n" is one character there) while the view counted two, so
+// every later link pointed one character off; in both styles.
+TEST (VrnHtmlTextEdit, LinkRangesMatchTheEditorsTextAfterCarriageReturns)
+{
+    for (const auto touch : { false, true })
+    {
+        SCOPED_TRACE (touch ? "touch" : "desktop");
+        auto view = std::make_unique<VrnHtmlTextEdit>();
+        view->setSize (600, 400);
+        view->setMobileStyle (touch);
+        view->Reset (true);
+        view->appendHtml ("text\r<li><a href=\"a\">first</a>\r<li><b><a href=\"b\">second</a></b>\r\n<br>x\r");
+
+        const auto shown = view->textEditor->getText();
+        ASSERT_EQ (view->getHyperLinks().size(), 2);
+        EXPECT_EQ (shown.substring (view->getHyperLinks()[0].range.getStart(), view->getHyperLinks()[0].range.getEnd()), "first");
+        EXPECT_EQ (shown.substring (view->getHyperLinks()[1].range.getStart(), view->getHyperLinks()[1].range.getEnd()), "second");
+        EXPECT_EQ (view->getTextLength(), shown.length());
+    }
+}
+
 //==============================================================================
 TEST (VrnHtmlTextEdit, ClickingLinksGoesToTheCallbackOrTheLauncher)
 {

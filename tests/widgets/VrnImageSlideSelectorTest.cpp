@@ -88,6 +88,7 @@ TEST (VrnImageSlideSelector, ShowsOneFrameOfTheStrip)
 
 TEST (VrnImageSlideSelector, DraggingReportsFramesPassedThenSnapsAfterTheStripRests)
 {
+    WidgetClock::ScopedTestClock clock;
     Selector s;
     auto& sel = s.selector;
     sel.mouseDown (tapAt (sel, 50.0f, 1));
@@ -100,13 +101,16 @@ TEST (VrnImageSlideSelector, DraggingReportsFramesPassedThenSnapsAfterTheStripRe
 
     EXPECT_EQ (s.reports, (std::vector<int> { 1, 2 }));
     sel.mouseUp (tapAt (sel, 50.0f, 1, true));
-    const auto released = juce::Time::getMillisecondCounterHiRes();
 
-    // The strip rests 300 ms, then slides 500 ms to the nearest frame.
-    testkit::pumpFor (200);
+    // The strip rests 300 ms on the widgets' clock (real timers firing early
+    // change nothing), then slides to the nearest frame.
+    testkit::pumpFor (400);
+    clock.advance (299);
     EXPECT_EQ (sel.getViewPositionX(), 160);
+    EXPECT_FALSE (sel.isSnapping());
+    clock.advance (1);
+    EXPECT_TRUE (sel.isSnapping());
     ASSERT_TRUE (s.settledAt (200));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - released, 300.0 + 500.0 - 60.0);
     EXPECT_EQ (sel.getCurrentIndex(), 2);
     EXPECT_EQ (s.reports, (std::vector<int> { 1, 2 }));
 }

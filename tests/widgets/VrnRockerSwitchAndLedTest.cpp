@@ -85,6 +85,28 @@ TEST (VrnRockerSwitch, CodeChangesJumpRightClicksDoNothing)
     EXPECT_TRUE (s->getToggleState());
 }
 
+// The switch's own release ends the framework's pressed state: it stayed
+// "down", and a change from code (a MIDI or keyboard toggle) right after a
+// click left the cap showing on while the switch was off.
+TEST (VrnRockerSwitch, ACodeChangeRightAfterAClickMovesTheCap)
+{
+    auto s = makeSwitch (1);
+    click (*s);
+    ASSERT_TRUE (s->getToggleState());
+    EXPECT_NE (s->getState(), juce::Button::buttonDown);
+
+    // During the click's slide, and after it.
+    s->setToggleState (false, juce::sendNotification);
+    EXPECT_FALSE (s->isSliding());
+    EXPECT_EQ (s->getCapPosition(), 0.0f);
+
+    click (*s);
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return ! s->isSliding(); }, 2000));
+    EXPECT_EQ (s->getCapPosition(), 1.0f);
+    s->setToggleState (false, juce::sendNotification);
+    EXPECT_EQ (s->getCapPosition(), 0.0f);
+}
+
 TEST (VrnRockerSwitch, FullSizeBodyAndShape)
 {
     auto full = makeSwitch (1, 120, true);

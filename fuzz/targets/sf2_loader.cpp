@@ -1,54 +1,32 @@
-// Fuzz target of the SoundFont 2 loader: any bytes go through the loader;
-// a font that loads must keep every sample position inside its data, and
-// playing notes of its presets with controllers and the pitch wheel must
-// give finite samples without reading outside the data.
-//
-// The same function runs in the tests over every file of
-// fuzz/corpus/sf2_loader/. Under libFuzzer (TOVRANA_LIBFUZZER defined) it is
-// the fuzzer's entry; the engine needs nothing but its own three files:
-//
-//   clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -DTOVRANA_LIBFUZZER=1 \
-//       -ISource fuzz/sf2_loader.cpp Source/dsp/SoundFont{Loader,Voices,Channels}.cpp -o sf2_loader_fuzz
-//   ./sf2_loader_fuzz -max_len=65536 -max_total_time=300 fuzz/corpus/sf2_loader
+// The SoundFont 2 loader: any bytes go through the loader; a font that loads
+// must keep every sample position inside its data, and playing notes of its
+// presets with controllers and the pitch wheel must give finite samples
+// without reading outside the data.
+#include "FuzzTarget.h"
 
 #include "dsp/SoundFontEngine.h"
 
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-namespace
-{
-void check (bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::fprintf (stderr, "sf2_loader: %s\n", what);
-        std::abort();
-    }
-}
-} // namespace
-
-int tovranaFuzzSf2Loader (const std::uint8_t* data, std::size_t size)
+TOVRANA_FUZZ_TARGET (sf2_loader)
 {
     std::string error;
     tsf* f = tsf_load_memory (data, size, &error);
     if (f == nullptr)
     {
-        check (! error.empty(), "a refused file has a reason");
+        TOVRANA_FUZZ_CHECK (! error.empty()); // a refused file has a reason
         return 0;
     }
 
     const auto& font = *f->shareCount;
     for (const auto& r : font.regions)
     {
-        check (r.offset <= r.end && r.end <= font.sampleCount, "region inside the sample data");
-        check (r.loopStart <= r.loopEnd && (r.loopStart == r.loopEnd || (r.offset <= r.loopStart && r.loopEnd < r.end)),
-               "loop inside the region");
-        check (r.loKey >= 0 && r.hiKey <= 127 && r.loVel >= 0 && r.hiVel <= 127, "ranges within MIDI");
+        TOVRANA_FUZZ_CHECK (r.offset <= r.end && r.end <= font.sampleCount); // region inside the sample data
+        TOVRANA_FUZZ_CHECK (r.loopStart <= r.loopEnd
+                            && (r.loopStart == r.loopEnd || (r.offset <= r.loopStart && r.loopEnd < r.end))); // loop inside the region
+        TOVRANA_FUZZ_CHECK (r.loKey >= 0 && r.hiKey <= 127 && r.loVel >= 0 && r.hiVel <= 127); // ranges within MIDI
     }
 
     tsf_set_output (f, TSF_STEREO_BLOCKS, 44100, -6.0f);
@@ -88,7 +66,7 @@ int tovranaFuzzSf2Loader (const std::uint8_t* data, std::size_t size)
                 s = 0.0f;
             tsf_voice_render (f, &v, out.data(), block);
             for (auto s : out)
-                check (std::isfinite (s), "finite output");
+                TOVRANA_FUZZ_CHECK (std::isfinite (s)); // finite output
         }
         if (b == 4)
             tsf_note_off_all (f);
@@ -97,10 +75,3 @@ int tovranaFuzzSf2Loader (const std::uint8_t* data, std::size_t size)
     tsf_close (f);
     return 0;
 }
-
-#if defined(TOVRANA_LIBFUZZER)
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
-{
-    return tovranaFuzzSf2Loader (data, size);
-}
-#endif
