@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EffectControls.h"
 #include "library/TV2DataSets.h"
 #include "library/TV2FileManager.h"
 
@@ -173,6 +174,39 @@ public:
     /** The position of the delay's time knob that shows the current song's
         stored time (with sync, the note value that sounds, or 0). */
     virtual float getDelayTimeKnobPosition() const = 0;
+
+    /** A control of the effect page moved to value: stored in the current
+        song's delay or reverb block and applied to the effect (the delay's
+        time knob in sync mode picks a note value at the song's tempo).
+        False, changing nothing, without a current song. */
+    virtual bool setDelayControl (EffectControls::Delay control, float value) = 0;
+    virtual bool setReverbControl (EffectControls::Reverb control, float value) = 0;
+
+    /** Stores and applies a delay time (a fraction of 5000 ms) as it is. */
+    virtual bool setDelayTime (float fraction) = 0;
+
+    //==============================================================================
+    // Presets of the five kinds (SubPresetKeys: 0 subgroups, 1 dynamics,
+    // 2 equaliser, 3 delay, 4 reverb)
+
+    /** Applies a stored preset, or the kind's defaults for "Reset". */
+    virtual void RecallSubpreset (int kind, const juce::String& name) = 0;
+
+    enum class PresetSaveResult
+    {
+        saved,
+        emptyName,    // nothing happens
+        reservedName, // "Reset": the user is asked for another name
+        noSource,     // nothing to capture; nothing is written
+        writeFailed
+    };
+
+    /** Captures a kind's current settings and stores them under name. */
+    virtual PresetSaveResult SaveSubpreset (int kind, const juce::String& name) = 0;
+
+    /** Removes a stored preset; never "Reset" or an empty name. True when
+        one was removed. */
+    virtual bool DeleteSubpreset (int kind, const juce::String& name) = 0;
 
     //=======================================================================
     // Loading and services
