@@ -18,31 +18,20 @@ void SongPage::doSongAction (int songID, const juce::String& command)
         engine().Transport (false);
         show ("btn_MMC_Play", 0.0);
         engine().selectSongByID (songID);
+        pages().setList->showSelectedSong();
         pages().mixer->CreateMixer();
         pages().setList->FillSongListComboBoxes();
+    }
+    else if (command == "STARTDRAG")
+    {
+        if (! pages().setList->songSwapMode)
+            pages().setList->SongModifyOrderStartStop (nullptr, true);
     }
 }
 
 bool SongPage::selectPrevOrNextSong (int direction)
 {
-    auto* setList = engine().getCurrentSetList();
-    auto* current = engine().getCurrentSong();
-    if (setList == nullptr || current == nullptr || direction == 0)
-        return false;
-
-    const TV2DataSets::SongStructure* nearest = nullptr;
-    for (const auto& song : setList->songs)
-    {
-        const auto distance = (song.Position - current->Position) * (direction > 0 ? 1 : -1);
-        if (distance > 0 && (nearest == nullptr || distance < (nearest->Position - current->Position) * (direction > 0 ? 1 : -1)))
-            nearest = &song;
-    }
-
-    if (nearest == nullptr)
-        return false;
-
-    doSongAction (nearest->ID, "SELECT");
-    return true;
+    return pages().setList->selectPrevOrNextSong (direction);
 }
 
 void SongPage::doTrackAction (int trackID, const juce::String& command)

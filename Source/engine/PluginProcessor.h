@@ -131,7 +131,7 @@ public:
 
     /** Appends a set list named name with the next free ID and a new UUID and
         makes it current. The current song stays as it was; nothing is saved. */
-    void addNewSetList (const juce::String& name);
+    void addNewSetList (const juce::String& name) override;
 
     /** Makes the song with this ID in the current set list current (the last
         one when IDs repeat) and applies its FX-return and click routing and
@@ -277,16 +277,16 @@ public:
         value (the time knob in sync mode selects a note value at the song's
         tempo, and the stored time is that note's). False, changing nothing,
         without a current song. */
-    bool setDelayControl (EffectControls::Delay control, float value);
+    bool setDelayControl (EffectControls::Delay control, float value) override;
 
     /** As setDelayControl for a reverb control: FX2Data (or FX1toFX2 for the
         delay's share of the reverb input); switching the reverb off also
         empties it. */
-    bool setReverbControl (EffectControls::Reverb control, float value);
+    bool setReverbControl (EffectControls::Reverb control, float value) override;
 
     /** Stores and applies a delay time (a fraction of 5000 ms) as it is, in
         sync mode too: the tap tempo's result. */
-    bool setDelayTime (float fraction);
+    bool setDelayTime (float fraction) override;
 
     /** Applies the current song's delay settings to the delay, its switch as
         the switch does (off empties it); or the reverb settings, whose switch
@@ -307,7 +307,7 @@ public:
     /** Applies preset name of a kind to the current song and the engine; the
         name "Reset" restores the kind's defaults. Kinds 1 and 2 act on the
         selected track's strip and need one; the others need a current song. */
-    void RecallSubpreset (int kind, const juce::String& name);
+    void RecallSubpreset (int kind, const juce::String& name) override;
 
     /** The strip's track dynamics back to the defaults (keeping its dynamics
         switch), in the track and the strip; "UpdateTrackEditPanel" follows. */
@@ -322,21 +322,12 @@ public:
         strip for kinds 1 and 2). */
     std::optional<VrnSubPresets::ParameterMap> CaptureSubpreset (int kind);
 
-    enum class PresetSaveResult
-    {
-        saved,
-        emptyName,    // nothing happens
-        reservedName, // "Reset": the user is asked for another name
-        noSource,     // nothing to capture; nothing is written
-        writeFailed
-    };
-
     /** Captures a kind's current settings and stores them under name. */
-    PresetSaveResult SaveSubpreset (int kind, const juce::String& name);
+    PresetSaveResult SaveSubpreset (int kind, const juce::String& name) override;
 
     /** Removes a stored preset; never "Reset" or an empty name. True when
         one was removed. */
-    bool DeleteSubpreset (int kind, const juce::String& name);
+    bool DeleteSubpreset (int kind, const juce::String& name) override;
 
     /** The track selected on the mixer page (the first of the current song's
         tracks with selectedTrackId), when it has a strip; else nullptr. */
@@ -380,6 +371,13 @@ public:
     double refreshSongLength() override;
     std::vector<TV2FileManager::Notice> takePendingNotices() override;
     void setNoticeCallback (std::function<void()> callback) override;
+
+    // Set lists (PluginProcessorSetLists.cpp)
+    TV2FileManager::SetListArray& getSetLists() noexcept override { return setLists; }
+    int getCurrentSetListID() const noexcept override { return currentSetListID; }
+    void selectSetListByID (int setListID) override;
+    void resetToNoSong() override;
+    void requestSetListSave (SetListSave what, const juce::String& setListUUID = {}) override;
 
     /** The options that the audio thread consults, kept by the options store. */
     TV2OptionMirrors& getOptionMirrors() noexcept { return globalOptions->getMirrors(); }

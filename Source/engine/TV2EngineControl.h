@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EffectControls.h"
 #include "library/TV2DataSets.h"
 #include "library/TV2FileManager.h"
 
@@ -179,6 +180,39 @@ public:
         stored time (with sync, the note value that sounds, or 0). */
     virtual float getDelayTimeKnobPosition() const = 0;
 
+    /** A control of the effect page moved to value: stored in the current
+        song's delay or reverb block and applied to the effect (the delay's
+        time knob in sync mode picks a note value at the song's tempo).
+        False, changing nothing, without a current song. */
+    virtual bool setDelayControl (EffectControls::Delay control, float value) = 0;
+    virtual bool setReverbControl (EffectControls::Reverb control, float value) = 0;
+
+    /** Stores and applies a delay time (a fraction of 5000 ms) as it is. */
+    virtual bool setDelayTime (float fraction) = 0;
+
+    //==============================================================================
+    // Presets of the five kinds (SubPresetKeys: 0 subgroups, 1 dynamics,
+    // 2 equaliser, 3 delay, 4 reverb)
+
+    /** Applies a stored preset, or the kind's defaults for "Reset". */
+    virtual void RecallSubpreset (int kind, const juce::String& name) = 0;
+
+    enum class PresetSaveResult
+    {
+        saved,
+        emptyName,    // nothing happens
+        reservedName, // "Reset": the user is asked for another name
+        noSource,     // nothing to capture; nothing is written
+        writeFailed
+    };
+
+    /** Captures a kind's current settings and stores them under name. */
+    virtual PresetSaveResult SaveSubpreset (int kind, const juce::String& name) = 0;
+
+    /** Removes a stored preset; never "Reset" or an empty name. True when
+        one was removed. */
+    virtual bool DeleteSubpreset (int kind, const juce::String& name) = 0;
+
     //=======================================================================
     // Loading and services
 
@@ -273,4 +307,41 @@ public:
     /** Called when a notice comes up while the program runs (an empty
         function stops the calls). */
     virtual void setNoticeCallback (std::function<void()> callback) = 0;
+
+    //==============================================================================
+    // Set lists (the set-list page and the set-list commands)
+
+    /** Every set list of the library, in library order. */
+    virtual TV2FileManager::SetListArray& getSetLists() noexcept = 0;
+
+    virtual int getCurrentSetListID() const noexcept = 0;
+
+    /** Makes the set list with this ID current; the current song stays as it
+        was until a song is selected. */
+    virtual void selectSetListByID (int setListID) = 0;
+
+    /** Appends a set list named name (next free ID, a new UUID, no songs) and
+        makes it current; the current song stays as it was. */
+    virtual void addNewSetList (const juce::String& name) = 0;
+
+    /** Leaves the engine with no song: none selected, a song length of 0, the
+        position at 0, the MIDI file unloaded, the metronome at rest and the
+        delay and reverb emptied. Call with the audio thread kept out
+        (beginStripRebuild) and the strips deleted. */
+    virtual void resetToNoSong() = 0;
+
+    /** The sections of the library file that the set-list commands change. */
+    enum class SetListSave
+    {
+        added,         // the current set list, new and still without songs
+        addedWithSongs,// the current set list, new, with all its songs
+        removed,       // the set list with the given UUID is gone
+        songsReplaced, // the current set list (given UUID) with the songs it has now
+        names,         // the current set list's name and notes
+        songPositions  // the positions of the current set list's songs
+    };
+
+    /** Asks the file manager to save what changed (the selection too, except
+        for names and positions). */
+    virtual void requestSetListSave (SetListSave what, const juce::String& setListUUID = {}) = 0;
 };
