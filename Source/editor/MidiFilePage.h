@@ -2,7 +2,13 @@
 
 #include "editor/EditorFeature.h"
 #include "editor/FrameRefresh.h"
+#include "library/TV2DataSets.h"
 
+#include <functional>
+#include <memory>
+
+class HighlightTextComponent;
+class MidifileViewerComponent;
 class VrnCustomComboBox;
 
 /** The MIDI-file page and the karaoke page: the song's MIDI file, its piano
@@ -12,7 +18,7 @@ class VrnCustomComboBox;
 class MidiFilePage : public EditorFeature
 {
 public:
-    using EditorFeature::EditorFeature;
+    explicit MidiFilePage (PluginProjectAudioProcessorEditor& owner);
     ~MidiFilePage() override;
 
     void attach (EditorWidgets& widgets) override;
@@ -39,6 +45,77 @@ public:
     VrnCustomComboBox* songList = nullptr;     // cmb_MidifileEdit_SongName
     VrnCustomComboBox* mutedChannels = nullptr; // cmb_MidifileEdit_MuteChannel
 
+    //==============================================================================
+    // The song's MIDI file
+
+    /** Makes the player, the piano roll, the lyrics, the page's widgets and
+        the karaoke view agree with the current song's MIDI file: all emptied,
+        then filled again when the song has a file that loads (a file that
+        does not load is dropped from the song, which is not marked modified
+        for it). */
+    void LoadUnloadMidifile();
+
+    /** Asks for a MIDI, karaoke or subtitle file for the current song. */
+    void AddMidiFileToSong();
+
+    /** The chooser's answer (File() when cancelled): a ".mid" or ".kar" file
+        becomes the song's MIDI file where it lies, a subtitle file becomes a
+        karaoke MIDI file in the song's media folder; the song is marked
+        modified, its MIDI file reloaded and playback goes back to 0. */
+    void midifileChosen (const juce::File& file);
+
+    /** Writes the karaoke MIDI file of a subtitle file for the song into its
+        media folder and makes it the song's MIDI file; a file that cannot be
+        read or written leaves the song's MIDI file as it was and says why.
+        True when written. */
+    bool CreateKaraokeMidiFromSRT (const juce::File& subtitles, TV2DataSets::SetListStructure& setList,
+                                   TV2DataSets::SongStructure& song);
+
+    /** Asks "REMOVE MIDIFILE?"; on OK the song that was current when asked,
+        if it still is, loses its MIDI file (the file stays on disk). */
+    void askToRemoveMidifile();
+    void removeMidifileConfirmed (bool ok, const juce::String& songUUID);
+
+    /** How the MIDI file is chosen (the platform's chooser by default; tests
+        answer here). The callback gets File() when cancelled. */
+    std::function<void (const juce::File& startFolder, std::function<void (const juce::File&)> done)> chooseMidiFile;
+
+    /** A click on the piano roll at this fraction of the file moves playback there. */
+    void pianoRollClicked (float fraction);
+
+    MidifileViewerComponent* getPianoRoll() const noexcept { return pianoRoll.get(); }
+
+    //==============================================================================
+    // The karaoke view
+
+    /** A new, empty karaoke view on the karaoke page (or, asked for external
+        with a second display, there); nothing without a song. The video
+        holding the external window refuses the external choice with a
+        message and the switch goes back to "INT". */
+    void SetupKaraokeScreen (bool external);
+
+    /** The open button: with lyrics, a new view showing at once the last
+        line that has begun, and the karaoke page. */
+    void openKaraoke();
+
+    /** The lyric line index to show at once at position t (seconds): the last
+        line whose start is at or before t; -1 when none has begun. */
+    static int lineAt (const juce::Array<KaraokeLyric>& lines, double t);
+
+    HighlightTextComponent* getKaraokeView() const noexcept { return karaokeView.get(); }
+
 private:
+    void showFileState (bool loaded);
+    bool karaokeShowing() const;
+    void transposeChosen (int itemId);
+    void mutesChosen();
+    juce::File karaokeFileFor (TV2DataSets::SetListStructure& setList, TV2DataSets::SongStructure& song) const;
+
+    std::unique_ptr<MidifileViewerComponent> pianoRoll;
+    std::unique_ptr<HighlightTextComponent> karaokeView;
+
+    // Chooser and dialog callbacks that arrive after the page is gone do nothing.
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
     JUCE_DECLARE_NON_COPYABLE (MidiFilePage)
 };

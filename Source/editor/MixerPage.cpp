@@ -240,6 +240,8 @@ void MixerPage::CreateMixer()
         && navigation().getCurrentPageID() == "panel_track")
         navigation().showPage ("panel_mixer");
 
+    pages().midiFile->LoadUnloadMidifile();
+
     auto* song = e.getCurrentSong();
     if (song == nullptr)
     {

@@ -248,7 +248,11 @@ public:
         channel but 10), the muted channels, and last the transport's state.
         Without a current song or file the player is left empty. Returns
         whether a file is loaded; the lyrics are the page's to take. */
-    bool loadSongMidiFile();
+    bool loadSongMidiFile() override;
+
+    const VrnMidiFilePlayer& getMidiFilePlayer() const noexcept override { return *midiFilePlayer; }
+    void setMidiFileTranspose (int semitones) override;
+    void setMidiFileChannelMute (int channel, bool mute) override;
 
     /** With a MIDI file loaded: the player takes the song's tempo, and the
         song's MIDI-file length, its maxLength and the engine's song length

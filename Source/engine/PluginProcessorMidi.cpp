@@ -334,7 +334,10 @@ bool PluginProjectAudioProcessor::loadSongMidiFile()
     song->midifileLengthSamples = 0;
 
     if (song->midifileURL.isEmpty() || ! midiFilePlayer->LoadMidiFileFromURL (song->midifileURL))
+    {
+        refreshSongLength(); // a file removed or gone no longer makes the song longer
         return false;
+    }
 
     if (song->midifileGetTempoFromFile)
     {
@@ -363,4 +366,21 @@ bool PluginProjectAudioProcessor::loadSongMidiFile()
         midiFilePlayer->Stop();
 
     return true;
+}
+
+void PluginProjectAudioProcessor::setMidiFileTranspose (int semitones)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (int channel = 1; channel <= 16; ++channel)
+        if (channel != 10)
+            midiFilePlayer->setTransposeForChannel (channel, semitones);
+}
+
+void PluginProjectAudioProcessor::setMidiFileChannelMute (int channel, bool mute)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (channel >= 1 && channel <= 16)
+        midiFilePlayer->setMuteForChannel (channel, mute);
 }

@@ -16,6 +16,7 @@ class TVChannelStripCore;
 class TVSubGroupCore;
 class VrnSimpleMetronome;
 class VrnSubPresets;
+class VrnMidiFilePlayer;
 
 /** What the editor and its pages may ask of the engine: one typed interface,
     called on the message thread only. The processor implements it; tests of
@@ -163,6 +164,24 @@ public:
         port, 9 the synthesiser): the notes sounding on the old output stop
         first, then the option is stored. */
     virtual void setMidiFileOutput (int optionValue) = 0;
+
+    /** Loads the current song's MIDI file into the MIDI-file player as the
+        song says (its tempo or the file's, the transposition of every channel
+        but 10, the muted channels, the reset message, the play position and
+        the transport's state) and sets the song's MIDI-file length and song
+        length. Without a song, or when the file does not load, the player is
+        left empty, the song's MIDI-file length 0 and false is returned. */
+    virtual bool loadSongMidiFile() = 0;
+
+    /** The MIDI-file player, to read: its file, position, tempo and lyrics. */
+    virtual const VrnMidiFilePlayer& getMidiFilePlayer() const noexcept = 0;
+
+    /** The MIDI file plays transposed by semitones on every channel but 10
+        (the drums); each channel's sounding notes stop first. */
+    virtual void setMidiFileTranspose (int semitones) = 0;
+
+    /** Mutes, or plays, MIDI channel 1..16 of the MIDI file. */
+    virtual void setMidiFileChannelMute (int channel, bool mute) = 0;
 
     /** The stored presets of the five kinds, for the preset lists. */
     virtual const VrnSubPresets& getSubPresets() const = 0;

@@ -125,6 +125,9 @@ public:
     juce::Array<LyricStruct> ExtractLyricsFromMidifile (bool byLines) const;
 
     bool isLoaded() const noexcept { return file != nullptr; }
+
+    /** The file loaded, or nullptr. Message thread (a load replaces it). */
+    const VrnMidiFileData* getFileData() const noexcept { return file.get(); }
     bool isPlaying() const noexcept { return playing.load (std::memory_order_relaxed); }
     juce::int64 getCurrentTick() const noexcept { return currentTick.load (std::memory_order_relaxed); }
     juce::int64 getLengthInTicks() const noexcept { return file != nullptr ? file->getLengthInTicks() : 1; }

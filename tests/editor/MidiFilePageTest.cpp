@@ -1,0 +1,308 @@
+// The MIDI-file page: a MIDI file attached to and removed from a song with
+// the song's fields, a subtitle file turned into the song's karaoke file,
+// loading with the song's tempo, transposition and mutes, the page's lists,
+// the piano roll following the player, and the karaoke page.
+#include "editor/MixerTestSupport.h"
+
+#include "editor/MidiFilePage.h"
+#include "engine/VrnMidiFilePlayer.h"
+#include "library/LocalMediaFile.h"
+#include "support/MidiFixtures.h"
+#include "widgets/HighlightTextComponent.h"
+#include "widgets/MidifileViewerComponent.h"
+
+using namespace editortest;
+using testkit::at;
+
+namespace
+{
+/** A 96 BPM file: notes on channels 1, 2 and 10 over 16 beats, and three
+    lyric lines ("One two", "Three", "Four") at beats 0, 4 and 8. */
+juce::MemoryBlock songFileBytes()
+{
+    auto lyric = [] (const char* text, double tick) { return at (juce::MidiMessage::textMetaEvent (5, text), tick); };
+    return testkit::midiFileBytes (
+        { testkit::midiTrack ({ at (juce::MidiMessage::tempoMetaEvent (625000), 0), lyric ("One ", 0),
+                                lyric ("two\r", 960), lyric ("Three\r", 1920), lyric ("Four\r", 3840) }),
+          testkit::midiTrack ({ at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0),
+                                at (juce::MidiMessage::noteOff (1, 60), 480),
+                                at (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100), 960),
+                                at (juce::MidiMessage::noteOff (2, 64), 1440),
+                                at (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100), 1920),
+                                at (juce::MidiMessage::noteOff (10, 36), 7680) }) });
+}
+
+class MidiFilePageTest : public MixerTest
+{
+protected:
+    void SetUp() override
+    {
+        MixerTest::SetUp();
+        openWithSong ("AC/DC: Live, \"best\"");
+        showSong();
+        page().chooseMidiFile = [this] (const juce::File& start, std::function<void (const juce::File&)> done)
+        {
+            chooserStarts.add (start.getFullPathName());
+            done (nextChoice);
+        };
+    }
+
+    MidiFilePage& page() const { return *pages().midiFile; }
+    const VrnMidiFilePlayer& player() const { return processor->getMidiFilePlayer(); }
+    MidifileViewerComponent& roll() const { return *page().getPianoRoll(); }
+
+    juce::String label (const juce::String& id) const
+    {
+        auto* l = dynamic_cast<juce::Label*> (ui().getChildComponentByID (id));
+        return l != nullptr ? l->getText() : juce::String ("(none)");
+    }
+
+    float alpha (const juce::String& id) const { return ui().getChildComponentByID (id)->getAlpha(); }
+
+    juce::File midiFile (const juce::String& name = "Song.mid")
+    {
+        return testkit::writeMidiFile (scratch().getChildFile ("Files").getChildFile (name), songFileBytes());
+    }
+
+    void choose (const juce::File& file)
+    {
+        nextChoice = file;
+        operate ("btn_MidifileEdit_Add", 1.0);
+    }
+
+    juce::File nextChoice;
+    juce::StringArray chooserStarts;
+};
+} // namespace
+
+TEST_F (MidiFilePageTest, AMidiFileIsAttachedAndRemovedWithTheSongsFields)
+{
+    // Cancelled: nothing changes.
+    choose ({});
+    ASSERT_EQ (chooserStarts.size(), 1);
+    EXPECT_TRUE (song->midifileURL.isEmpty());
+    EXPECT_FALSE (song->modified);
+    EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "No Midifile.");
+
+    const auto file = midiFile();
+    choose (file);
+    EXPECT_EQ (localMediaFile (song->midifileURL), file);
+    EXPECT_TRUE (song->modified);
+    EXPECT_TRUE (player().isLoaded());
+    EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "96 BPM - Song.mid");
+    EXPECT_EQ (alpha ("btn_Main_EditMidifile"), 1.0f);
+    EXPECT_EQ (alpha ("btn_MidifileEdit_OpenKaraoke"), 1.0f);
+    EXPECT_TRUE (roll().image.isValid());
+    EXPECT_EQ (processor->GetGlobalOption ("lastMidifileDirectory", {}), file.getParentDirectory().getFullPathName());
+    EXPECT_EQ (editor->lastMidifileDirectory, file.getParentDirectory().getFullPathName());
+    // 16 beats at the song's 120: 8 seconds, and the song is as long.
+    EXPECT_DOUBLE_EQ (song->midifileLengthSeconds, 8.0);
+    EXPECT_DOUBLE_EQ (song->maxLength, 8.0);
+    EXPECT_EQ (processor->getPlayPositionSeconds(), 0.0);
+
+    // The next chooser starts in that folder.
+    choose ({});
+    EXPECT_EQ (chooserStarts[2], file.getParentDirectory().getFullPathName());
+
+    // Removing asks first; Cancel keeps the file.
+    song->modified = false;
+    operate ("btn_MidifileEdit_Remove", 1.0);
+    ASSERT_EQ (boxes.questions, juce::StringArray ("REMOVE MIDIFILE?"));
+    boxes.answer (false);
+    EXPECT_FALSE (song->midifileURL.isEmpty());
+    EXPECT_TRUE (player().isLoaded());
+
+    operate ("btn_MidifileEdit_Remove", 1.0);
+    boxes.answer (true);
+    EXPECT_TRUE (song->midifileURL.isEmpty());
+    EXPECT_TRUE (song->modified);
+    EXPECT_FALSE (player().isLoaded());
+    EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "No Midifile.");
+    EXPECT_NEAR (alpha ("btn_Main_EditMidifile"), 0.2f, 1e-6);
+    EXPECT_FALSE (roll().image.isValid());
+    EXPECT_TRUE (page().karaokeLines.isEmpty());
+    EXPECT_EQ (song->maxLength, 0.0);
+    EXPECT_TRUE (file.existsAsFile()); // the file itself stays
+
+    // A file that does not load is dropped again; the song is marked modified.
+    song->modified = false;
+    choose (testkit::writeMidiFile (scratch().getChildFile ("Files/Broken.mid"), juce::MemoryBlock ("MThd", 4)));
+    EXPECT_TRUE (song->midifileURL.isEmpty());
+    EXPECT_TRUE (song->modified);
+    EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "No Midifile.");
+
+    // An answer that comes after another song was chosen leaves that song alone.
+    choose (file);
+    operate ("btn_MidifileEdit_Remove", 1.0);
+    auto& other = processor->setLists.getLast().songs.add ({});
+    other.ID = 2;
+    other.UUID = juce::Uuid().toString();
+    other.midifileURL = juce::URL (file);
+    processor->selectSongByID (2);
+    boxes.answer (true);
+    EXPECT_FALSE (other.midifileURL.isEmpty());
+
+    // Without a song the page's buttons do nothing.
+    processor->selectSongByID (0);
+    const auto asked = chooserStarts.size();
+    choose (file);
+    EXPECT_EQ (chooserStarts.size(), asked);
+}
+
+TEST_F (MidiFilePageTest, ASubtitleFileBecomesAKaraokeFileInTheSongsMediaFolder)
+{
+    const auto srt = scratch().getChildFile ("Files/Lyrics.srt");
+    srt.getParentDirectory().createDirectory();
+    srt.replaceWithText ("1\n00:00:01,000 --> 00:00:03,500\nHello,\nworld\n\n2\n00:00:04,500 --> 00:00:06,000\nAgain\n");
+
+    choose (srt);
+    const auto karaoke = localMediaFile (song->midifileURL);
+    ASSERT_TRUE (karaoke.existsAsFile());
+    EXPECT_EQ (karaoke.getFileName(), "ACDC Live best.mid"); // the name made safe
+    EXPECT_TRUE (karaoke.getParentDirectory().getFileName().endsWith (song->UUID));
+    EXPECT_TRUE (karaoke.isAChildOf (processor->getImportFolder().getLocalFile()));
+
+    // Read back through the player: the lines at their times at 120 BPM.
+    ASSERT_EQ (page().karaokeLines.size(), 2);
+    EXPECT_EQ (page().karaokeLines[0].text, "Hello, world");
+    EXPECT_DOUBLE_EQ (page().karaokeLines[0].time, 1.0);
+    EXPECT_EQ (page().karaokeLines[1].text, "Again");
+    EXPECT_DOUBLE_EQ (page().karaokeLines[1].time, 4.5);
+    EXPECT_TRUE (song->modified);
+
+    // The same file again replaces the karaoke file of that name.
+    srt.replaceWithText ("00:00:02,000 --> 00:00:03,000\nOnly\n");
+    choose (srt);
+    EXPECT_EQ (localMediaFile (song->midifileURL), karaoke);
+    ASSERT_EQ (page().karaokeLines.size(), 1);
+    EXPECT_EQ (page().karaokeLines[0].text, "Only");
+
+    // A subtitle file that does not read says so and keeps the song's file.
+    const auto bad = scratch().getChildFile ("Files/Nothing.srt");
+    bad.replaceWithText ("no subtitles here\n");
+    choose (bad);
+    EXPECT_EQ (localMediaFile (song->midifileURL), karaoke);
+    EXPECT_EQ (boxes.messages, juce::StringArray ("ERROR"));
+    EXPECT_EQ (page().karaokeLines.size(), 1);
+}
+
+TEST_F (MidiFilePageTest, LoadingAppliesTheSongsTempoTranspositionAndMutesAndTheListsChangeThem)
+{
+    song->midifileURL = juce::URL (midiFile());
+    song->midifileTranspose = 3;
+    song->midifileMutedChannels = { 2, 10 };
+    song->midifileGetTempoFromFile = true;
+    showSong();
+
+    EXPECT_DOUBLE_EQ (song->Tempo, 96.0);
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        SCOPED_TRACE (channel);
+        EXPECT_EQ (player().getTranspose (channel), channel == 10 ? 0 : 3);
+        EXPECT_EQ (player().isMuted (channel), channel == 2 || channel == 10);
+        EXPECT_EQ (roll().channelMutes[channel], channel == 2 || channel == 10);
+    }
+    EXPECT_EQ (ui().GetValue ("cmb_MidifileEdit_Transpose"), 11.0);
+    EXPECT_EQ (list ("cmb_MidifileEdit_Transpose").getCurrentText(), "+3");
+    EXPECT_EQ (list ("cmb_MidifileEdit_MuteChannel").getSelectedIDs(), juce::Array<int> ({ 2, 10 }));
+    EXPECT_EQ (ui().GetValue ("btn_MidifileEdit_TempoFromFile"), 1.0);
+    EXPECT_FALSE (song->modified);
+
+    operate ("cmb_MidifileEdit_Transpose", 1.0);
+    EXPECT_EQ (song->midifileTranspose, -7);
+    EXPECT_EQ (player().getTranspose (1), -7);
+    EXPECT_EQ (player().getTranspose (10), 0);
+    EXPECT_TRUE (song->modified);
+
+    list ("cmb_MidifileEdit_MuteChannel").setSelectedIDs ({ 3 });
+    operate ("cmb_MidifileEdit_MuteChannel", 3.0);
+    EXPECT_EQ (song->midifileMutedChannels, juce::Array<int> ({ 3 }));
+    EXPECT_TRUE (player().isMuted (3));
+    EXPECT_FALSE (player().isMuted (2));
+    EXPECT_TRUE (roll().channelMutes[3]);
+    EXPECT_FALSE (roll().channelMutes[10]);
+
+    operate ("btn_MidifileEdit_TempoFromFile", 0.0);
+    EXPECT_FALSE (song->midifileGetTempoFromFile);
+
+    // The zoom slider redraws the roll wider; a click moves playback.
+    operate ("sld_MidifileEdit_ZoomX", 1.0);
+    EXPECT_EQ (roll().image.getWidth(), 10140);
+    roll().onClick (0.25f);
+    EXPECT_NEAR (processor->getPlayPositionSeconds(), 0.25 * song->midifileLengthSeconds, 1e-3);
+}
+
+TEST_F (MidiFilePageTest, TheKaraokePageShowsTheLineUnderWayAndThePianoRollFollows)
+{
+    song->midifileURL = juce::URL (midiFile());
+    showSong();
+    ASSERT_EQ (page().karaokeLines.size(), 3); // at 0, 2 and 4 s at the song's 120
+    ui().setCurrentTabByID ("panel_midifile");
+
+    // Opened at 3 s: the line begun last shows at once, not the first one.
+    processor->setPlayPosition (3.0);
+    operate ("btn_MidifileEdit_OpenKaraoke", 1.0);
+    EXPECT_EQ (shownPage(), "panel_karaoke");
+    auto* view = page().getKaraokeView();
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->text, "Three");
+    EXPECT_EQ (view->getParentComponent(), page ("panel_karaoke"));
+
+    // The refresh: the next line half a second early, lit once its time comes.
+    auto& refresh = editor->getFrameRefresh();
+    double now = 1.0e6;
+    const struct
+    {
+        double position;
+        const char* text;
+        int lit;
+    } frames[] = { { 3.0, "Three", 5 }, { 3.6, "Four", 0 }, { 4.0, "Four", 4 }, { 0.5, "One two", 4 }, { 1.0, "One two", 7 } };
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE (f.position);
+        processor->setPlayPosition (f.position);
+        now += 100.0;
+        ASSERT_TRUE (refresh.run (now));
+        EXPECT_EQ (view->text, juce::String (f.text));
+        EXPECT_EQ (view->highlightStart, 0);
+        EXPECT_EQ (view->highlightEnd, f.lit);
+        EXPECT_FLOAT_EQ (roll().position, (float) (player().getCurrentTick() / (double) player().getLengthInTicks()));
+    }
+    EXPECT_NEAR (roll().position, 0.125f, 1e-3);
+
+    // Closing empties the view and goes back.
+    operate ("btn_KaraokeViewer_close", 1.0);
+    EXPECT_EQ (view->text, "");
+    EXPECT_EQ (shownPage(), "panel_midifile");
+
+    // Hidden, the view is not written.
+    processor->setPlayPosition (4.0);
+    now += 100.0;
+    refresh.run (now);
+    EXPECT_EQ (view->text, "");
+
+    // The video holds the external window: the external choice is refused.
+    song->videoEnable = true;
+    operate ("btn_MidifileEdit_ExtScreen", 1.0);
+    EXPECT_EQ (boxes.messages, juce::StringArray ("EXTERNAL WINDOW"));
+    EXPECT_FALSE (song->karaokeExtScreen);
+    EXPECT_EQ (ui().GetValue ("btn_MidifileEdit_ExtScreen"), 0.0);
+
+    // A song without lyrics: the open button does nothing.
+    song->midifileURL = juce::URL();
+    showSong();
+    operate ("btn_MidifileEdit_OpenKaraoke", 1.0);
+    EXPECT_EQ (shownPage(), "panel_midifile");
+}
+
+TEST (KaraokeOpening, TheLastLineBegunAtThePosition)
+{
+    const juce::Array<KaraokeLyric> lines { { 1.0, "a" }, { 2.0, "b" }, { 2.0, "c" }, { 5.0, "d" } };
+    const struct
+    {
+        double t;
+        int line;
+    } cases[] = { { 0.0, -1 }, { 0.99, -1 }, { 1.0, 0 }, { 1.5, 0 }, { 2.0, 2 }, { 4.9, 2 }, { 5.0, 3 }, { 99.0, 3 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (MidiFilePage::lineAt (lines, c.t), c.line) << c.t;
+}
