@@ -134,7 +134,7 @@ TEST_F (MidiFilePageTest, AMidiFileIsAttachedAndRemovedWithTheSongsFields)
     // An answer that comes after another song was chosen leaves that song alone.
     choose (file);
     operate ("btn_MidifileEdit_Remove", 1.0);
-    auto& other = processor->setLists.getLast().songs.add ({});
+    auto& other = processor->setLists.getLast().songs.add (TV2DataSets::SongStructure());
     other.ID = 2;
     other.UUID = juce::Uuid().toString();
     other.midifileURL = juce::URL (file);
@@ -246,7 +246,7 @@ TEST_F (MidiFilePageTest, TheKaraokePageShowsTheLineUnderWayAndThePianoRollFollo
     auto* view = page().getKaraokeView();
     ASSERT_NE (view, nullptr);
     EXPECT_EQ (view->text, "Three");
-    EXPECT_EQ (view->getParentComponent(), page ("panel_karaoke"));
+    EXPECT_EQ (view->getParentComponent(), EditorTest::page ("panel_karaoke"));
 
     // The refresh: the next line half a second early, lit once its time comes.
     auto& refresh = editor->getFrameRefresh();
@@ -297,7 +297,9 @@ TEST_F (MidiFilePageTest, TheKaraokePageShowsTheLineUnderWayAndThePianoRollFollo
 
 TEST (KaraokeOpening, TheLastLineBegunAtThePosition)
 {
-    const juce::Array<KaraokeLyric> lines { { 1.0, "a" }, { 2.0, "b" }, { 2.0, "c" }, { 5.0, "d" } };
+    juce::Array<KaraokeLyric> lines;
+    for (const auto& [time, text] : { std::pair { 1.0, "a" }, { 2.0, "b" }, { 2.0, "c" }, { 5.0, "d" } })
+        lines.add ({ time, text });
     const struct
     {
         double t;
