@@ -8,6 +8,7 @@
 #include "engine/TV2EngineControl.h"
 #include "engine/VrnMidiFilePlayer.h"
 #include "library/KaraokeMidi.h"
+#include "library/MediaFolders.h"
 #include "library/SafeFiles.h"
 #include "library/SubtitleReader.h"
 #include "ui/PluginUI.h"
@@ -350,9 +351,21 @@ void MidiFilePage::refreshFrame (double position)
 //==============================================================================
 juce::File MidiFilePage::karaokeFileFor (TV2DataSets::SetListStructure& setList, TV2DataSets::SongStructure& song) const
 {
-    // Stand-in until the shared media-folder helper is here.
-    const auto folder = engine().getImportFolder().getLocalFile().getChildFile ("Tovrana2")
-                            .getChildFile (juce::File::createLegalFileName (setList.Name) + "_" + setList.UUID)
-                            .getChildFile (juce::File::createLegalFileName (song.Name) + "_" + song.UUID);
-    return folder.getChildFile (juce::File::createLegalFileName (song.Name) + ".mid");
+    const auto folder = editor.getSongDocumentPathString (&setList, &song);
+    if (folder.isEmpty())
+        return {};
+
+    // The song's name, made legal and short enough (never cut inside a
+    // character) for one file name with its extension, and for the name of
+    // the temporary copy it is written through ("." before, "_temp" and 8
+    // digits after).
+    const juce::String extension (".mid");
+    constexpr size_t temporaryNameRoom = 14;
+    auto name = MediaFolders::legalName (song.Name);
+    while (name.isNotEmpty()
+           && name.getNumBytesAsUTF8() + (size_t) extension.length() + temporaryNameRoom > MediaFolders::maxNameBytes)
+        name = name.dropLastCharacters (1);
+    name << extension;
+
+    return MediaFolders::isSafeFileName (name) ? juce::File (folder).getChildFile (name) : juce::File();
 }

@@ -177,11 +177,22 @@ TEST_F (MidiFilePageTest, ASubtitleFileBecomesAKaraokeFileInTheSongsMediaFolder)
     ASSERT_EQ (page().karaokeLines.size(), 1);
     EXPECT_EQ (page().karaokeLines[0].text, "Only");
 
+    // A name that would climb out of the folder or is too long for one file
+    // name stays one shortened name inside the song's folder.
+    song->Name = "../../" + juce::String::repeatedString (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), 300);
+    choose (srt);
+    const auto longName = localMediaFile (song->midifileURL);
+    ASSERT_TRUE (longName.existsAsFile());
+    EXPECT_TRUE (longName.getParentDirectory().getFileName().endsWith (song->UUID));
+    EXPECT_LE (longName.getFileName().getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE (longName.getFileName().startsWith ("..")); // the dots stay, the slashes go
+    EXPECT_TRUE (longName.isAChildOf (processor->getImportFolder().getLocalFile()));
+
     // A subtitle file that does not read says so and keeps the song's file.
     const auto bad = scratch().getChildFile ("Files/Nothing.srt");
     bad.replaceWithText ("no subtitles here\n");
     choose (bad);
-    EXPECT_EQ (localMediaFile (song->midifileURL), karaoke);
+    EXPECT_EQ (localMediaFile (song->midifileURL), longName);
     EXPECT_EQ (boxes.messages, juce::StringArray ("ERROR"));
     EXPECT_EQ (page().karaokeLines.size(), 1);
 }
