@@ -48,7 +48,11 @@ protected:
             song.Position = position;
             song.UUID = juce::Uuid().toString();
             song.maxLength = 10.0;
-            song.midifileLengthSeconds = 10.0;
+            TV2DataSets::TrackStructure track; // a 10-second track (its file missing)
+            track.ID = 1;
+            track.lengthSeconds = 10.0;
+            track.lengthSamples = 480000;
+            song.tracks.add (std::move (track));
             processor->setLists.getLast().songs.add (std::move (song));
         }
         processor->selectSongByID (1);
