@@ -445,7 +445,7 @@ class Session:
         x, y, w, h = rect
         return w, h, x, y
 
-    def wait_until_settled(self, timeout=30, quiet_for=0.4, tolerance=0.01):
+    def wait_until_settled(self, timeout=30, quiet_for=0.3, tolerance=0.01):
         """Waits until the window stops changing (page slides, dialogs
         opening), apart from small changes such as counters and meters."""
         state = {"last": None, "since": time.monotonic()}
@@ -460,16 +460,16 @@ class Session:
         wait_for(settled, timeout, "the window to settle", interval=0.05)
         return state["last"]
 
-    def press(self, where, timeout=30, expect_change=True, retries=0):
+    def press(self, where, timeout=30, expect_change=True, retries=0, change_timeout=15):
         """Clicks a control and waits until what it opens has settled.
         Returns True when the window changed visibly. A press that changes
-        nothing within 15 s is repeated up to retries times (for keys that
+        nothing within change_timeout is repeated up to retries times (for keys that
         may be pressed twice, such as the page keys)."""
         for attempt in range(retries + 1):
             before = self.thumbnail()
             self.click(where)
             try:
-                wait_for(lambda: self.difference(self.thumbnail(), before) > 0.01, 15 if expect_change else 1.5,
+                wait_for(lambda: self.difference(self.thumbnail(), before) > 0.01, change_timeout if expect_change else 1.5,
                          "a change on screen after pressing %s" % (where,), 0.1)
                 self.wait_until_settled(timeout)
                 return True

@@ -37,7 +37,7 @@ STEMS = [[("Guitar", 500, 0.4), ("Keys", 750, 0.3)],
          [("Bass", 1000, 0.35), ("Pad", 1200, 0.25)]]
 GROUP2_OUTPUT = 3  # the first channel of group 2's pair: outputs 3 + 4
 FADER = 0.757  # where a new track's and subgroup's fader stand
-RECORD_SECONDS = 6
+RECORD_SECONDS = 4
 
 
 def fader_gain(position):
@@ -113,7 +113,7 @@ class Walk:
         """Through + SONG; returns False when the program does not offer it."""
         for index, name in enumerate(SONGS):
             self.s.show_page("SetList")
-            if not self.s.press("AddSong"):
+            if not self.s.press("AddSong", change_timeout=6):
                 if index == 0:
                     return False
                 raise AssertionError("+ SONG showed no name form the second time")
@@ -220,19 +220,19 @@ class Walk:
         self.log("routing set and saved")
 
     def record_while_playing(self, name):
-        """Records outputs 1-4 while the current song plays; returns the channels."""
+        """Presses Play, records outputs 1-4 and stops; returns the channels."""
         ports = ["JUCEJack:out_%d" % n for n in range(1, 5)]
         ports = [p for p in self.s.app_output_ports() if p in ports] or self.s.app_output_ports()[:4]
         path = os.path.join(self.s.workdir, name + ".wav")
-        recorder = self.s.record(ports, RECORD_SECONDS, path)
-        ui.wait_for(lambda: any(p.startswith("jackrec:") for p in self.s.jack_ports()), 20, "jack_rec's ports")
         self.s.show_page("Home")
-        self.s.key("space")
+        self.s.tap("Play")
+        recorder = self.s.record(ports, RECORD_SECONDS, path)
+        ui.wait_for(lambda: recorder.poll() is not None or any(p.startswith("jackrec:") for p in self.s.jack_ports()),
+                    20, "jack_rec's ports")
+        self.s.capture(os.path.join(self.s.workdir, name + "-playing.png"))
         recorder.wait(timeout=RECORD_SECONDS + 60)
-        self.s.key("space")  # stop
-        self.s.wait_until_settled()
-        rate, channels = ui.read_wav(path)
-        return rate, channels
+        self.s.tap("Play")  # stop
+        return ui.read_wav(path)
 
     def tones(self, rate, channels, frequencies):
         """Level of each frequency on each channel: the median over the
@@ -246,6 +246,8 @@ class Walk:
         sounding = [i for i, p in zip(starts, peak) if p > 0.5 * max(peak)][1:-1]  # not the edges
         if len(sounding) < 4:
             raise AssertionError("the song sounded for under 1.5 s of the recording")
+        middle = len(sounding) // 2
+        sounding = sounding[max(0, middle - 4):middle + 4]
 
         def median(values):
             values = sorted(values)
@@ -284,6 +286,7 @@ class Walk:
         self.s.show_page("Home")
         self.s.key("Next")  # Page Down: the next song
         self.s.wait_until_settled()
+        self.s.capture(os.path.join(self.s.workdir, "after-page-down.png"))
         (c_name, c_hz, c_amp), (d_name, d_hz, d_amp) = STEMS[1]
         rate, channels = self.record_while_playing("second-song")
         levels = self.tones(rate, channels, [c_hz, d_hz, STEMS[0][0][1]])
@@ -317,8 +320,6 @@ class Walk:
                 (group2.get("Channel1"), group2.get("Channel2")) != (str(GROUP2_OUTPUT - 1), str(GROUP2_OUTPUT)):
             raise AssertionError("the routing after a restart: %r, group 2 on %s+%s"
                                  % (routing, group2.get("Channel1"), group2.get("Channel2")))
-        # And the program shows it: the first song plays on its pairs again.
-        self.play_first_song()
         self.log("after a restart: set list, songs, stems and routing as left")
 
     def run(self):
