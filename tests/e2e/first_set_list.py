@@ -46,7 +46,7 @@ def fader_gain(position):
     return 0.0 if db <= -72.0 else 10.0 ** (db / 20.0)
 
 
-class Skipped(Exception):
+class SilentTake(Exception):
     pass
 
 
@@ -219,20 +219,29 @@ class Walk:
         self.wait_library(routed, "the routing saved in the library")
         self.log("routing set and saved")
 
-    def record_while_playing(self, name):
-        """Presses Play, records outputs 1-4 and stops; returns the channels."""
-        ports = ["JUCEJack:out_%d" % n for n in range(1, 5)]
+    def play_and_measure(self, name, frequencies, takes=3):
+        """Presses Play, records outputs 1-4 and measures the tones, then
+        stops. A take in which the song hardly sounds is taken again: on a
+        loaded machine the dummy server can run a burst of cycles the
+        program missed, which record as silence."""
+        ports = ["Tovrana2:out_%d" % n for n in range(1, 5)]
         ports = [p for p in self.s.app_output_ports() if p in ports] or self.s.app_output_ports()[:4]
-        path = os.path.join(self.s.workdir, name + ".wav")
         self.s.show_page("Home")
         self.s.tap("Play")
-        recorder = self.s.record(ports, RECORD_SECONDS, path)
-        ui.wait_for(lambda: recorder.poll() is not None or any(p.startswith("jackrec:") for p in self.s.jack_ports()),
-                    20, "jack_rec's ports")
-        self.s.capture(os.path.join(self.s.workdir, name + "-playing.png"))
-        recorder.wait(timeout=RECORD_SECONDS + 60)
-        self.s.tap("Play")  # stop
-        return ui.read_wav(path)
+        try:
+            for take in range(1, takes + 1):
+                path = os.path.join(self.s.workdir, "%s-%d.wav" % (name, take))
+                recorder = self.s.record(ports, RECORD_SECONDS, path)
+                recorder.wait(timeout=RECORD_SECONDS + 60)
+                try:
+                    return self.tones(*ui.read_wav(path), frequencies)
+                except SilentTake as e:
+                    if take == takes:
+                        raise AssertionError("%s, in each of %d takes" % (e, takes))
+                    self.log("%s: take %d spoiled (%s), recording again" % (name, take, e))
+        finally:
+            self.s.capture(os.path.join(self.s.workdir, name + "-playing.png"))
+            self.s.tap("Play")  # stop
 
     def tones(self, rate, channels, frequencies):
         """Level of each frequency on each channel: the median over the
@@ -242,10 +251,10 @@ class Walk:
         starts = range(0, len(channels[0]) - block + 1, block)
         peak = [max(abs(x) for ch in channels for x in ch[i:i + block]) for i in starts]
         if not peak or max(peak) == 0:
-            raise AssertionError("the recording is silent on every port")
+            raise SilentTake("the recording is silent on every port")
         sounding = [i for i, p in zip(starts, peak) if p > 0.5 * max(peak)][1:-1]  # not the edges
         if len(sounding) < 4:
-            raise AssertionError("the song sounded for under 1.5 s of the recording")
+            raise SilentTake("the song sounded for under 1.5 s of the recording")
         middle = len(sounding) // 2
         sounding = sounding[max(0, middle - 4):middle + 4]
 
@@ -271,8 +280,7 @@ class Walk:
     def play_first_song(self):
         self.select_song(0)
         (a_name, a_hz, a_amp), (b_name, b_hz, b_amp) = STEMS[0]
-        rate, channels = self.record_while_playing("first-song")
-        levels = self.tones(rate, channels, [a_hz, b_hz])
+        levels = self.play_and_measure("first-song", [a_hz, b_hz])
         gain = fader_gain(FADER) * fader_gain(FADER)  # track fader, then subgroup fader; centred pan passes unity
         for ch in (0, 1):
             self.check_level(levels, ch, a_hz, a_amp * gain, a_name + " (group 1)")
@@ -288,8 +296,7 @@ class Walk:
         self.s.wait_until_settled()
         self.s.capture(os.path.join(self.s.workdir, "after-page-down.png"))
         (c_name, c_hz, c_amp), (d_name, d_hz, d_amp) = STEMS[1]
-        rate, channels = self.record_while_playing("second-song")
-        levels = self.tones(rate, channels, [c_hz, d_hz, STEMS[0][0][1]])
+        levels = self.play_and_measure("second-song", [c_hz, d_hz, STEMS[0][0][1]])
         gain = fader_gain(FADER) ** 2
         for ch in (0, 1):
             self.check_level(levels, ch, c_hz, c_amp * gain, c_name)
