@@ -350,7 +350,7 @@ class Session:
         if self.app.poll() is not None:
             raise RuntimeError("the program ended at start-up with code %s (see %s/Tovrana2.log)"
                                % (self.app.returncode, self.workdir))
-        ids = self.xdotool(["search", "--onlyvisible", "--pid", str(self.app.pid)], check=False).split()
+        ids = self.program_windows()
         best = None
         for wid in ids:
             g = self.geometry(wid)
@@ -361,6 +361,10 @@ class Session:
         if best is None or len(ids) != 1:
             return None  # the splash is still up, or the window not yet mapped
         return best[0]
+
+    def program_windows(self):
+        """The program's visible windows (the main window, choosers, boxes)."""
+        return self.xdotool(["search", "--onlyvisible", "--pid", str(self.app.pid)], check=False).split()
 
     def geometry(self, wid=None):
         out = self.xdotool(["getwindowgeometry", "--shell", wid or self.window], check=False)

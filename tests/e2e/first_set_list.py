@@ -127,39 +127,52 @@ class Walk:
         self.s.show_page("SetList")
         self.s.press((8 + 120 + 248 * index, 170 + 8 + 120))
 
+    def new_window(self, before, timeout, what):
+        """A window of the program's that was not in before, or None."""
+        try:
+            return sorted(ui.wait_for(lambda: set(self.s.program_windows()) - before, timeout, what))[0]
+        except ui.Timeout:
+            return None
+
     def import_stems(self):
         """Through the mixer's + FILES and the file chooser, one stem at a
-        time; returns False when no chooser opens."""
+        time. Returns None when done, else why it could not be done."""
         for song_index, files in enumerate(self.stem_files):
             self.select_song(song_index)
             for path in files:
                 self.s.show_page("Mixer")
-                windows_before = set(self.s.xdotool(["search", "--onlyvisible", "--pid", str(self.s.app.pid)],
-                                                    check=False).split())
+                before = set(self.s.program_windows())
                 self.s.click("MixerAddFiles")
-                try:
-                    chooser = ui.wait_for(lambda: set(self.s.xdotool(
-                        ["search", "--onlyvisible", "--pid", str(self.s.app.pid)], check=False).split())
-                        - windows_before, 15, "the file chooser")
-                except ui.Timeout:
+                chooser = self.new_window(before, 15, "the file chooser")
+                if chooser is None:
                     self.s.wait_until_settled()
-                    return False
-                wid = sorted(chooser)[0]
-                self.s.xdotool(["windowfocus", "--sync", wid], check=False)
+                    return "no file chooser opened"
+                # The framework's own chooser: a path typed into its file
+                # name field and Return shows the file, a second Return opens it.
+                self.s.xdotool(["windowfocus", "--sync", chooser], check=False)
                 self.s.xdotool(["key", "ctrl+a"], check=False)
                 self.s.xdotool(["type", "--delay", "20", "--", path], check=False)
-                self.s.xdotool(["key", "Return"], check=False)
-                ui.wait_for(lambda: wid not in self.s.xdotool(
-                    ["search", "--onlyvisible", "--pid", str(self.s.app.pid)], check=False).split(),
-                    30, "the file chooser to close")
+                for _ in range(2):
+                    self.s.xdotool(["key", "Return"], check=False)
+                    time.sleep(0.5)  # the chooser gives no other sign that it took the first Return
+                try:
+                    ui.wait_for(lambda: chooser not in self.s.program_windows(), 30, "the file chooser to close")
+                except ui.Timeout:
+                    self.s.xdotool(["key", "Escape"], check=False)
+                    return "the file chooser did not take a typed path"
+                # "ADD AUDIO TRACK(s)": Return takes its first answer, Convert.
+                question = self.new_window(before, 5, "the import question")
+                if question is not None:
+                    self.s.xdotool(["windowfocus", "--sync", question], check=False)
+                    self.s.xdotool(["key", "Return"], check=False)
                 self.s.wait_until_settled()
-        self.save_song()
-        for song_index, name in enumerate(SONGS):
-            self.wait_library(lambda root, n=name, k=len(self.stem_files[song_index]):
+            self.save_song()
+            name = SONGS[song_index]
+            self.wait_library(lambda root, n=name, k=len(files):
                               self.song(n, root) is not None and len(self.song(n, root).findall("Track")) == k,
                               "the stems of %r in the library" % name)
         self.log("stems imported and saved")
-        return True
+        return None
 
     def write_songs_into_library(self, with_songs):
         """Stands in for what the window cannot do yet: adds the songs (or
@@ -317,8 +330,9 @@ class Walk:
             raise AssertionError("songs after a restart: %r" % names)
         for index, name in enumerate(SONGS):
             tracks = self.song(name, root).findall("Track")
-            files = sorted(ui.url_to_path(t.get("fileURL")) for t in tracks)
-            if files != sorted(self.stem_files[index]):
+            files = [ui.url_to_path(t.get("fileURL")) for t in tracks]
+            stems = sorted(os.path.splitext(os.path.basename(f))[0] for f in files)
+            if stems != sorted(n for n, _, _ in STEMS[index]) or not all(os.path.isfile(f) for f in files):
                 raise AssertionError("the stems of %r after a restart: %r" % (name, files))
         song = self.song(SONGS[0], root)
         routing = {t.get("Name"): t.get("OutputSubGroup") for t in song.findall("Track")}
@@ -335,9 +349,10 @@ class Walk:
         songs_by_ui = self.create_songs()
         if not songs_by_ui:
             self.skip("songs through + SONG", "the program adds no song yet")
-        stems_by_ui = songs_by_ui and self.import_stems()
+        why_not = self.import_stems() if songs_by_ui else None
+        stems_by_ui = songs_by_ui and why_not is None
         if songs_by_ui and not stems_by_ui:
-            self.skip("stems through + FILES", "no file chooser opened")
+            self.skip("stems through + FILES", why_not)
         elif not songs_by_ui:
             self.skip("stems through + FILES", "there are no songs to add them to")
         if not stems_by_ui:
