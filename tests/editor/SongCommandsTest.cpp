@@ -200,9 +200,10 @@ TEST_F (SongCommandsTest, PasteNamesEachCopyAndGivesItItsOwnIdentity)
     boxes.answer (true);
     EXPECT_EQ (named ("Song 1"), nullptr);
     songs().doSongAction (-1, "PASTE");
-    auto* restored = named ("Song 1 (Copy)");
+    auto* restored = current();
     ASSERT_NE (restored, nullptr);
-    EXPECT_NE (restored, first);
+    EXPECT_EQ (restored->Name, "Song 1 (Copy)");
+    EXPECT_EQ (restored->ID, 4);
     EXPECT_EQ (restored->tracks.size(), 2);
     EXPECT_NE (restored->UUID, sourceUUID);
 }
@@ -255,11 +256,14 @@ TEST_F (SongCommandsTest, DeletingASongMakesItsNeighbourCurrent)
         EXPECT_EQ (pages().setList->songCards.size(), (int) c.ids.size() - 1);
         EXPECT_FALSE (processor->isLoading.load());
         EXPECT_FALSE (processor->isSuspended());
-        EXPECT_EQ (storedSongs().count (name), 0u);
+        const auto stored = storedSongs();
+        EXPECT_EQ (stored.count (name), 0u);
+        EXPECT_EQ (stored.size(), c.ids.size() - 1);
 
         editor->getDialog().setNativeMessageBoxes (nullptr);
         editor.reset();
         processor.reset();
+        dataFolder().deleteRecursively(); // the next case starts without a library
         boxes = {};
     }
 }
@@ -370,7 +374,7 @@ TEST_F (SongCommandsTest, RevertReadsTheSongBackOrLeavesItAsItIsWithoutALibrary)
     song->tracks[0].volume = 0.1f;
     mixer().SetSongAsModified (*song);
     operate ("btn_Mixer_Undo", 1.0);
-    ASSERT_EQ (boxes.questions.getLast(), "REVERT SONG?");
+    ASSERT_EQ (boxes.questions[boxes.questions.size() - 1], "REVERT SONG?");
     boxes.answer (true);
 
     EXPECT_EQ (current()->Name, "Song 1");
@@ -425,7 +429,7 @@ TEST_F (SongCommandsTest, RemovingTracksLeavesTheirFilesAndRelinkingFindsTheOthe
     const auto drums = localMediaFile (song->tracks[0].fileURL);
 
     strip (0).onStripCommand (1, "REMOVE");
-    ASSERT_EQ (boxes.questions.getLast(), "REMOVE THIS TRACK?");
+    ASSERT_EQ (boxes.questions[boxes.questions.size() - 1], "REMOVE THIS TRACK?");
     boxes.answer (true);
     ASSERT_EQ (song->tracks.size(), 1);
     EXPECT_EQ (song->tracks[0].Name, "Bass");
@@ -435,7 +439,7 @@ TEST_F (SongCommandsTest, RemovingTracksLeavesTheirFilesAndRelinkingFindsTheOthe
     EXPECT_FALSE (processor->isLoading.load());
 
     operate ("btn_Mixer_RemoveAll", 1.0);
-    ASSERT_EQ (boxes.questions.getLast(), "REMOVE ALL FILES?");
+    ASSERT_EQ (boxes.questions[boxes.questions.size() - 1], "REMOVE ALL FILES?");
     boxes.answer (false);
     EXPECT_EQ (song->tracks.size(), 1);
     operate ("btn_Mixer_RemoveAll", 1.0);
@@ -524,7 +528,7 @@ TEST_F (SongCommandsTest, ThePropertiesPageEditsTheSongAndSavesItsBasicData)
     // The count-in marks the song modified and reaches the metronome.
     page->songEditPageEvent ("cmb_Song_Edit_CountIn", 3.0);
     EXPECT_EQ (song->MetronomeCountIn, 3);
-    EXPECT_TRUE (song->modified);
+    EXPECT_TRUE (testkit::pumpUntil ([this] { return song->modified; }));
 
     // A colour: the song's, its card's, and the file's basic data.
     if (auto* b = dynamic_cast<juce::Button*> (page->content->xmlUI->getChildComponentByID ("btn_Song_Edit_Color_4")))

@@ -120,8 +120,7 @@ TEST_F (UnusedMediaTest, RemovalMovesTheCandidatesToTheTrashDeletesEmptiedFolder
         moved.add (f.getFileName());
     moved.sort (false);
     EXPECT_EQ (moved, juce::StringArray ({ ".folder-attributes", "a.wav", "c.wav", "old take.wav" }));
-    for (const auto& name : moved)
-        EXPECT_TRUE (trashFolder.getChildFile (name).existsAsFile()) << name;
+    EXPECT_EQ (trashFolder.getNumberOfChildFiles (juce::File::findFiles), moved.size());
 
     if (lock.isLocked())
     {
