@@ -7,6 +7,7 @@
 #include "editor/PluginEditor.h"
 #include "engine/TV2EngineControl.h"
 #include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
 #include "ui/PluginUI.h"
 #include "widgets/VrnDialogWindow.h"
 
@@ -26,12 +27,6 @@ bool anySoloed (const SongStructure& song)
         if (track.toggleSolo)
             return true;
     return false;
-}
-
-/** The last path component of a stored name, whichever separator it uses. */
-juce::String lastComponentOf (const juce::String& name)
-{
-    return name.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
 }
 } // namespace
 
@@ -234,8 +229,9 @@ bool MixerPage::relinkTrack (int trackId, const juce::File& chosen)
         if (&other == track || localMediaFile (other.fileURL).existsAsFile())
             continue;
 
-        const auto name = lastComponentOf (other.fileURL.getFileName());
-        if (name.isEmpty() || name == "." || name == "..")
+        // Only the name's last path component, whichever separator it uses.
+        const auto name = MediaFolders::lastComponent (other.fileURL.getFileName());
+        if (! MediaFolders::isSafeFileName (name))
             continue;
 
         const auto candidate = folder.getChildFile (name);

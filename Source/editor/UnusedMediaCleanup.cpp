@@ -2,6 +2,7 @@
 
 #include "engine/TV2EngineControl.h"
 #include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
 #include "platform/Trash.h"
 #include "widgets/VrnDialogWindow.h"
 
@@ -46,9 +47,11 @@ UnusedMediaCleanup::~UnusedMediaCleanup()
 UnusedMedia::Snapshot UnusedMediaCleanup::takeSnapshot() const
 {
     UnusedMedia::Snapshot snapshot;
-    const auto base = localMediaFile (engine.getImportFolder());
-    const auto folder = base.isDirectory() ? base : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    snapshot.root = folder.getChildFile ("Tovrana2");
+    // The base of the songs' media folders (getSongDocumentPathString's).
+    auto base = localMediaFile (engine.getImportFolder());
+    if (base == juce::File())
+        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    snapshot.root = base.getChildFile (MediaFolders::applicationFolderName);
 
     const auto add = [&snapshot] (const juce::URL& url)
     {
