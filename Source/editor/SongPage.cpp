@@ -527,7 +527,7 @@ void SongPage::songEditCommand (int songID, const juce::String& command)
     else if (command == "EDIT_COUNTIN")
     {
         if (song == engine().getCurrentSong())
-            engine().configureMetronomeForSong();
+            engine().setMetronomeCountIn (song->MetronomeCountIn);
     }
     else if (command == "EDIT_COLOR")
     {

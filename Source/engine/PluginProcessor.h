@@ -386,6 +386,7 @@ public:
     RevertResult revertCurrentSong() override;
     bool isMidiFileLoaded() const noexcept override;
     void applySongTempo() override;
+    void setMetronomeCountIn (int bars) override;
 
     /** The options that the audio thread consults, kept by the options store. */
     TV2OptionMirrors& getOptionMirrors() noexcept { return globalOptions->getMirrors(); }

@@ -144,3 +144,9 @@ void PluginProjectAudioProcessor::applySongTempo()
     updateSongTempo();
     refreshSongLength();
 }
+
+void PluginProjectAudioProcessor::setMetronomeCountIn (int bars)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    metronome->setCountInBars (juce::jlimit (0, 8, bars));
+}

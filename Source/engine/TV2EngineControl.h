@@ -383,4 +383,8 @@ public:
     /** After the current song's tempo changed: the MIDI-file player plays at
         it, and the song's MIDI-file length and whole length follow. */
     virtual void applySongTempo() = 0;
+
+    /** The metronome counts in this many bars (0..8) from the next start;
+        the click that runs is not disturbed. */
+    virtual void setMetronomeCountIn (int bars) = 0;
 };

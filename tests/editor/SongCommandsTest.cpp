@@ -6,9 +6,9 @@
 
 #include "editor/SongComponent.h"
 #include "editor/SongEditComponent.h"
+#include "engine/VrnSimpleMetronome.h"
 #include "library/LocalMediaFile.h"
 #include "library/TV2FileManager.h"
-#include "widgets/MobileStyleTextEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,6 @@ namespace
 class SongCommandsTest : public MixerTest
 {
 protected:
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            editor->getDialog().setNativeMessageBoxes (nullptr);
-        MixerTest::TearDown();
-    }
-
     /** The editor with the set list "Gig" holding songs of these IDs at
         positions 0, 1, 2 ..., named "Song <ID>"; the first one current. */
     void openWithSongs (std::vector<int> ids)
@@ -55,25 +48,9 @@ protected:
         return gig().songs.findIf ([&name] (const SongStructure& s) { return s.Name == name; });
     }
 
-    MobileStyleTextEditor* form() const
-    {
-        const auto& children = ui().getChildren();
-        for (int i = children.size(); --i >= 0;)
-            if (auto* f = dynamic_cast<MobileStyleTextEditor*> (children[i]))
-                return f;
-        return nullptr;
-    }
+    juce::String formText() const { return textForm() != nullptr ? textForm()->getTextField().getText() : "<no form>"; }
 
-    juce::String formText() const { return form() != nullptr ? form()->getTextField().getText() : "<no form>"; }
-
-    void typeAndConfirm (const juce::String& text)
-    {
-        auto* f = form();
-        ASSERT_NE (f, nullptr);
-        f->getTextField().clear();
-        f->getTextField().insertTextAtCaret (text);
-        f->ConfirmChange();
-    }
+    void typeAndConfirm (const juce::String& text) { typeIntoTextForm (text); }
 
     /** The songs the library file holds, by name, with their track counts. */
     std::map<juce::String, int> storedSongs()
@@ -528,6 +505,7 @@ TEST_F (SongCommandsTest, ThePropertiesPageEditsTheSongAndSavesItsBasicData)
     // The count-in marks the song modified and reaches the metronome.
     page->songEditPageEvent ("cmb_Song_Edit_CountIn", 3.0);
     EXPECT_EQ (song->MetronomeCountIn, 3);
+    EXPECT_EQ (processor->getMetronome().getCountInBars(), 3);
     EXPECT_TRUE (testkit::pumpUntil ([this] { return song->modified; }));
 
     // A colour: the song's, its card's, and the file's basic data.

@@ -16,13 +16,6 @@ namespace
 class UnusedMediaCleanupTest : public MixerTest
 {
 protected:
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            editor->getDialog().setNativeMessageBoxes (nullptr);
-        MixerTest::TearDown();
-    }
-
     juce::File mediaRoot() const { return scratch().getChildFile ("media/Tovrana2"); }
 
     juce::File mediaFile (const juce::String& relative, int bytes) const
