@@ -17,13 +17,26 @@
 #include "widgets/VrnCustomComboBox.h"
 #include "widgets/VrnSquareButton2.h"
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include <algorithm>
 
 const juce::StringArray MixerPage::groupPresetControls { "grp_SubPreset_Group", "btn_SubPreset_GroupMenu",
                                                          "cmb_SubPreset_Group", "btn_SubPreset_Add_Group",
                                                          "btn_SubPreset_Del_Group" };
 
-MixerPage::MixerPage (PluginProjectAudioProcessorEditor& owner) : EditorFeature (owner) {}
+MixerPage::MixerPage (PluginProjectAudioProcessorEditor& owner) : EditorFeature (owner)
+{
+    chooseFile = [this] (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                         std::function<void (const juce::File&)> chosen)
+    {
+        using Flags = juce::FileBrowserComponent::FileChooserFlags;
+        editor.fileChooser = std::make_unique<juce::FileChooser> (title, start, patterns);
+        editor.fileChooser->launchAsync (Flags::openMode | Flags::canSelectFiles,
+                                         [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
+                                         { chosen (chooser.getResult()); });
+    };
+}
 
 // The channel strips go before the engine's cores they show, and the
 // subgroup strips stop telling the editor (which goes next) their requests.
@@ -65,8 +78,7 @@ void MixerPage::pageShown (int, const juce::String& tabName)
 /*  The mixer page's rows of the widget-event chain (the prefix btn_Mixer
     ignores case; its suffixes are tested in this order, and an ID none
     matches, such as btn_Mixer_SoloMode, goes on down the chain) and the
-    subgroup strips' messages. Adding files, removing all tracks, revert and
-    save as are the song and import commands' own. */
+    subgroup strips' messages. Adding files is the import's own. */
 void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& messages)
 {
     const auto stepSong = [this] (const UiEvent& e)
@@ -87,13 +99,14 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                                    if (engine().getCurrentSong() != nullptr)
                                        navigation().showPage ("panel_effects");
                                })
-                          .onEach ({ "AddFiles", "RemoveAll" })
+                          .onEach ({ "AddFiles" })
+                          .on ("RemoveAll", [this] (const UiEvent&) { RemoveAllFilesFromSong(); })
                           .onEach ({ "PrevSong", "NextSong" }, stepSong)
                           .on ("ToggleAllSolo", songCommand ("TOGGLEALLSOLO"))
                           .on ("ToggleAllMute", songCommand ("TOGGLEALLMUTE"))
-                          .on ("Undo", {})
+                          .on ("Undo", [this] (const UiEvent&) { pages().song->askToRevertSong(); })
                           .on ("Save", [this] (const UiEvent&) { pages().song->askToSaveSong(); })
-                          .on ("SaveAs", {})
+                          .on ("SaveAs", [this] (const UiEvent&) { pages().song->askForSaveAsName(); })
                           .on ("Lock", [this] (const UiEvent&) { pages().stageLock->ShowLockScreen ("panel_mixer"); })
                           .on ("SwapTracks", [this] (const UiEvent&) { TrackModifyOrderStartStop (nullptr, ! trackSwapMode); }),
                       true);

@@ -16,6 +16,10 @@ class TV2OutputChannelSelector;
 class TV2GroupColorPicker;
 class GroupPopup;
 class VrnCustomComboBox;
+namespace juce
+{
+class BubbleMessageComponent;
+}
 
 /** The mixer page and the subgroup strips: one channel strip per track of
     the current song in a scrolling row, the eight subgroup strips on the
@@ -76,9 +80,53 @@ public:
 
     /** A command of the strip (or the track-edit page) for the track with
         this ID of the current song: "SongMarkedAsModified", "STARTDRAG",
-        "SELECT", "EDIT", "EQ_EDITED"; other words, unknown IDs or no
-        current song do nothing. */
+        "SELECT", "EDIT", "EQ_EDITED", "NAME", "REMOVE", "SOLO", "MUTE",
+        "FIND_FILE"; other words, unknown IDs or no current song do nothing. */
     void doTrackAction (int trackId, const juce::String& command);
+
+    /** The remove-all button: asks "REMOVE ALL FILES?" and on OK removes
+        every track of the song (no file on disk is touched). */
+    void RemoveAllFilesFromSong();
+
+    /** Deletes the strips (the page's and the engine's, each after its
+        streaming thread has stopped) so that their track records may go;
+        the caller keeps the audio thread out (beginStripRebuild) and
+        rebuilds the page with CreateMixer afterwards. */
+    void releaseStrips();
+
+    /** The solo logic after a track's solo switch changed: with solos that
+        add up (soloesAddUp), every soloed track plays and the others are
+        muted; with one solo at a time, a track soloed takes the solo from
+        the others. When no track is soloed any more, every track goes back
+        to its mute as last set by hand. */
+    static void applySolo (TV2DataSets::SongStructure& song, int trackId, bool soloesAddUp);
+
+    /** After a track's mute switch changed: while solos are active, muting
+        a track takes it out of the solo set and unmuting adds it; then the
+        solo logic. */
+    static void applyMute (TV2DataSets::SongStructure& song, int trackId, bool soloesAddUp);
+
+    /** The text of the track's details bubble (NAME). */
+    static juce::String trackDetailsText (const TV2DataSets::TrackStructure& track);
+
+    /** Where the details bubble points so that a bubble of this width stays
+        inside the design width: x is moved in when the bubble would cross
+        either edge. */
+    static juce::Point<int> bubblePointInside (juce::Point<int> target, int bubbleWidth);
+
+    /** Relinks the track (FIND_FILE) to the chosen file, and every other
+        track whose file is missing to the file of the same name in the
+        chosen file's folder, when that exists. True when the track is there. */
+    bool relinkTrack (int trackId, const juce::File& chosen);
+
+    /** Opens the chooser of a missing file (replaced by tests): the title,
+        the file to start at, the patterns, and where the choice goes (an
+        empty File when none was chosen). */
+    std::function<void (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                        std::function<void (const juce::File&)> chosen)> chooseFile;
+
+    /** The bubble of the track details. */
+    std::unique_ptr<juce::BubbleMessageComponent> detailsBubble;
 
     /** Draws the track's waveform behind the timeline (read in the
         background); null keeps what is shown. */
@@ -158,6 +206,11 @@ private:
     void setSwapButtonLit (bool lit);
     void renumberAndAnimateStrips();
     void showPopup (GroupPopup& popup);
+    void showTrackDetails (const TV2DataSets::TrackStructure& track);
+    void askToRemoveTrack (int trackId);
+    void removeTracks (const juce::String& songUUID, int trackId, bool all);
+    void refreshSoloState();
+    void doTrackCommand (TV2DataSets::TrackStructure& track, const juce::String& command);
 
     JUCE_DECLARE_NON_COPYABLE (MixerPage)
 };

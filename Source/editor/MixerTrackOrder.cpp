@@ -107,6 +107,10 @@ void MixerPage::doTrackAction (int trackId, const juce::String& command)
             SetSongAsModified (*song);
         }
     }
+    else
+    {
+        doTrackCommand (*track, command);
+    }
 }
 
 void MixerPage::OverlaySelectedTrackWaveform (TV2DataSets::TrackStructure* track)

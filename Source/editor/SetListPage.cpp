@@ -3,6 +3,7 @@
 #include "editor/AllPages.h"
 #include "editor/PluginEditor.h"
 #include "editor/SongComponent.h"
+#include "editor/UnusedMediaCleanup.h"
 #include "engine/TV2EngineControl.h"
 #include "ui/PluginUI.h"
 #include "widgets/MobileStyleTextEditor.h"
@@ -35,6 +36,7 @@ SetListPage::SetListPage (PluginProjectAudioProcessorEditor& owner) : EditorFeat
 // The cards go before the songs they show are touched by anybody else.
 SetListPage::~SetListPage()
 {
+    cleanup.reset();
     setListViewport.reset();
     songCards.clear();
 }
@@ -790,5 +792,17 @@ void SetListPage::setListMenuItemChosen (int itemID)
                                    nullptr, true);
                     return;
                 }
+
+        if (cleanup == nullptr)
+            cleanup = std::make_unique<UnusedMediaCleanup> (engine(), dialog());
+        cleanup->StartGarbageCollector();
     }
+}
+
+void SetListPage::prepareToRemoveSongs()
+{
+    stopForRemoval();
+    SongModifyOrderStartStop (nullptr, false);
+    deleteCards();
+    ResetMixerToNoSong (false);
 }

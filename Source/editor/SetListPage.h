@@ -12,6 +12,7 @@ struct SongStructure;
 class TVSongComponent;
 class VrnCustomComboBox;
 class VrnSlideMenu;
+class UnusedMediaCleanup;
 
 /** The set-list page: the current set list's songs as cards (a grid of four
     columns) or as rows in a scrolling area ("vpSetList"), the set-list
@@ -91,6 +92,15 @@ public:
 
     /** The set-list menu chose an item. */
     void setListMenuItemChosen (int itemID);
+
+    /** Before songs of the current set list are removed: the transport
+        stops, reordering ends, the cards go and the mixer and the engine are
+        left with no song, with the audio thread kept out until the caller
+        has rebuilt the pages and lets it in (endStripRebuild). */
+    void prepareToRemoveSongs();
+
+    /** Menu item 23, once no song has unsaved changes. */
+    std::unique_ptr<UnusedMediaCleanup> cleanup;
 
     //==============================================================================
     // Geometry

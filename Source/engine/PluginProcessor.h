@@ -383,6 +383,15 @@ public:
     void resetToNoSong() override;
     void requestSetListSave (SetListSave what, const juce::String& setListUUID = {}) override;
 
+    // Songs (PluginProcessorSetLists.cpp)
+    TV2DataSets::SongStructure& getSongClipboard() noexcept override { return songClipboard; }
+    void requestSongSave (SongSave what, const juce::String& songUUID,
+                          TV2FileManager::SaveCompletion onDone = {}) override;
+    RevertResult revertCurrentSong() override;
+    bool isMidiFileLoaded() const noexcept override;
+    void applySongTempo() override;
+    void setMetronomeCountIn (int bars) override;
+
     /** The options that the audio thread consults, kept by the options store. */
     TV2OptionMirrors& getOptionMirrors() noexcept { return globalOptions->getMirrors(); }
     std::atomic<bool>& receiveMidiCC() noexcept { return getOptionMirrors().receiveMidiCC; }

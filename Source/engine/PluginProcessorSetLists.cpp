@@ -7,6 +7,8 @@
 #include "VrnMidiFilePlayer.h"
 #include "VrnSimpleMetronome.h"
 #include "dsp/CVrnReverb.h"
+#include "library/SafeFiles.h"
+#include "library/TV2LibraryDocument.h"
 
 using namespace TV2DataSets;
 
@@ -62,4 +64,89 @@ void PluginProjectAudioProcessor::requestSetListSave (SetListSave what, const ju
         case SetListSave::names:          fileManager->SaveSection (2, 0, {}); break;
         case SetListSave::songPositions:  fileManager->SaveSection (2, 4, setListUUID); break;
     }
+}
+
+//==============================================================================
+void PluginProjectAudioProcessor::requestSongSave (SongSave what, const juce::String& songUUID,
+                                                   TV2FileManager::SaveCompletion onDone)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (fileManager == nullptr)
+    {
+        if (onDone != nullptr)
+            onDone (false);
+        return;
+    }
+
+    // Flags: 1 the selection (Global), 4 the song with the UUID, 8 the
+    // current song with its tracks; modes 1 add, 2 remove, 5 basic data.
+    switch (what)
+    {
+        case SongSave::added:           fileManager->SaveSection (5, 1, songUUID, std::move (onDone)); return;
+        case SongSave::addedWithTracks: fileManager->SaveSection (13, 1, songUUID, std::move (onDone)); return;
+        case SongSave::removed:         fileManager->SaveSection (5, 2, songUUID, std::move (onDone)); return;
+        case SongSave::basicData:       fileManager->SaveSection (4, 5, songUUID, std::move (onDone)); return;
+    }
+
+    if (onDone != nullptr)
+        onDone (false);
+}
+
+/*  The file is read as the writer leaves it once every save asked before
+    has landed; the first Song element of any set list with the current
+    song's UUID is the stored song. */
+PluginProjectAudioProcessor::RevertResult PluginProjectAudioProcessor::revertCurrentSong()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* song = getCurrentSong();
+    if (fileManager == nullptr || song == nullptr || setLists.isEmpty())
+        return RevertResult::noLibrary;
+
+    fileManager->waitForPendingSaves();
+    const auto file = fileManager->libraryFile;
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return RevertResult::noLibrary;
+
+    const auto root = TV2LibraryDocument::parseLibrary (bytes);
+    if (root == nullptr || ! SafeFiles::tagIs (*root, "TV2SetLists"))
+        return RevertResult::noLibrary;
+
+    for (auto* setListElement : root->getChildIterator())
+    {
+        if (! SafeFiles::tagIs (*setListElement, "SetList"))
+            continue;
+
+        for (auto* songElement : setListElement->getChildIterator())
+        {
+            if (! SafeFiles::tagIs (*songElement, "Song") || songElement->getStringAttribute ("UUID") != song->UUID)
+                continue;
+
+            jassert (strips.isEmpty()); // the caller deleted the strips of the tracks that go
+            TV2FileManager::LoadSongBasicData (songElement, song);
+            TV2FileManager::Song_From_XML_to_Data (songElement, song);
+            updateMarkers();
+            return RevertResult::reverted;
+        }
+    }
+
+    return RevertResult::notInFile;
+}
+
+bool PluginProjectAudioProcessor::isMidiFileLoaded() const noexcept
+{
+    return midiFilePlayer != nullptr && midiFilePlayer->isLoaded();
+}
+
+void PluginProjectAudioProcessor::applySongTempo()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    updateSongTempo();
+    refreshSongLength();
+}
+
+void PluginProjectAudioProcessor::setMetronomeCountIn (int bars)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    metronome->setCountInBars (juce::jlimit (0, 8, bars));
 }

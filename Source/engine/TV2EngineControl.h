@@ -363,4 +363,47 @@ public:
     /** Asks the file manager to save what changed (the selection too, except
         for names and positions). */
     virtual void requestSetListSave (SetListSave what, const juce::String& setListUUID = {}) = 0;
+
+    //==============================================================================
+    // Songs (the song commands)
+
+    /** The song that the song command COPY copied; ID 0 means none. */
+    virtual TV2DataSets::SongStructure& getSongClipboard() noexcept = 0;
+
+    /** The sections of the library file that the song commands change. */
+    enum class SongSave
+    {
+        added,           // the song with the given UUID is new in the current set list (the selection too)
+        addedWithTracks, // the same, written whole with its tracks (it is the current song)
+        removed,         // the song with the given UUID is gone from the current set list
+        basicData        // name, notes, colour, tempo and division of the song with the given UUID
+    };
+
+    /** Asks for a save of a song's sections; onDone as for requestSave. */
+    virtual void requestSongSave (SongSave what, const juce::String& songUUID,
+                                  TV2FileManager::SaveCompletion onDone = {}) = 0;
+
+    enum class RevertResult
+    {
+        reverted,  // the current song's record was read back from the file
+        notInFile, // the file is a library without this song: the record is unchanged
+        noLibrary  // no readable library file, no set list or no current song: unchanged
+    };
+
+    /** Reads the current song (found by its UUID) back from the library file
+        as it was last written, once the saves asked before have been written:
+        its settings, tracks and markers replace the record's. The caller
+        deletes the song's strips first and rebuilds the pages after. */
+    virtual RevertResult revertCurrentSong() = 0;
+
+    /** The current song's MIDI file is loaded in the player. */
+    virtual bool isMidiFileLoaded() const noexcept = 0;
+
+    /** After the current song's tempo changed: the MIDI-file player plays at
+        it, and the song's MIDI-file length and whole length follow. */
+    virtual void applySongTempo() = 0;
+
+    /** The metronome counts in this many bars (0..8) from the next start;
+        the click that runs is not disturbed. */
+    virtual void setMetronomeCountIn (int bars) = 0;
 };

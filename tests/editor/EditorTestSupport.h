@@ -12,6 +12,7 @@
 #include "engine/PluginProcessor.h"
 #include "ui/PluginUI.h"
 #include "ui/PluginUIShell.h"
+#include "widgets/MobileStyleTextEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,6 +57,26 @@ protected:
 
     /** The Panel ID of the page shown. */
     juce::String shownPage() const { return editor->getNavigation().getCurrentPageID(); }
+
+    /** The editor's text form: the last text entry put over the main UI. */
+    MobileStyleTextEditor* textForm() const
+    {
+        const auto& children = ui().getChildren();
+        for (int i = children.size(); --i >= 0;)
+            if (auto* f = dynamic_cast<MobileStyleTextEditor*> (children[i]))
+                return f;
+        return nullptr;
+    }
+
+    /** Replaces the text form's text and confirms it, as the user does. */
+    void typeIntoTextForm (const juce::String& text)
+    {
+        auto* f = textForm();
+        ASSERT_NE (f, nullptr);
+        f->getTextField().clear();
+        f->getTextField().insertTextAtCaret (text);
+        f->ConfirmChange();
+    }
 
     std::unique_ptr<PluginProjectAudioProcessor> processor;
     std::unique_ptr<PluginProjectAudioProcessorEditor> editor;

@@ -182,14 +182,17 @@ TEST_F (KeyboardAndDropTest, OnlyAudioAndMidiFilesAreAccepted)
 // with a song the mixer shows, and MIDI files then show the set list.
 TEST_F (KeyboardAndDropTest, DroppedFilesGoToTheirPagesOrSayWhyNot)
 {
+    // No song (no set list either): a new song takes the files.
     open();
     editor->filesDropped ({ "/m/a.wav", "/m/b.wav" }, 10, 10);
-    EXPECT_EQ (editor->getDialog().getKind(), (int) VrnDialogWindow::selfClosingMessage);
-    EXPECT_EQ (editor->getDialog().getTitle(), "NO SONG");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (shownPage(), "panel_main");
+    ASSERT_NE (processor->getCurrentSong(), nullptr);
+    EXPECT_EQ (processor->getCurrentSong()->Name, "New Song");
+    EXPECT_EQ (processor->setLists.getLast().Name, "New Set List");
+    EXPECT_TRUE (testkit::pumpUntil ([this] { return shownPage() == "panel_mixer"; }));
 
     addSongWithTracks ({ 1 });
+    editor->getNavigation().showPage ("panel_main");
+    ASSERT_TRUE (testkit::pumpUntil ([this] { return shownPage() == "panel_main"; }));
     editor->filesDropped ({ "/m/a.wav" }, 10, 10);
     EXPECT_TRUE (testkit::pumpUntil ([this] { return shownPage() == "panel_mixer"; }));
 

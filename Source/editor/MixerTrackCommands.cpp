@@ -1,0 +1,286 @@
+// The mixer page's commands that change the set of tracks or their states:
+// details, removal, solo and mute, relinking a missing file.
+#include "editor/MixerPage.h"
+
+#include "editor/AllPages.h"
+#include "editor/ChannelStrip.h"
+#include "editor/PluginEditor.h"
+#include "engine/TV2EngineControl.h"
+#include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
+#include "ui/PluginUI.h"
+#include "widgets/VrnDialogWindow.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+using TV2DataSets::SongStructure;
+using TV2DataSets::TrackStructure;
+
+namespace
+{
+constexpr int designWidth = 1024;
+constexpr int bubbleMs = 5000;
+
+bool anySoloed (const SongStructure& song)
+{
+    for (const auto& track : song.tracks)
+        if (track.toggleSolo)
+            return true;
+    return false;
+}
+} // namespace
+
+//==============================================================================
+void MixerPage::applySolo (SongStructure& song, int trackId, bool soloesAddUp)
+{
+    auto* changed = findTrack (song, trackId);
+    if (changed == nullptr)
+        return;
+
+    const auto backToManualMutes = [&song]
+    {
+        for (auto& track : song.tracks)
+            track.toggleMute = track.savedMute;
+    };
+
+    if (soloesAddUp)
+    {
+        if (! anySoloed (song))
+            return backToManualMutes();
+
+        for (auto& track : song.tracks)
+            track.toggleMute = ! track.toggleSolo;
+        return;
+    }
+
+    // One solo at a time: the track just soloed, or else the one still
+    // soloed (a mute change while another track holds the solo keeps it).
+    const TrackStructure* soloed = changed->toggleSolo ? changed : nullptr;
+    for (const auto& track : song.tracks)
+        if (soloed == nullptr && track.toggleSolo)
+            soloed = &track;
+
+    if (soloed == nullptr)
+        return backToManualMutes();
+
+    const auto soloedId = soloed->ID;
+    for (auto& track : song.tracks)
+    {
+        track.toggleSolo = track.ID == soloedId;
+        track.toggleMute = track.ID != soloedId;
+    }
+}
+
+void MixerPage::applyMute (SongStructure& song, int trackId, bool soloesAddUp)
+{
+    auto* track = findTrack (song, trackId);
+    if (track == nullptr || ! anySoloed (song))
+        return;
+
+    track->toggleSolo = ! track->toggleMute;
+    applySolo (song, trackId, soloesAddUp);
+}
+
+/*  The toggle-all buttons, every strip and the track-edit panel's mute
+    show the records as they are now. */
+void MixerPage::refreshSoloState()
+{
+    auto* song = engine().getCurrentSong();
+    if (song == nullptr)
+        return;
+
+    bool anyMute = false, anySolo = false;
+    for (const auto& track : song->tracks)
+    {
+        anyMute = anyMute || track.toggleMute;
+        anySolo = anySolo || track.toggleSolo;
+    }
+
+    show ("btn_Mixer_ToggleAllMute", anyMute ? 1.0 : 0.0);
+    show ("btn_Mixer_ToggleAllSolo", anySolo ? 1.0 : 0.0);
+
+    for (auto* strip : channelStrips)
+        strip->Update (-1);
+
+    if (auto* trackEdit = pages().trackEdit.get(); trackEdit != nullptr && trackEdit->selectedStrip != nullptr
+                                                    && trackEdit->selectedStrip->track != nullptr)
+        show ("btn_Channel_Mute", trackEdit->selectedStrip->track->toggleMute ? 1.0 : 0.0);
+}
+
+//==============================================================================
+juce::String MixerPage::trackDetailsText (const TrackStructure& track)
+{
+    const auto file = localMediaFile (track.fileURL);
+    const auto path = file != juce::File() ? file.getFullPathName() : track.fileURL.toString (false);
+    return "Track " + juce::String (track.Position + 1) + ": " + track.Name + "\n\nFile: " + path;
+}
+
+juce::Point<int> MixerPage::bubblePointInside (juce::Point<int> target, int bubbleWidth)
+{
+    const auto half = bubbleWidth / 2;
+    if (target.x - half < 0)
+        return { half, target.y };
+    if (target.x + half > designWidth)
+        return { designWidth - half, target.y };
+    return target;
+}
+
+void MixerPage::showTrackDetails (const TrackStructure& track)
+{
+    juce::AttributedString text;
+    text.append (trackDetailsText (track), juce::Font (15.0f), juce::Colours::white);
+    text.setWordWrap (juce::AttributedString::byWord);
+
+    auto& mainUI = ui();
+    detailsBubble = std::make_unique<juce::BubbleMessageComponent> (0);
+    mainUI.addChildComponent (*detailsBubble);
+
+    const auto press = mainUI.getLocalPoint (&editor, editor.lastMousePosition);
+    const juce::Point<int> target (press.x, press.y - 20);
+    const auto pointAt = [] (juce::Point<int> p) { return juce::Rectangle<int> (p.x, p.y, 0, 0); };
+    detailsBubble->showAt (pointAt (target), text, bubbleMs, true, false);
+    detailsBubble->setPosition (pointAt (target), 0, 0);
+
+    const auto bounds = detailsBubble->getBounds();
+    if (bounds.getX() < 0 || bounds.getRight() > designWidth)
+        detailsBubble->setPosition (pointAt (bubblePointInside ({ bounds.getCentreX(), target.y }, bounds.getWidth())),
+                                    0, 0);
+}
+
+//==============================================================================
+void MixerPage::askToRemoveTrack (int trackId)
+{
+    auto* song = engine().getCurrentSong();
+    if (song == nullptr || findTrack (*song, trackId) == nullptr)
+        return;
+
+    dialog().Open (VrnDialogWindow::question, "REMOVE THIS TRACK?", "Are you sure you want to remove this track?",
+                   [this, uuid = song->UUID, trackId] (bool ok)
+                   {
+                       if (ok)
+                           removeTracks (uuid, trackId, false);
+                   },
+                   true);
+}
+
+void MixerPage::RemoveAllFilesFromSong()
+{
+    auto* song = engine().getCurrentSong();
+    if (song == nullptr)
+        return;
+
+    dialog().Open (VrnDialogWindow::question, "REMOVE ALL FILES?",
+                   "Are you sure you want to remove all tracks from this songs?",
+                   [this, uuid = song->UUID] (bool ok)
+                   {
+                       if (ok)
+                           removeTracks (uuid, 0, true);
+                   },
+                   true);
+}
+
+void MixerPage::releaseStrips()
+{
+    deleteStrips();
+}
+
+/*  The audio thread is kept out and every strip (with its streaming
+    thread) is gone before a track record is erased; the rebuild lets the
+    audio in again. The audio files stay on disk. */
+void MixerPage::removeTracks (const juce::String& songUUID, int trackId, bool all)
+{
+    auto& e = engine();
+    auto* song = e.getCurrentSong();
+    if (song == nullptr || song->UUID != songUUID)
+        return;
+
+    auto* track = all ? nullptr : findTrack (*song, trackId);
+    if (! all && track == nullptr)
+        return;
+
+    e.beginStripRebuild();
+    releaseStrips();
+
+    if (all)
+        song->tracks.clear();
+    else
+        song->tracks.removeObject (track);
+
+    song->modified = true;
+    CreateMixer();
+    e.endStripRebuild();
+    pages().setList->updateSongCard (song->ID);
+}
+
+//==============================================================================
+bool MixerPage::relinkTrack (int trackId, const juce::File& chosen)
+{
+    auto* song = engine().getCurrentSong();
+    auto* track = song != nullptr ? findTrack (*song, trackId) : nullptr;
+    if (track == nullptr)
+        return false;
+
+    track->fileURL = juce::URL (chosen);
+
+    // Other missing files found beside it by their own file names.
+    const auto folder = chosen.getParentDirectory();
+    for (auto& other : song->tracks)
+    {
+        if (&other == track || localMediaFile (other.fileURL).existsAsFile())
+            continue;
+
+        // Only the name's last path component, whichever separator it uses.
+        const auto name = MediaFolders::lastComponent (other.fileURL.getFileName());
+        if (! MediaFolders::isSafeFileName (name))
+            continue;
+
+        const auto candidate = folder.getChildFile (name);
+        if (candidate.existsAsFile())
+            other.fileURL = juce::URL (candidate);
+    }
+
+    return true;
+}
+
+void MixerPage::doTrackCommand (TrackStructure& track, const juce::String& command)
+{
+    auto* song = engine().getCurrentSong();
+    if (song == nullptr)
+        return;
+
+    const bool soloesAddUp = engine().GetGlobalOption ("MixerSoloMode", "1") != "0";
+    const auto trackId = track.ID;
+
+    if (command == "NAME")
+        showTrackDetails (track);
+    else if (command == "REMOVE")
+        askToRemoveTrack (trackId);
+    else if (command == "SOLO")
+    {
+        applySolo (*song, trackId, soloesAddUp);
+        refreshSoloState();
+    }
+    else if (command == "MUTE")
+    {
+        applyMute (*song, trackId, soloesAddUp);
+        refreshSoloState();
+    }
+    else if (command == "FIND_FILE")
+    {
+        const auto start = localMediaFile (track.fileURL);
+        chooseFile ("Select missing file", start, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg",
+                    [this, uuid = song->UUID, trackId] (const juce::File& chosen)
+                    {
+                        auto* current = engine().getCurrentSong();
+                        if (chosen == juce::File() || current == nullptr || current->UUID != uuid)
+                            return;
+
+                        if (relinkTrack (trackId, chosen))
+                        {
+                            CreateMixer();
+                            if (auto* s = engine().getCurrentSong())
+                                SetSongAsModified (*s);
+                        }
+                    });
+    }
+}
