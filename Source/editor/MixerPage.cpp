@@ -87,7 +87,8 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                                    if (engine().getCurrentSong() != nullptr)
                                        navigation().showPage ("panel_effects");
                                })
-                          .onEach ({ "AddFiles", "RemoveAll" })
+                          .on ("AddFiles", [this] (const UiEvent&) { pages().mediaImport->AddFilesToSong(); })
+                          .on ("RemoveAll", {})
                           .onEach ({ "PrevSong", "NextSong" }, stepSong)
                           .on ("ToggleAllSolo", songCommand ("TOGGLEALLSOLO"))
                           .on ("ToggleAllMute", songCommand ("TOGGLEALLMUTE"))

@@ -1,6 +1,7 @@
 #include "editor/SongPage.h"
 
 #include "editor/ChannelStrip.h"
+#include "editor/MediaImport.h"
 #include "editor/MixerPage.h"
 #include "editor/PluginEditor.h"
 #include "editor/SetListPage.h"
@@ -21,6 +22,10 @@ void SongPage::doSongAction (int songID, const juce::String& command)
         pages().setList->showSelectedSong();
         pages().mixer->CreateMixer();
         pages().setList->FillSongListComboBoxes();
+    }
+    else if (command == "CREATEMULTI")
+    {
+        pages().mediaImport->createMulti();
     }
     else if (command == "STARTDRAG")
     {

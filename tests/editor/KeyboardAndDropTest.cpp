@@ -190,6 +190,7 @@ TEST_F (KeyboardAndDropTest, DroppedFilesGoToTheirPagesOrSayWhyNot)
     EXPECT_EQ (shownPage(), "panel_main");
 
     addSongWithTracks ({ 1 });
+    pages().mediaImport->askHowToImport = [] (auto) {}; // no answer: nothing imported
     editor->filesDropped ({ "/m/a.wav" }, 10, 10);
     EXPECT_TRUE (testkit::pumpUntil ([this] { return shownPage() == "panel_mixer"; }));
 
