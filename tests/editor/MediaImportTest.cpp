@@ -164,9 +164,9 @@ TEST_F (MediaImportTest, TheImportOptionDecidesBetweenConvertingAndReferencing)
         if (c.tracks == 0)
             continue;
 
-        const auto expected = c.converted ? juce::StringArray ({ songFolder().getChildFile ("a.wav").getFullPathName(),
-                                                                 songFolder().getChildFile ("b.wav").getFullPathName() })
-                                          : juce::StringArray ({ wav.getFullPathName(), flac.getFullPathName() });
+        const auto expected = c.converted ? juce::StringArray (songFolder().getChildFile ("a.wav").getFullPathName(),
+                                                               songFolder().getChildFile ("b.wav").getFullPathName())
+                                          : juce::StringArray (wav.getFullPathName(), flac.getFullPathName());
         EXPECT_EQ (trackFiles(), expected);
         EXPECT_EQ (currentSong().tracks[0].Name, "a");
         EXPECT_EQ (currentSong().tracks[1].Name, "b");
