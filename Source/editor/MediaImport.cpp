@@ -262,19 +262,7 @@ void MediaImport::doAddFilesToSong (const juce::Array<juce::URL>& files, bool co
         return;
     }
 
-    juce::File folder;
-    if (convert)
-    {
-        const auto base = localMediaFile (engine().getImportFolder());
-        if (base == juce::File())
-        {
-            dialog().Open (VrnDialogWindow::warning, "IMPORT FOLDER",
-                           "The import folder is not a folder of this computer. Please choose one in the Settings page.",
-                           nullptr, true);
-            return;
-        }
-        folder = MediaFolders::songMediaFolder (base, *setList, *song);
-    }
+    const auto folder = convert ? juce::File (editor.getSongDocumentPathString (setList, song)) : juce::File();
 
     engine().beginLoading();
     importSetListUUID = setList->UUID;
@@ -404,7 +392,13 @@ void MediaImport::CreateMultipleSongsFromFileSelector (const juce::Array<juce::U
     dialog().Open (VrnDialogWindow::wait, "IMPORTING FILES", "Please wait while scanning and importing files...",
                    [] (bool) {}, false);
 
-    midiWorker = std::make_unique<MidiSongsWorker> (files, localMediaFile (engine().getImportFolder()), *setList);
+    // The songs' folders are named by the worker, once it has read their
+    // names, below the base folder that getSongDocumentPathString uses.
+    auto base = localMediaFile (engine().getImportFolder());
+    if (base == juce::File())
+        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    midiWorker = std::make_unique<MidiSongsWorker> (files, base, *setList);
     midiWorker->addActionListener (&editor);
     midiWorker->startThread();
 }

@@ -135,7 +135,18 @@ namespace
 
 juce::File firstFreeName (const juce::File& wanted)
 {
-    return wanted.exists() ? wanted.getNonexistentSibling (true) : wanted;
+    if (! wanted.exists())
+        return wanted;
+
+    const auto folder = wanted.getParentDirectory();
+    const auto base = wanted.getFileNameWithoutExtension();
+    const auto extension = wanted.getFileExtension();
+    for (int n = 2;; ++n)
+    {
+        const auto sibling = folder.getChildFile (base + " (" + juce::String (n) + ")" + extension);
+        if (! sibling.exists())
+            return sibling;
+    }
 }
 
 juce::File moveToFreeName (const juce::File& temporary, const juce::File& target)

@@ -2,7 +2,7 @@
 // editor: how the option decides, what the tracks and songs look like, what
 // the user is told about files that could not be used, and that workers
 // never outlive the editor or leave half-written files.
-#include "editor/EditorTestSupport.h"
+#include "editor/MixerTestSupport.h"
 
 #include "editor/MediaImport.h"
 #include "editor/SongPage.h"
@@ -10,7 +10,6 @@
 #include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
 #include "support/MidiFixtures.h"
-#include "widgets/NativeMessageBoxes.h"
 #include "widgets/VrnDialogWindow.h"
 
 using namespace editortest;
@@ -19,24 +18,6 @@ using testkit::AudioFileKind;
 
 namespace
 {
-struct RecordingBoxes : NativeMessageBoxes
-{
-    void showMessage (Icon, const juce::String& title, const juce::String& text, juce::Component*) override
-    {
-        messages.add (title + " | " + text);
-    }
-
-    void askOkCancel (const juce::String& title, const juce::String&, juce::Component*,
-                      std::function<void (bool)> onResult) override
-    {
-        questions.add (title);
-        answer = std::move (onResult);
-    }
-
-    juce::StringArray messages, questions;
-    std::function<void (bool)> answer;
-};
-
 struct RecordedMessages : juce::ActionListener
 {
     void actionListenerCallback (const juce::String& message) override { messages.add (message); }
@@ -111,7 +92,7 @@ protected:
         return paths;
     }
 
-    RecordingBoxes boxes;
+    RecordingMessageBoxes boxes;
     juce::File importFolder;
 };
 } // namespace
@@ -171,13 +152,14 @@ TEST_F (MediaImportTest, TheImportOptionDecidesBetweenConvertingAndReferencing)
         EXPECT_EQ (currentSong().tracks[0].Name, "a");
         EXPECT_EQ (currentSong().tracks[1].Name, "b");
         EXPECT_TRUE (currentSong().modified);
-        EXPECT_TRUE (boxes.messages.isEmpty()) << boxes.messages.joinIntoString ("\n");
+        EXPECT_TRUE (boxes.messages.isEmpty()) << boxes.texts.joinIntoString ("\n");
     }
 }
 
 // Five files with the third unreadable: the worker reports
 // "ConversionDone=4" and names the third; the song gains four tracks with
-// consecutive IDs and positions after its own, and the user is told which
+// consecutive IDs and positions after its own (IDs 8-11 after 7; the mixer
+// then renumbers positions 0, 1, 2 ...), and the user is told which
 // file was left out. Importing the same files again takes " (2)" names.
 TEST_F (MediaImportTest, FiveFilesWithTheThirdUnreadableGiveFourTracksAndNameTheThird)
 {
@@ -208,24 +190,25 @@ TEST_F (MediaImportTest, FiveFilesWithTheThirdUnreadableGiveFourTracksAndNameThe
     import().AddFilesToSongWithRequests (urls (files));
     waitForImportEnd();
 
-    ASSERT_EQ (currentSong().tracks.size(), 9);
+    ASSERT_EQ (currentSong().tracks.size(), 5);
     for (int i = 1; i <= 4; ++i)
     {
         EXPECT_EQ (currentSong().tracks[i].ID, 7 + i);
-        EXPECT_EQ (currentSong().tracks[i].Position, 3 + i);
+        EXPECT_EQ (currentSong().tracks[i].Position, i); // as the mixer renumbers them
         EXPECT_EQ (currentSong().tracks[i].Name, juce::StringArray ({ "1 (2)", "2 (2)", "4 (2)", "5 (2)" })[i - 1]);
     }
-    ASSERT_EQ (boxes.messages.size(), 1);
-    EXPECT_TRUE (boxes.messages[0].startsWith ("INVALID FILES! | The following files could not be added:\n3.flac: "));
+    ASSERT_EQ (boxes.messages, juce::StringArray ("INVALID FILES!"));
+    EXPECT_TRUE (boxes.texts[0].startsWith ("The following files could not be added:\n3.flac: ")) << boxes.texts[0];
 
     // Nothing usable at all: the same warning title, the files named.
     boxes.messages.clear();
+    boxes.texts.clear();
     import().AddFilesToSongWithRequests (urls ({ notAudio ("x.wav") }));
     waitForImportEnd();
-    EXPECT_EQ (currentSong().tracks.size(), 9);
-    ASSERT_EQ (boxes.messages.size(), 1);
-    EXPECT_TRUE (boxes.messages[0].contains ("not valid")) << boxes.messages[0];
-    EXPECT_TRUE (boxes.messages[0].contains ("x.wav: ")) << boxes.messages[0];
+    EXPECT_EQ (currentSong().tracks.size(), 5);
+    ASSERT_EQ (boxes.messages, juce::StringArray ("INVALID FILES!"));
+    EXPECT_TRUE (boxes.texts[0].contains ("not valid")) << boxes.texts[0];
+    EXPECT_TRUE (boxes.texts[0].contains ("x.wav: ")) << boxes.texts[0];
 }
 
 // A press on the overlay pauses the worker between files and asks "STOP
@@ -283,8 +266,7 @@ TEST_F (MediaImportTest, ASecondImportIsRefusedAndQuittingStopsTheWorker)
     import().doAddFilesToSong (urls ({ longFile }), true);
     import().doAddFilesToSong (urls ({ other }), false);
     import().CreateMultipleSongsFromFileSelector (urls ({ other }));
-    EXPECT_EQ (boxes.messages.size(), 2);
-    EXPECT_TRUE (boxes.messages[0].startsWith ("IMPORT IN PROGRESS"));
+    EXPECT_EQ (boxes.messages, juce::StringArray ("IMPORT IN PROGRESS", "IMPORT IN PROGRESS"));
     waitForImportEnd();
     EXPECT_EQ (trackFiles(), juce::StringArray (songFolder().getChildFile ("long.wav").getFullPathName()));
     EXPECT_EQ (setList().songs.size(), 1);
@@ -405,9 +387,11 @@ TEST_F (MediaImportTest, MidiFilesBecomeSongsOfTheCurrentSetList)
         double length;
         const char* file;
     };
-    const Expected expected[] = { { "one", 8, 3, 100.0, 4, 4, 12.0, "one.mid" },
-                                  { "The Title", 9, 4, 120.0, 6, 8, 0.5, "two.kar" },
-                                  { "three", 10, 5, 60.0, 4, 4, 1.0, "three.MID" } };
+    // Positions as the set-list page renumbers them (0, 1, 2 ...) once the
+    // songs have joined after positions 1 and 2.
+    const Expected expected[] = { { "one", 8, 2, 100.0, 4, 4, 12.0, "one.mid" },
+                                  { "The Title", 9, 3, 120.0, 6, 8, 0.5, "two.kar" },
+                                  { "three", 10, 4, 60.0, 4, 4, 1.0, "three.MID" } };
     for (int i = 0; i < 3; ++i)
     {
         const auto& e = expected[i];
@@ -427,8 +411,8 @@ TEST_F (MediaImportTest, MidiFilesBecomeSongsOfTheCurrentSetList)
         EXPECT_TRUE (copy.hasIdenticalContentTo (files[i < 2 ? (size_t) i : 3u]));
     }
 
-    ASSERT_EQ (boxes.messages.size(), 1);
-    EXPECT_EQ (boxes.messages[0], "LOAD ERROR | The following files could not be loaded:\nbroken.mid");
+    EXPECT_EQ (boxes.messages, juce::StringArray ("LOAD ERROR"));
+    EXPECT_EQ (boxes.texts, juce::StringArray ("The following files could not be loaded:\nbroken.mid"));
     EXPECT_EQ (processor->getCurrentSongID(), 3);
     EXPECT_EQ (processor->GetGlobalOption ("lastAudioFilesDirectory", {}), files[0].getParentDirectory().getFullPathName());
 

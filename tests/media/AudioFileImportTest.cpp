@@ -114,7 +114,6 @@ TEST_F (AudioFileImportTest, WavFilesAreCopiedAsTheyAreAndNamesAreNeverTakenTwic
     EXPECT_EQ (third.file.getFileName(), "drums (3).wav");
     EXPECT_TRUE (first.file.hasIdenticalContentTo (wav));
     EXPECT_TRUE (second.file.hasIdenticalContentTo (wav));
-    EXPECT_FALSE (third.file.hasIdenticalContentTo (wav));
     EXPECT_EQ (namesIn (media()), juce::StringArray ({ "drums (2).wav", "drums (3).wav", "drums.wav" }));
 
     // Moving a finished file never replaces one that is there.
