@@ -280,9 +280,9 @@ void MediaImport::doAddFilesToSong (const juce::Array<juce::URL>& files, bool co
 void MediaImport::askToStopImport()
 {
     dialog().Open (VrnDialogWindow::question, "STOP CONVERSION?", "Do you wish to stop importing files?",
-                   [this, asked = loader.get()] (bool ok)
+                   [this, asked = loader.get(), alive = std::weak_ptr<bool> (alive)] (bool ok)
                    {
-                       if (loader == nullptr || loader.get() != asked)
+                       if (alive.expired() || loader == nullptr || loader.get() != asked)
                            return;
                        if (ok)
                            loader->stop();
