@@ -1,6 +1,8 @@
 // Audio import: a 10-minute stereo 48 kHz 16-bit FLAC file converted to a
 // WAV file in a song's media folder, its time and the memory it takes above
-// what the process held before (the peak resident size, reset first).
+// what the process held before (the peak resident size, reset first); the
+// CPU time of the converting thread beside the wall clock, which on a
+// shared machine says more about the other work than about the import.
 #include "Bench.h"
 
 #include "media/AudioFileImport.h"
@@ -51,7 +53,7 @@ TOVRANA_BENCHMARK (audio_import)
     folder.createDirectory();
     const auto source = writeFlac (folder.getChildFile ("ten minutes.flac"), 48000.0, 600.0);
 
-    std::vector<double> seconds, megabytes;
+    std::vector<double> seconds, cpuSeconds, megabytes;
     for (int run = 0; run < 3; ++run)
     {
         const auto media = folder.getChildFile ("media");
@@ -60,13 +62,16 @@ TOVRANA_BENCHMARK (audio_import)
         juce::File ("/proc/self/clear_refs").replaceWithText ("5"); // the peak starts again from here
         const auto before = statusKb ("VmRSS");
         AudioFileImport::Outcome outcome;
+        const auto cpuBefore = bench::threadCpuSeconds();
         seconds.push_back (bench::timeSeconds ([&] { outcome = AudioFileImport::convertInto (source, media); }));
+        cpuSeconds.push_back (bench::threadCpuSeconds() - cpuBefore);
         megabytes.push_back ((statusKb ("VmHWM") - before) / 1024.0);
         if (! outcome.ok())
             std::cerr << "import failed: " << outcome.why << std::endl;
     }
 
     bench::report ("import_flac10min_s", bench::median (seconds), "s");
+    bench::report ("import_flac10min_cpu_s", bench::median (cpuSeconds), "s");
     bench::report ("import_flac10min_mb", bench::maximum (megabytes), "MB");
     folder.deleteRecursively();
 }
