@@ -53,7 +53,7 @@ TOVRANA_BENCHMARK (audio_import)
     folder.createDirectory();
     const auto source = writeFlac (folder.getChildFile ("ten minutes.flac"), 48000.0, 600.0);
 
-    std::vector<double> seconds, cpuSeconds, megabytes;
+    std::vector<double> seconds, cpuSeconds, megabytes, gaps;
     for (int run = 0; run < 3; ++run)
     {
         const auto media = folder.getChildFile ("media");
@@ -63,7 +63,18 @@ TOVRANA_BENCHMARK (audio_import)
         const auto before = statusKb ("VmRSS");
         AudioFileImport::Outcome outcome;
         const auto cpuBefore = bench::threadCpuSeconds();
-        seconds.push_back (bench::timeSeconds ([&] { outcome = AudioFileImport::convertInto (source, media); }));
+        // The longest time between two progress reports (what the label can show).
+        auto last = juce::Time::getMillisecondCounterHiRes();
+        double gap = 0.0;
+        const auto progress = [&] (double)
+        {
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            gap = juce::jmax (gap, now - last);
+            last = now;
+            return true;
+        };
+        seconds.push_back (bench::timeSeconds ([&] { outcome = AudioFileImport::convertInto (source, media, progress); }));
+        gaps.push_back (gap);
         cpuSeconds.push_back (bench::threadCpuSeconds() - cpuBefore);
         megabytes.push_back ((statusKb ("VmHWM") - before) / 1024.0);
         if (! outcome.ok())
@@ -72,6 +83,7 @@ TOVRANA_BENCHMARK (audio_import)
 
     bench::report ("import_flac10min_s", bench::median (seconds), "s");
     bench::report ("import_flac10min_cpu_s", bench::median (cpuSeconds), "s");
+    bench::report ("import_progress_max_gap_ms", bench::maximum (gaps), "ms");
     bench::report ("import_flac10min_mb", bench::maximum (megabytes), "MB");
     folder.deleteRecursively();
 }
