@@ -99,7 +99,7 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                                    if (engine().getCurrentSong() != nullptr)
                                        navigation().showPage ("panel_effects");
                                })
-                          .onEach ({ "AddFiles" })
+                          .on ("AddFiles", [this] (const UiEvent&) { pages().mediaImport->AddFilesToSong(); })
                           .on ("RemoveAll", [this] (const UiEvent&) { RemoveAllFilesFromSong(); })
                           .onEach ({ "PrevSong", "NextSong" }, stepSong)
                           .on ("ToggleAllSolo", songCommand ("TOGGLEALLSOLO"))

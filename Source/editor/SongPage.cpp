@@ -2,6 +2,7 @@
 
 #include "editor/AllPages.h"
 #include "editor/ChannelStrip.h"
+#include "editor/MediaImport.h"
 #include "editor/PluginEditor.h"
 #include "editor/SongComponent.h"
 #include "editor/SongEditComponent.h"
@@ -74,6 +75,12 @@ void SongPage::doSongAction (int songID, const juce::String& command)
         pages().setList->showSelectedSong();
         pages().mixer->CreateMixer();
         pages().setList->FillSongListComboBoxes();
+        return;
+    }
+
+    if (command == "CREATEMULTI")
+    {
+        pages().mediaImport->createMulti();
         return;
     }
 

@@ -362,6 +362,7 @@ public:
     void setImportFolder (const juce::URL& folder) override { importFolder = folder; }
     void setPlaySpeed (double speed) override;
     double getPlaySpeed() const noexcept override { return playSpeed.load(); }
+    void beginLoading() noexcept override { isLoading.exchange (true); }
     void endLoading() noexcept override { isLoading.exchange (false); }
     bool hasVideoPlayer() const noexcept override { return videoPlayer != nullptr; }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }

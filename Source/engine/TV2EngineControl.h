@@ -235,6 +235,11 @@ public:
     //=======================================================================
     // Loading and services
 
+    /** An import of tracks into the current song begins: the loading flag
+        is raised, so the audio thread renders no channel strip until
+        endLoading() (or the mixer's next rebuild). */
+    virtual void beginLoading() noexcept = 0;
+
     /** An import has ended: the loading flag is cleared. */
     virtual void endLoading() noexcept = 0;
 

@@ -184,6 +184,7 @@ TEST_F (KeyboardAndDropTest, DroppedFilesGoToTheirPagesOrSayWhyNot)
 {
     // No song (no set list either): a new song takes the files.
     open();
+    pages().mediaImport->askHowToImport = [] (auto) {}; // no answer: nothing imported
     editor->filesDropped ({ "/m/a.wav", "/m/b.wav" }, 10, 10);
     ASSERT_NE (processor->getCurrentSong(), nullptr);
     EXPECT_EQ (processor->getCurrentSong()->Name, "New Song");

@@ -25,9 +25,10 @@ namespace editortest
     keeps the answer callback of the last one for the test to call. */
 struct RecordingMessageBoxes : NativeMessageBoxes
 {
-    void showMessage (Icon, const juce::String& title, const juce::String&, juce::Component*) override
+    void showMessage (Icon, const juce::String& title, const juce::String& text, juce::Component*) override
     {
         messages.add (title);
+        texts.add (text);
     }
 
     void askOkCancel (const juce::String& title, const juce::String&, juce::Component*,
@@ -37,7 +38,7 @@ struct RecordingMessageBoxes : NativeMessageBoxes
         answer = std::move (onResult);
     }
 
-    juce::StringArray messages, questions;
+    juce::StringArray messages, texts, questions;
     std::function<void (bool)> answer;
 };
 

@@ -1,0 +1,232 @@
+#include "media/AudioFileImport.h"
+
+#include "dsp/AudioFileFormats.h"
+#include "dsp/StemLimits.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace AudioFileImport
+{
+namespace
+{
+    using Kind = Outcome::Kind;
+
+    Outcome outcome (Kind kind, const juce::File& file, const juce::String& why = {}) { return { kind, file, why }; }
+
+    std::unique_ptr<juce::AudioFormatReader> openChecked (const juce::File& source)
+    {
+        if (! source.existsAsFile())
+            return {};
+
+        juce::AudioFormatManager formats;
+        AudioFileFormats::registerAll (formats);
+        return StemLimits::openReader (formats, source);
+    }
+
+    /** The sample size the WAV file takes: the source's when WAV has it. */
+    int wavBitsFor (const juce::AudioFormatReader& reader)
+    {
+        const auto bits = (int) reader.bitsPerSample;
+        if (bits == 8 || bits == 16 || bits == 24 || bits == 32)
+            return bits;
+        return bits < 16 ? 16 : (bits <= 24 ? 24 : 32);
+    }
+
+    enum class Written
+    {
+        complete,
+        failed,
+        abandoned
+    };
+
+    Written copyBytes (const juce::File& source, const juce::File& target, const Progress& progress)
+    {
+        juce::FileInputStream in (source);
+        juce::FileOutputStream out (target);
+        if (! in.openedOk() || ! out.openedOk())
+            return Written::failed;
+
+        const auto total = in.getTotalLength();
+        juce::HeapBlock<char> chunk (1 << 20);
+        for (juce::int64 done = 0; done < total;)
+        {
+            const auto wanted = (int) juce::jmin ((juce::int64) (1 << 20), total - done);
+            const auto got = in.read (chunk.get(), wanted);
+            if (got <= 0 || ! out.write (chunk.get(), (size_t) got))
+                return Written::failed;
+
+            done += got;
+            if (progress && ! progress ((double) done / (double) total))
+                return Written::abandoned;
+        }
+
+        out.flush();
+        return out.getStatus().wasOk() && target.getSize() == total ? Written::complete : Written::failed;
+    }
+
+    Written writeWav (juce::AudioFormatReader& reader, const juce::File& target, const Progress& progress)
+    {
+        const auto bits = wavBitsFor (reader);
+        const auto numChannels = (int) reader.numChannels;
+        const auto length = reader.lengthInSamples;
+
+        {
+            auto out = std::make_unique<juce::FileOutputStream> (target, 1 << 16);
+            if (! out->openedOk())
+                return Written::failed;
+
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (out.get(), reader.sampleRate, (unsigned int) numChannels, bits, {}, 0));
+            if (writer == nullptr)
+                return Written::failed;
+            out.release(); // the writer owns the stream now
+
+            for (juce::int64 done = 0; done < length;)
+            {
+                const auto n = juce::jmin ((juce::int64) blockFrames, length - done);
+                if (! writer->writeFromAudioReader (reader, done, n))
+                    return Written::failed;
+
+                done += n;
+                if (progress && ! progress ((double) done / (double) length))
+                    return Written::abandoned;
+            }
+        } // the writer completes the header and closes the file
+
+        // A full disk shows as a file shorter than what was written.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> check (wav.createReaderFor (new juce::FileInputStream (target), true));
+        const bool complete = check != nullptr && check->lengthInSamples == length
+                              && (int) check->numChannels == numChannels;
+        return complete ? Written::complete : Written::failed;
+    }
+
+    /** Renames without replacing: 0 done, EEXIST taken, other errno failed. */
+    int renameNoReplace (const juce::File& from, const juce::File& to)
+    {
+        const auto fromPath = from.getFullPathName().toRawUTF8();
+        const auto toPath = to.getFullPathName().toRawUTF8();
+
+        if (::renameat2 (AT_FDCWD, fromPath, AT_FDCWD, toPath, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno == EEXIST)
+            return EEXIST;
+
+        // File systems without the no-replace rename: a hard link fails
+        // when the name is taken, just as well.
+        if (::link (fromPath, toPath) == 0)
+        {
+            ::unlink (fromPath);
+            return 0;
+        }
+        if (errno == EEXIST)
+            return EEXIST;
+
+        // No hard links either (FAT): check, then move.
+        if (to.exists())
+            return EEXIST;
+        return from.moveFileTo (to) ? 0 : EIO;
+    }
+} // namespace
+
+juce::File firstFreeName (const juce::File& wanted)
+{
+    if (! wanted.exists())
+        return wanted;
+
+    const auto folder = wanted.getParentDirectory();
+    const auto base = wanted.getFileNameWithoutExtension();
+    const auto extension = wanted.getFileExtension();
+    for (int n = 2;; ++n)
+    {
+        const auto sibling = folder.getChildFile (base + " (" + juce::String (n) + ")" + extension);
+        if (! sibling.exists())
+            return sibling;
+    }
+}
+
+juce::File moveToFreeName (const juce::File& temporary, const juce::File& target)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        const auto name = firstFreeName (target);
+        const auto result = renameNoReplace (temporary, name);
+        if (result == 0)
+            return name;
+        if (result != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+namespace
+{
+    /** Writes into a hidden temporary file beside wanted, which takes the
+        first free name from wanted on once complete; removed otherwise. */
+    Written writeAsNewFile (const juce::File& wanted, juce::File& named,
+                            const std::function<Written (const juce::File&)>& write)
+    {
+        juce::TemporaryFile temp (wanted, juce::TemporaryFile::useHiddenFile);
+        auto written = write (temp.getFile());
+        if (written == Written::complete)
+        {
+            named = moveToFreeName (temp.getFile(), wanted);
+            if (named == juce::File())
+                written = Written::failed;
+        }
+        return written;
+    }
+} // namespace
+
+Outcome reference (const juce::File& source)
+{
+    if (openChecked (source) == nullptr)
+        return outcome (Kind::unreadable, source, "not a readable audio file");
+    return outcome (Kind::imported, source);
+}
+
+juce::File copyInto (const juce::File& source, const juce::File& folder, const Progress& progress)
+{
+    if (! folder.createDirectory().wasOk())
+        return {};
+
+    juce::File named;
+    const auto written = writeAsNewFile (folder.getChildFile (source.getFileName()), named,
+                                         [&] (const juce::File& temp) { return copyBytes (source, temp, progress); });
+    return written == Written::complete ? named : juce::File();
+}
+
+Outcome convertInto (const juce::File& source, const juce::File& folder, const Progress& progress)
+{
+    auto reader = openChecked (source);
+    if (reader == nullptr)
+        return outcome (Kind::unreadable, source, "not a readable audio file");
+
+    if (! folder.createDirectory().wasOk())
+        return outcome (Kind::failed, source, "the folder " + folder.getFullPathName() + " could not be made");
+
+    const bool isWav = reader->getFormatName().containsIgnoreCase ("WAV");
+    const auto wanted = folder.getChildFile (isWav && source.hasFileExtension ("wav")
+                                                 ? source.getFileName()
+                                                 : source.getFileNameWithoutExtension() + ".wav");
+
+    juce::File named;
+    const auto written = writeAsNewFile (wanted, named, [&] (const juce::File& temp)
+    {
+        return isWav ? copyBytes (source, temp, progress) : writeWav (*reader, temp, progress);
+    });
+    reader.reset();
+
+    if (written == Written::abandoned)
+        return outcome (Kind::abandoned, source);
+    if (written == Written::failed)
+        return outcome (Kind::failed, source, "it could not be written into " + folder.getFullPathName());
+
+
+    return outcome (Kind::imported, named);
+}
+} // namespace AudioFileImport
