@@ -1,6 +1,8 @@
 #include "editor/MidiFilePage.h"
 
 #include "engine/TV2EngineControl.h"
+#include "editor/AllPages.h"
+#include "editor/EditorPages.h"
 #include "widgets/VrnCustomComboBox.h"
 
 MidiFilePage::~MidiFilePage() = default;
@@ -42,6 +44,6 @@ void MidiFilePage::refreshFrame (double) {}
 
 int MidiFilePage::getNumberOfDisplays()
 {
-    displayCount = juce::jmax (1, juce::Desktop::getInstance().getDisplays().displays.size());
+    displayCount = pages().video->getNumberOfDisplays();
     return displayCount;
 }

@@ -3,7 +3,9 @@
 #include "editor/ChannelStrip.h"
 #include "editor/MixerPage.h"
 #include "editor/PluginEditor.h"
+#include "editor/PageNavigation.h"
 #include "editor/SetListPage.h"
+#include "editor/VideoPage.h"
 #include "engine/TV2EngineControl.h"
 #include "ui/PluginUI.h"
 #include "widgets/VrnDialogWindow.h"
@@ -21,6 +23,15 @@ void SongPage::doSongAction (int songID, const juce::String& command)
         pages().setList->showSelectedSong();
         pages().mixer->CreateMixer();
         pages().setList->FillSongListComboBoxes();
+    }
+    else if (command == "VIDEO")
+    {
+        auto* song = engine().getCurrentSong();
+        if (song != nullptr && song->ID == songID)
+        {
+            navigation().showPage ("panel_video");
+            pages().video->ShowVideo (song->videoEnable, false);
+        }
     }
     else if (command == "STARTDRAG")
     {

@@ -360,6 +360,7 @@ public:
     double getPlaySpeed() const noexcept override { return playSpeed.load(); }
     void endLoading() noexcept override { isLoading.exchange (false); }
     bool hasVideoPlayer() const noexcept override { return videoPlayer != nullptr; }
+    TV2VideoPlayer* getVideoPlayer() const noexcept override { return videoPlayer.get(); }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
     TV2MidiMapManager* getMidiMapManager() noexcept override { return midiMapManager.get(); }
     void requestSave (SaveRequest what, const juce::String& songUUID = {},
