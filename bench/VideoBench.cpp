@@ -2,6 +2,7 @@
 #include "BenchAudio.h"
 #include "ScratchHome.h"
 
+#include "engine/ChannelStripCore.h"
 #include "engine/PluginProcessor.h"
 #include "media/VideoComponent.h"
 #include "support/VideoWriter.h"

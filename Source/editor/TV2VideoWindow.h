@@ -14,6 +14,9 @@ public:
 
     void closeButtonPressed() override;
 
+    /** No border: the content covers the whole window. */
+    juce::BorderSize<int> getBorderThickness() override { return {}; }
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TV2VideoWindow)
 };

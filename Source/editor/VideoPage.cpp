@@ -67,13 +67,12 @@ void VideoPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
         {
             if (auto* song = engine().getCurrentSong())
                 action (*song, e);
-            return Chain::stop;
         };
     };
     const auto modified = [this] (TV2DataSets::SongStructure& song) { pages().mixer->SetSongAsModified (song); };
 
+    const auto closeButton = SuffixBranch (Chain::next).on ("close", [this] (const UiEvent&) { navigation().tabBack(); });
     auto buttons = SuffixBranch (Chain::next)
-                       .on ("close", [this] (const UiEvent&) { navigation().tabBack(); return Chain::stop; })
                        .on ("Add", withSong ([this] (auto&, auto&) { chooseVideoFile(); }))
                        .on ("Remove", withSong ([this] (TV2DataSets::SongStructure& song, auto&)
                        {
@@ -108,8 +107,14 @@ void VideoPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                            modified (song);
                        }));
 
-    routes.addPrefix (UiRow::videoButtons, "btn_VideoEdit", [this, buttons] (const UiEvent& e)
-    { return player() == nullptr ? Chain::stop : buttons (e); });
+    routes.addPrefix (UiRow::videoButtons, "btn_VideoEdit", [this, closeButton, buttons] (const UiEvent& e)
+    {
+        if (player() == nullptr)
+            return Chain::stop;
+        if (closeButton (e) == Chain::stop)
+            return Chain::stop;
+        return engine().getCurrentSong() == nullptr ? Chain::stop : buttons (e);
+    });
 
     messages.add (EditorMessage::ResumeVideo, [this] (const juce::String&)
     {

@@ -92,8 +92,9 @@ void TV2VideoPlayer::Transport (bool play, double rate, PositionSource position)
     playing = play;
     if (play)
     {
-        setPlayPosition (std::move (position));
+        // The rate first, so that the synchronisation at once uses it.
         playRate = rate;
+        setPlayPosition (std::move (position));
         if (! isTimerRunning())
             startTimer (syncIntervalMs);
         videoComponent->setVisible (true);

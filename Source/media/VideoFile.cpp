@@ -203,25 +203,30 @@ bool VideoFile::receiveInto (void* target)
             return false; // drained, or the decoder gave up
 
         if (endOfInput)
+            return false; // the decoder was told and has given all it had
+
+        // A packet the decoder could not take yet goes in once it gave a frame.
+        if (! packetWaiting)
         {
-            avcodec_send_packet (in->codec, nullptr);
-            if (avcodec_receive_frame (in->codec, frame) == 0)
-                return true;
-            return false;
+            const auto read = av_read_frame (in->format, in->packet.get());
+            if (read < 0)
+            {
+                failedRead = read != AVERROR_EOF && ! cancelled();
+                endOfInput = true;
+                avcodec_send_packet (in->codec, nullptr); // the loop's next receive drains the decoder
+                continue;
+            }
+            if (in->packet->stream_index != in->stream)
+            {
+                av_packet_unref (in->packet.get());
+                continue;
+            }
         }
 
-        const auto read = av_read_frame (in->format, in->packet.get());
-        if (read < 0)
-        {
-            failedRead = read != AVERROR_EOF && ! cancelled();
-            endOfInput = true;
-            avcodec_send_packet (in->codec, nullptr);
-            continue;
-        }
-
-        if (in->packet->stream_index == in->stream)
-            avcodec_send_packet (in->codec, in->packet.get()); // a damaged packet is skipped
-        av_packet_unref (in->packet.get());
+        const auto sent = avcodec_send_packet (in->codec, in->packet.get());
+        packetWaiting = sent == AVERROR (EAGAIN);
+        if (! packetWaiting)
+            av_packet_unref (in->packet.get()); // taken, or damaged and skipped
     }
 }
 
@@ -253,6 +258,9 @@ bool VideoFile::seekTo (double seconds)
 
     haveLookahead = false;
     endOfInput = false;
+    if (packetWaiting)
+        av_packet_unref (in->packet.get());
+    packetWaiting = false;
     failedRead = false;
     if (av_seek_frame (in->format, in->stream, target, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame (in->format, in->stream, stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0,

@@ -67,7 +67,7 @@ private:
     bool cancelled() const noexcept { return cancel != nullptr && cancel->load(); }
     double duration = 0.0, frameDuration = 1.0 / 25.0, currentTime = 0.0;
     int shownWidth = 0, shownHeight = 0, rotation = 0;
-    bool failedRead = false, endOfInput = false, haveLookahead = false;
+    bool failedRead = false, endOfInput = false, haveLookahead = false, packetWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE (VideoFile)
 };

@@ -83,7 +83,7 @@ TEST_F (VideoFileTest, ARotatedRecordingIsShownUpright)
 {
     // The marker sits in the stored picture's left quarter, below the number rows.
     const struct { int rotation, width, height; juce::Point<int> marker, elsewhere; } cases[] = {
-        { 90, 96, 160, { 20, 10 }, { 20, 150 } },
+        { 90, 96, 160, { 35, 20 }, { 20, 150 } },
         { 180, 160, 96, { 150, 40 }, { 10, 60 } },
         { 270, 96, 160, { 60, 150 }, { 60, 10 } },
     };

@@ -19,6 +19,7 @@ protected:
     {
         TempHomeTest::SetUp();
         scratch().createDirectory();
+        clip = scratch().getChildFile ("clip.mp4");
         testvideo::Options options;
         options.frames = 100; // 4 seconds
         juce::String error;
@@ -41,7 +42,7 @@ protected:
         return outcome.wasOk();
     }
 
-    juce::File clip = scratch().getChildFile ("clip.mp4");
+    juce::File clip;
 };
 } // namespace
 
@@ -76,8 +77,8 @@ TEST_F (VideoTest, ASeekShowsTheFrameAtItsTargetAndPlayingKeepsInStepWithTheCloc
     video.seekTo (0.5);
     video.play();
     EXPECT_TRUE (video.isPlaying());
-    EXPECT_TRUE (pumpUntil ([&] { return shownNumber (video) > 20; }));
-    EXPECT_TRUE (inStep());
+    EXPECT_TRUE (pumpUntil ([&] { const auto n = shownNumber (video); return n > 20 && n < 40; }));
+    EXPECT_TRUE (inStep()) << shownNumber (video) << " at " << video.getPlayPosition();
 
     video.setSpeed (2.0);
     const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
@@ -85,7 +86,7 @@ TEST_F (VideoTest, ASeekShowsTheFrameAtItsTargetAndPlayingKeepsInStepWithTheCloc
     pumpFor (300);
     const auto ratio = (video.getPlayPosition() - clockBefore) / ((juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0);
     EXPECT_NEAR (ratio, 2.0, 0.4);
-    EXPECT_TRUE (inStep());
+    EXPECT_TRUE (inStep()) << shownNumber (video) << " at " << video.getPlayPosition();
 
     video.pause();
     const auto stoppedAt = shownNumber (video);
@@ -175,7 +176,7 @@ TEST_F (VideoPlayerTest, ALoadedVideoNamesItselfAndShowsTheFrameAtTheSongPositio
     player.onInfoText = [&] (const juce::String& t) { texts.add (t); };
     songPosition = 1.2;
     ASSERT_TRUE (loadIntoPlayer (false));
-    EXPECT_EQ (texts, juce::StringArray ({ "No Video.", "clip.mp4 (00:00:04.00)" }));
+    EXPECT_EQ (texts.joinIntoString ("|"), "No Video.|clip.mp4 (00:00:04.00)");
     EXPECT_TRUE (pumpUntil ([&] { return shown() == 30; }));
     EXPECT_TRUE (videoVisible());
     EXPECT_FALSE (player.getVideoComponent().isPlaying());

@@ -103,7 +103,7 @@ bool write (const juce::File& file, const Options& o, juce::String* error)
 
     if (o.rotation != 0)
         if (auto* matrix = av_stream_new_side_data (stream, AV_PKT_DATA_DISPLAYMATRIX, sizeof (int32_t) * 9))
-            av_display_rotation_set (reinterpret_cast<int32_t*> (matrix), -o.rotation);
+            av_display_rotation_set (reinterpret_cast<int32_t*> (matrix), o.rotation);
 
     if (avio_open (&oc->pb, file.getFullPathName().toRawUTF8(), AVIO_FLAG_WRITE) < 0
         || avformat_write_header (oc, nullptr) < 0)
@@ -121,6 +121,8 @@ bool write (const juce::File& file, const Options& o, juce::String* error)
     {
         while (avcodec_receive_packet (c, packet) == 0)
         {
+            if (packet->duration <= 0)
+                packet->duration = 1; // one frame: the last one keeps its time on screen
             av_packet_rescale_ts (packet, c->time_base, stream->time_base);
             packet->stream_index = stream->index;
             av_interleaved_write_frame (oc, packet);
