@@ -41,30 +41,10 @@ struct VideoComponent::Decoder : private Thread
         return jmax (0.0, playing ? basePosition + (now - baseWall) * speed : basePosition);
     }
 
-    void setClock (double position, bool play, double factor)
-    {
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            basePosition = position;
-            baseWall = wallSeconds();
-            playing = play;
-            speed = factor;
-        }
-        wake.notify_all();
-    }
+    void setClock (double position, bool play, double factor) { update (position, play, factor, false); }
 
-    void seek (double position, bool play, double factor)
-    {
-        {
-            const std::lock_guard<std::mutex> l (lock);
-            basePosition = position;
-            baseWall = wallSeconds();
-            playing = play;
-            speed = factor;
-            ++seekRequest;
-        }
-        wake.notify_all();
-    }
+    /** The clock set as setClock does, and the frame at the position shown. */
+    void seek (double position, bool play, double factor) { update (position, play, factor, true); }
 
     enum class Load { pending, ready, failed };
 
@@ -86,6 +66,20 @@ struct VideoComponent::Decoder : private Thread
     bool newFrame = false, endReached = false, readFailed = false;
 
 private:
+    void update (double position, bool play, double factor, bool seekThere)
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            basePosition = position;
+            baseWall = wallSeconds();
+            playing = play;
+            speed = factor;
+            if (seekThere)
+                ++seekRequest;
+        }
+        wake.notify_all();
+    }
+
     void notifyOwner()
     {
         if (owner != nullptr)
