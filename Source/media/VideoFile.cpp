@@ -10,6 +10,7 @@ extern "C"
 }
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -138,7 +139,7 @@ std::unique_ptr<VideoFile> VideoFile::open (const juce::File& file, juce::String
         error = notAVideo;
         return nullptr;
     }
-    in.codec->thread_count = 2;
+    in.codec->thread_count = 4; // a seek decodes up to a key-frame interval at once
     if (avcodec_open2 (in.codec, decoder, nullptr) < 0)
     {
         error = notAVideo;
@@ -306,29 +307,34 @@ void VideoFile::convertInto (juce::Image& image)
     if (in->scaler == nullptr)
         return;
 
+    // The scaler may write past the end of a row with its vector code: it
+    // draws into a padded buffer of its own, copied into the picture.
+    const auto stride = (w * 4 + 63) & ~63;
+    in->upright.malloc ((size_t) stride * (size_t) h + 64);
+    uint8_t* planes[4] = { in->upright.get(), nullptr, nullptr, nullptr };
+    int strides[4] = { stride, 0, 0, 0 };
+    sws_scale (in->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+    const auto row = [&] (int y) { return reinterpret_cast<const uint32_t*> (in->upright.get() + (size_t) y * (size_t) stride); };
 
     if (rotation == 0)
     {
-        uint8_t* planes[4] = { pixels.data, nullptr, nullptr, nullptr };
-        int strides[4] = { pixels.lineStride, 0, 0, 0 };
-        sws_scale (in->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+        for (int y = 0; y < h; ++y)
+            std::memcpy (pixels.getLinePointer (y), row (y), (size_t) w * 4);
         return;
     }
 
-    in->upright.malloc ((size_t) w * (size_t) h * 4);
-    uint8_t* planes[4] = { in->upright.get(), nullptr, nullptr, nullptr };
-    int strides[4] = { w * 4, 0, 0, 0 };
-    sws_scale (in->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-
-    const auto* src = reinterpret_cast<const uint32_t*> (in->upright.get());
     for (int y = 0; y < h; ++y)
+    {
+        const auto* src = row (y);
         for (int x = 0; x < w; ++x)
         {
             int dx = x, dy = y;
             if (rotation == 90)       { dx = h - 1 - y; dy = x; }
             else if (rotation == 180) { dx = w - 1 - x; dy = h - 1 - y; }
             else                      { dx = y;         dy = w - 1 - x; }
-            *reinterpret_cast<uint32_t*> (pixels.getPixelPointer (dx, dy)) = src[(size_t) y * (size_t) w + (size_t) x];
+            *reinterpret_cast<uint32_t*> (pixels.getPixelPointer (dx, dy)) = src[x];
         }
+    }
 }

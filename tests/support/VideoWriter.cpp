@@ -28,7 +28,7 @@ void drawFrame (AVFrame& f, const Options& o, int number)
             else if (o.cornerMarker && x < w / 4 && y < h / 2 + h / 4)
                 v = bright;
             else if (o.busyPicture)
-                v = (uint8_t) (32 + ((x * 7 + y * 3 + number * 11) ^ (x * y + number)) % 160);
+                v = (uint8_t) (40 + (x + 3 * number) % 96 + ((x / 24 + y / 24 + number / 4) % 2) * 48 + ((x ^ y) & 7));
             row[x] = v;
         }
     }
