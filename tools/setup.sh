@@ -17,6 +17,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config python3
   juce-modules-source libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libpugixml-dev libmpg123-dev libhwy-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   xvfb xauth jackd2 libjack-jackd2-dev
   fonts-noto-mono fonts-dseg
   timgm6mb-soundfont

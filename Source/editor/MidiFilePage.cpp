@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "widgets/HighlightTextComponent.h"
 #include "widgets/MidifileViewerComponent.h"
+#include "editor/EditorPages.h"
 #include "widgets/VrnCustomComboBox.h"
 
 MidiFilePage::MidiFilePage (PluginProjectAudioProcessorEditor& owner) : EditorFeature (owner) {}
@@ -110,6 +111,6 @@ void MidiFilePage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes&)
 
 int MidiFilePage::getNumberOfDisplays()
 {
-    displayCount = juce::jmax (1, juce::Desktop::getInstance().getDisplays().displays.size());
+    displayCount = pages().video->getNumberOfDisplays();
     return displayCount;
 }

@@ -12,6 +12,7 @@
 #include "engine/ChannelStripCore.h"
 #include "engine/SubGroupCore.h"
 #include "engine/TV2EngineControl.h"
+#include "media/TV2VideoPlayer.h"
 #include "ui/PluginUI.h"
 #include "widgets/MobileStyleTextEditor.h"
 #include "widgets/VrnCustomComboBox.h"
@@ -236,6 +237,9 @@ void MixerPage::CreateMixer()
 
     e.beginStripRebuild();
 
+    if (auto* video = e.getVideoPlayer())
+        video->Unload();
+
     for (auto* group : subGroupStrips)
         group->UpdateGroupData (nullptr, true);
 
@@ -309,6 +313,12 @@ void MixerPage::CreateMixer()
 
     e.endStripRebuild();
     attachViewport();
+
+    if (auto* video = e.getVideoPlayer())
+    {
+        video->loopVideo = song->videoLoop;
+        pages().video->ShowVideo (song->videoEnable, pages().video->videoFullSize);
+    }
 
     if (wasPlaying && e.GetGlobalOption ("ContinuousPlayback", "0") == "1")
         ui().Update ("btn_MMC_Play", 1.0, juce::sendNotification);

@@ -365,6 +365,7 @@ public:
     void beginLoading() noexcept override { isLoading.exchange (true); }
     void endLoading() noexcept override { isLoading.exchange (false); }
     bool hasVideoPlayer() const noexcept override { return videoPlayer != nullptr; }
+    TV2VideoPlayer* getVideoPlayer() const noexcept override { return videoPlayer.get(); }
     MultiMidiOut& getMidiOutputs() override { return *midiOutputs; }
     TV2MidiMapManager* getMidiMapManager() noexcept override { return midiMapManager.get(); }
     void requestSave (SaveRequest what, const juce::String& songUUID = {},

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+class TV2VideoPlayer;
 class AnalyzerCore;
 class MultiMidiOut;
 class TV2MidiMapManager;
@@ -245,6 +246,10 @@ public:
 
     /** A video player exists. */
     virtual bool hasVideoPlayer() const noexcept = 0;
+
+    /** The song's video player (shown on the video page or an external
+        display), or nullptr once it is gone. */
+    virtual TV2VideoPlayer* getVideoPlayer() const noexcept = 0;
 
     /** The eight MIDI output ports, for the rows that choose their devices. */
     virtual MultiMidiOut& getMidiOutputs() = 0;

@@ -1,4 +1,7 @@
-#include "TV2VideoPlayer.h"
+#include "media/TV2VideoPlayer.h"
+
+#include "library/LocalMediaFile.h"
+#include "library/TimeText.h"
 
 TV2VideoPlayer::TV2VideoPlayer()
 {
@@ -11,49 +14,181 @@ TV2VideoPlayer::~TV2VideoPlayer()
 {
     stopTimer();
     removeMouseListener (this);
+    if (videoComponent != nullptr)
+        videoComponent->close();
 }
 
 void TV2VideoPlayer::Unload()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    playing = false;
+
+    // The component is never reused: a fresh one replaces it.
+    auto fresh = std::make_unique<juce::VideoComponent> (false);
+    if (videoComponent != nullptr)
+        videoComponent->close();
+    videoComponent = std::move (fresh);
+    addChildComponent (*videoComponent);
+    resized();
+
     infoText = noVideoText;
+    loadError = {};
+    repaint();
     if (onInfoText != nullptr)
         onInfoText (infoText);
+
+    videoComponent->onStopped = [this] { stopped(); };
+    videoComponent->onFailed = [this] (const juce::String& error)
+    {
+        if (onError != nullptr)
+            onError (error);
+    };
 }
 
-void TV2VideoPlayer::Transport (bool play, double newRate, PositionSource position)
+void TV2VideoPlayer::LoadSetPlay (const juce::URL& url, PositionSource position, TransportState transportState)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    Unload();
+    if (url.isEmpty())
+        return;
+
+    videoComponent->loadAsync (url, [this, position, transportState] (const juce::URL& loadedUrl, juce::Result result)
+                               { loaded (loadedUrl, result, position, transportState); });
+}
+
+void TV2VideoPlayer::loaded (const juce::URL& url, juce::Result result, PositionSource position,
+                             TransportState transportState)
+{
+    if (result.failed())
+    {
+        // The song keeps its video: the file may come back (a drive not
+        // plugged in); the player says what is wrong where the video would be.
+        infoText = noVideoText;
+        loadError = result.getErrorMessage();
+        repaint();
+        return;
+    }
+
+    double rate = 1.0;
+    bool play = false;
+    if (transportState != nullptr)
+        transportState (rate, play);
+
+    infoText = url.isEmpty() ? juce::String (noVideoText)
+                             : localMediaFile (url).getFileName() + " ("
+                                   + TimeText::secondsToTimecode (videoComponent->getDuration()) + ")";
+    if (onInfoText != nullptr)
+        onInfoText (infoText);
+
+    Transport (play, rate, position);
+    // A stopped transport shows the frame at the song position.
+    if (! play)
+        setPlayPosition (std::move (position));
+    repaint();
+}
+
+void TV2VideoPlayer::Transport (bool play, double rate, PositionSource position)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     playing = play;
     if (play)
     {
-        positionSource = std::move (position);
-        rate = newRate;
+        // The rate first, so that the synchronisation at once uses it.
+        playRate = rate;
+        setPlayPosition (std::move (position));
+        if (! isTimerRunning())
+            startTimer (syncIntervalMs);
+        videoComponent->setVisible (true);
+    }
+    else
+    {
+        videoComponent->pause();
     }
 }
 
 void TV2VideoPlayer::setPlayPosition (PositionSource position)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (loopVideo && position != nullptr && position() >= videoComponent->getDuration())
+        position = [] { return 0.0; };
+
     positionSource = std::move (position);
-}
 
-void TV2VideoPlayer::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colours::black);
-}
+    if (! syncPending.load())
+        timerCallback();
 
-void TV2VideoPlayer::timerCallback()
-{
-    // Nothing to keep in step until a video can be shown.
-    stopTimer();
+    syncPending = true;
+    if (! isTimerRunning())
+        startTimer (syncIntervalMs);
 }
 
 void TV2VideoPlayer::setRate (double newRate)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    rate = newRate;
+    playRate = newRate;
+    syncPending = true;
     if (! isTimerRunning())
         startTimer (syncIntervalMs);
+}
+
+void TV2VideoPlayer::timerCallback()
+{
+    stopTimer();
+    ++syncCount;
+
+    auto& video = *videoComponent;
+    const auto duration = video.getDuration();
+    const auto pos = positionSource != nullptr ? positionSource() : 0.0;
+
+    if (pos >= duration)
+    {
+        if (playing)
+            video.pause();
+        video.setVisible (false);
+    }
+    else
+    {
+        video.setVisible (true);
+        video.play();
+        video.seekTo (pos);
+        if (! playing)
+            video.pause();
+    }
+
+    video.setSpeed (playRate);
+    syncPending = false;
+}
+
+// The media component stopped: the end of the video, or a pause.
+void TV2VideoPlayer::stopped()
+{
+    if (! playing)
+        return;
+
+    if (loopVideo)
+        setPlayPosition ([] { return 0.0; });
+    else
+        videoComponent->setVisible (false);
+}
+
+void TV2VideoPlayer::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.getNumberOfClicks() >= 2 && onDoubleClick != nullptr)
+        onDoubleClick();
+}
+
+void TV2VideoPlayer::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+    if (loadError.isNotEmpty())
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.8f));
+        g.setFont (juce::jlimit (12.0f, 22.0f, (float) getHeight() / 20.0f));
+        g.drawFittedText (loadError, getLocalBounds().reduced (getWidth() / 10), juce::Justification::centred, 4);
+    }
+}
+
+void TV2VideoPlayer::resized()
+{
+    if (videoComponent != nullptr)
+        videoComponent->setBounds (getLocalBounds());
 }

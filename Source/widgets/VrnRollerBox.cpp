@@ -41,6 +41,13 @@ void VrnRollerBox::addItem (const juce::String& text, int id, const juce::var& v
     items.push_back ({ text, id, value });
 }
 
+void VrnRollerBox::clear()
+{
+    items.clear();
+    selectedIndex = 0;
+    repaint();
+}
+
 void VrnRollerBox::setSelectedId (int id, juce::NotificationType)
 {
     for (size_t i = 0; i < items.size(); ++i)

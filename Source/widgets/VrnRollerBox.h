@@ -28,6 +28,9 @@ public:
     /** Appends an item (no repaint). */
     void addItem (const juce::String& text, int id, const juce::var& value);
 
+    /** Removes every item; the selection goes back to the first place. */
+    void clear();
+
     /** Selects the item with this ID (the last one with duplicate IDs); no
         such item leaves the selection. Never calls onChange. */
     void setSelectedId (int id, juce::NotificationType = juce::dontSendNotification);

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace juce
+{
+/** The program's video-only media component: shows one local video file,
+    silently, decoded by FFmpeg on a thread of its own.
+
+    The decode thread keeps to a clock (position, speed, playing or paused)
+    that the message thread sets; it hands each frame over when the clock
+    reaches it, and a seek shows the frame at the new position from the key
+    frame before it, decoded forward. The message thread only swaps a frame
+    handle and repaints: it never waits for the decoder.
+
+    Message thread only (loadAsync, play, pause, seekTo, setSpeed, close);
+    onLoaded, onStarted, onStopped and onFailed are called on it too.
+*/
+class VideoComponent : public Component,
+                       private AsyncUpdater
+{
+public:
+    /** Native controls are not available here; the flag is accepted and ignored. */
+    explicit VideoComponent (bool useNativeControls = false);
+    ~VideoComponent() override;
+
+    /** Opens the local file the URL names, in the background; `onLoaded` is
+        called exactly once, on the message thread, with the URL and the
+        result, unless the component is closed or deleted before. A URL that
+        names no local file, a missing file and a file that holds no video fail. */
+    void loadAsync (const URL& url, std::function<void (const URL&, Result)> onLoaded);
+
+    /** A video is open. */
+    bool hasPlayer() const noexcept;
+
+    /** Plays from the current position at the speed factor. */
+    void play();
+    /** Stops the clock where it is. */
+    void pause();
+    /** Shows the frame at `seconds` (clamped to the video) and goes on from there. */
+    void seekTo (double seconds);
+    /** Seconds of the open video; 0 without one. */
+    double getDuration() const;
+    /** The speed factor, used whenever the video plays. */
+    void setSpeed (double factor);
+    double getSpeed() const noexcept { return speed; }
+    /** Pauses, drops the open video and forgets the URL. */
+    void close();
+
+    bool isPlaying() const noexcept;
+    /** Where the clock stands, in seconds. */
+    double getPlayPosition() const;
+    const URL& getURL() const noexcept { return currentURL; }
+
+    /** The frame shown, and its time in seconds (-1 before the first). */
+    Image getCurrentFrame() const;
+    double getCurrentFrameTime() const;
+    /** Where the frame is drawn: the largest rectangle of its shape inside
+        the component, centred; the whole component before the first frame. */
+    Rectangle<int> getVideoBounds() const;
+
+    std::function<void()> onStarted, onStopped;
+    std::function<void (const String&)> onFailed;
+
+    void paint (Graphics& g) override;
+
+    struct Decoder;
+
+private:
+    void handleAsyncUpdate() override;
+    void setClock (double position, bool play);
+    double clockPosition() const;
+
+    std::unique_ptr<Decoder> decoder, loading; // the open video; the one being opened
+    std::function<void (const URL&, Result)> pendingLoad;
+    URL currentURL, loadingURL;
+    String loadError;
+    double speed = 1.0;
+    bool playingNow = false, startedPending = false, stoppedPending = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoComponent)
+};
+} // namespace juce

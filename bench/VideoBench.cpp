@@ -1,0 +1,176 @@
+#include "Bench.h"
+#include "BenchAudio.h"
+#include "ScratchHome.h"
+
+#include "engine/ChannelStripCore.h"
+#include "engine/PluginProcessor.h"
+#include "media/VideoComponent.h"
+#include "support/VideoWriter.h"
+
+#include <thread>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int engineStems = 32;
+constexpr double engineSeconds = 6.0;
+
+/** The engine playing engineStems noise stems in real time (each block waits
+    for its moment, as a device would call it): the blocks' times in ms. */
+std::vector<double> playInRealTime (const std::vector<juce::File>& stems)
+{
+    PluginProjectAudioProcessor processor;
+    processor.prepareToPlay (rate, blockSize);
+    processor.numDeviceOutputs = 2;
+
+    processor.addNewSetList ("Bench");
+    TV2DataSets::SongStructure newSong;
+    newSong.ID = 1;
+    newSong.UUID = juce::Uuid().toString();
+    auto& song = processor.setLists.getLast().songs.add (std::move (newSong));
+    processor.selectSongByID (1);
+
+    for (int i = 0; i < (int) stems.size(); ++i)
+    {
+        TV2DataSets::TrackStructure t;
+        t.ID = i + 1;
+        t.Position = i;
+        t.UUID = juce::Uuid().toString();
+        t.fileURL = juce::URL (stems[(size_t) i]);
+        t.toggleDyn = t.toggleEq = true;
+        auto& track = song.tracks.add (std::move (t));
+        processor.addChannelStrip (track)->Update (-1);
+    }
+    song.maxLength = engineSeconds + 1.0;
+    processor.songLengthSamples = (juce::uint64) (song.maxLength * rate);
+    processor.setPlayPosition (0.0);
+    processor.Transport (true);
+    for (auto* strip : processor.strips)
+        while (! strip->streamer.arePreReadsReady())
+            juce::Thread::sleep (1);
+
+    juce::AudioBuffer<float> device (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<double> blockMs;
+    const auto numBlocks = (int) (engineSeconds * rate / blockSize);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const auto due = start + 1000.0 * b * blockSize / rate;
+        while (juce::Time::getMillisecondCounterHiRes() < due)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        const auto before = juce::Time::getHighResolutionTicks();
+        processor.processBlock (device, midi);
+        blockMs.push_back (1000.0 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - before));
+    }
+    return blockMs;
+}
+
+bool waitFor (const std::function<bool()>& condition, double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+} // namespace
+
+// A generated 1080p H.264 video of 8 s at 30 frames per second (moving
+// detail over the whole picture), played by the video-only component:
+// - video_decode_cpu_percent_1080p: CPU time of the whole process while the
+//   video plays 5 s at its frame rate, in % of one core (decoding, scaling
+//   to the shown picture, the decode thread's waits);
+// - video_seek_ms: from a seek to the new frame handed over for drawing,
+//   median and maximum of 20 seeks to scattered positions;
+// - engine_block_max_ms: the audio engine's block times (32 stems, dynamics
+//   and equaliser on, real-time pacing, 6 s), without and with the video
+//   playing meanwhile.
+TOVRANA_BENCHMARK (video)
+{
+    const bench::ScratchHome home ("tovrana-bench-video");
+    const auto clip = home.folder.getChildFile ("clip1080.mp4");
+
+    testvideo::Options options;
+    options.width = 1920;
+    options.height = 1080;
+    options.framesPerSecond = 30;
+    options.frames = 240;
+    options.keyFrameInterval = 60;
+    options.busyPicture = true;
+    options.encoder = "libx264";
+    juce::String error;
+    const auto writing = bench::timeSeconds ([&] { testvideo::write (clip, options, &error); });
+    if (error.isNotEmpty())
+    {
+        std::printf ("video: cannot write the video (%s)\n", error.toRawUTF8());
+        return;
+    }
+    bench::report ("video_writing_s", writing, "s");
+
+    juce::VideoComponent video;
+    bool loaded = false;
+    video.loadAsync (juce::URL (clip), [&] (const juce::URL&, juce::Result r) { loaded = r.wasOk(); });
+    const auto pumpUntil = [] (const std::function<bool()>& condition, double seconds)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+        while (! condition() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        return condition();
+    };
+    if (! pumpUntil ([&] { return loaded; }, 20.0))
+    {
+        std::printf ("video: the video did not load\n");
+        return;
+    }
+
+    // Seeks.
+    std::vector<double> seekMs;
+    juce::Random random (7);
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto frame = random.nextInt (230);
+        const auto target = frame / 30.0;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        video.seekTo (target);
+        if (waitFor ([&] { return std::abs (video.getCurrentFrameTime() - target) < 0.01; }, 5.0))
+            seekMs.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    }
+    bench::report ("video_seek_ms", bench::median (seekMs), "ms");
+    bench::report ("video_seek_max_ms", bench::maximum (seekMs), "ms");
+
+    // Decoding at the frame rate.
+    video.seekTo (0.0);
+    waitFor ([&] { return video.getCurrentFrameTime() == 0.0; }, 5.0);
+    const auto cpuStart = bench::processCpuSeconds();
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    video.play();
+    juce::Thread::sleep (5000);
+    const auto cpu = bench::processCpuSeconds() - cpuStart;
+    const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+    const auto reached = video.getCurrentFrameTime();
+    video.pause();
+    bench::report ("video_decode_cpu_percent_1080p", 100.0 * cpu / wall, "%");
+    bench::report ("video_decode_lag_ms", 1000.0 * (wall - reached), "ms");
+
+    // The engine without and with the video playing.
+    home.folder.getChildFile ("stems").createDirectory();
+    const auto stems = bench::writeNoiseStems (home.folder.getChildFile ("stems"), engineStems, rate, engineSeconds + 2.0, 5);
+    for (const auto withVideo : { false, true })
+    {
+        if (withVideo)
+        {
+            video.seekTo (0.0);
+            video.play();
+        }
+        const auto blocks = playInRealTime (stems);
+        video.pause();
+        const auto suffix = juce::String (withVideo ? "with_video" : "without_video");
+        bench::report ("engine_block_max_ms_" + suffix, bench::maximum (blocks), "ms");
+        bench::report ("engine_block_p99_ms_" + suffix, bench::percentile (blocks, 0.99), "ms");
+    }
+}
