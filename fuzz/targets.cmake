@@ -16,4 +16,5 @@ set(TOVRANA_FUZZ_TARGETS
   stem
   subtitle_file
   ui_document
+  zip_package
 )
