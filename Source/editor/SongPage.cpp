@@ -2,6 +2,7 @@
 
 #include "editor/ChannelStrip.h"
 #include "editor/MixerPage.h"
+#include "editor/Packages.h"
 #include "editor/PluginEditor.h"
 #include "editor/SetListPage.h"
 #include "engine/TV2EngineControl.h"
@@ -21,6 +22,14 @@ void SongPage::doSongAction (int songID, const juce::String& command)
         pages().setList->showSelectedSong();
         pages().mixer->CreateMixer();
         pages().setList->FillSongListComboBoxes();
+    }
+    else if (command == "EXPORT")
+    {
+        pages().packages->exportSong();
+    }
+    else if (command == "IMPORT")
+    {
+        pages().packages->importSong();
     }
     else if (command == "STARTDRAG")
     {
