@@ -32,6 +32,14 @@ juce::String failedSongsText (const SongPackages::Report& report)
     return "\n\nThe following song(s) could not be imported:\n" + report.failedSongs.joinIntoString ("\n");
 }
 
+/** Deletes the media folders of an imported set list that is not kept. */
+void removeMediaOf (const SetListStructure& setList,
+                    const std::function<juce::File (const SetListStructure&, const SongStructure&)>& folderFor)
+{
+    for (const auto& song : setList.songs)
+        folderFor (setList, song).deleteRecursively();
+}
+
 int nextSongID (const SetListStructure& setList)
 {
     int id = 0;
@@ -250,6 +258,12 @@ void Packages::importSong()
             SongPackages::Report report;
             std::shared_ptr<SongStructure> song = SongPackages::importSong (file, target, folderFor, report,
                                                                             [&stop] { return stop.load(); });
+            if (song != nullptr && stop.load())
+            {
+                // Finished as the page went: nobody will add the song.
+                folderFor (target, *song).deleteRecursively();
+                return;
+            }
             whenDone ([this, song, report, uuid = target.UUID]
             {
                 auto* setList = engine().getCurrentSetList();
@@ -333,6 +347,8 @@ void Packages::importSetList()
             SongPackages::Report report;
             std::shared_ptr<SetListStructure> setList (
                 SongPackages::importSetList (file, folderFor, report, [&stop] { return stop.load(); }));
+            if (setList != nullptr && stop.load())
+                return removeMediaOf (*setList, folderFor);
             whenDone ([this, setList, report]
             {
                 if (setList == nullptr)
@@ -375,6 +391,8 @@ void Packages::doImportSetList (const juce::URL& folderURL, std::function<void (
         SongPackages::Report report;
         std::shared_ptr<SetListStructure> setList (
             SongPackages::importSetListFolder (folder, folderFor, report, [&stop] { return stop.load(); }));
+        if (setList != nullptr && stop.load())
+            return removeMediaOf (*setList, folderFor);
         whenDone ([this, setList, report, done]
         {
             if (setList == nullptr)
