@@ -266,16 +266,16 @@ void Packages::importSong()
             }
             whenDone ([this, song, report, uuid = target.UUID]
             {
-                auto* setList = engine().getCurrentSetList();
-                if (song == nullptr || setList == nullptr || setList->UUID != uuid)
+                auto* current = engine().getCurrentSetList();
+                if (song == nullptr || current == nullptr || current->UUID != uuid)
                 {
                     dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while importing the song.", nullptr, true);
                     return;
                 }
 
-                song->ID = nextSongID (*setList);
+                song->ID = nextSongID (*current);
                 const auto id = song->ID;
-                setList->songs.add (std::move (*song));
+                current->songs.add (std::move (*song));
                 if (report.missingMedia.isEmpty())
                     dialog().Close();
                 else

@@ -93,17 +93,19 @@ struct MediaList
         if (reference.isEmpty())
             return;
 
+        // A missing file keeps its name too, so that no other file's entry
+        // answers its reference on import.
         const auto file = localMediaFile (reference);
+        auto name = file.getFileName();
+        for (int n = 2; usedNames.contains (name, true); ++n)
+            name = file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension();
+        usedNames.add (name);
+
         if (! file.existsAsFile())
         {
             report.missingMedia.add (file == juce::File() ? reference.toString (false) : file.getFullPathName());
             return;
         }
-
-        auto name = file.getFileName();
-        for (int n = 2; usedNames.contains (name, true); ++n)
-            name = file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension();
-        usedNames.add (name);
 
         if (name != file.getFileName())
             reference = juce::URL (file.getSiblingFile (name));

@@ -147,7 +147,7 @@ void Zip::addEntry (const std::filesystem::path& path, juce::InputStream& in,
     write (header.data(), header.size());
 
     std::vector<char> buffer (blockSize);
-    uLong crc = crc32 (0L, Z_NULL, 0);
+    uLong crc = crc32 (0L, nullptr, 0);
     std::uint64_t copied = 0;
     in.setPosition (0);
     for (;;)
@@ -480,7 +480,7 @@ void Zip::extract (const Entry& entry, const std::function<void (const char*, si
         fail ("invalid header or archive is corrupted");
 
     std::vector<char> in (blockSize), out (blockSize);
-    uLong crc = crc32 (0L, Z_NULL, 0);
+    uLong crc = crc32 (0L, nullptr, 0);
     std::uint64_t produced = 0, consumed = 0;
 
     const auto emit = [&] (const char* data, size_t n)

@@ -79,7 +79,7 @@ protected:
             track.UUID = juce::Uuid().toString();
             track.Name = "Track " + juce::String (i);
             track.volume = 0.25f * (float) i;
-            track.pan = -0.5f;
+            track.pan = 0.75f;
             track.toggleMute = i == 1;
             // Two tracks whose files share a name (and a space and a plus in it).
             track.fileURL = juce::URL (media (name + "/dir" + juce::String (juce::jmin (i, 1)) + "/drum " + (i == 2 ? "b" : "a") + "+1.wav",

@@ -171,7 +171,9 @@ TEST (Zip, HostileArchivesAreRefused)
     const Case cases[] = {
         { "truncated archive", validBytes.substr (0, validBytes.size() / 2) },
         { "not an archive", "<html>404 Not Found</html>" },
-        { "cut central directory", validBytes.substr (0, validBytes.size() - 60) + validBytes.substr (validBytes.size() - 22) },
+        { "damaged central directory", [&] { auto b = validBytes; b[b.find ("PK\x01\x02")] = 'X'; return b; }() },
+        { "directory beyond the end", [] { auto b = rawZip ({ { "a.wav", "data" } }); b.replace (b.size() - 6, 4, "\xff\xff\xff\x7f"); return b; }() },
+        { "more entries than the directory holds", [] { auto b = rawZip ({ { "a.wav", "data" } }); b[b.size() - 12] = 9; return b; }() },
         { "zip bomb", rawZip ({ { "bomb.wav", deflated (zeros), zeros.size(), 8, crcOf (zeros) } }) },
         { "symbolic link", rawZip ({ { "link.wav", "/etc/passwd", ~0ull, 0, 0, 0, 0120777u << 16 } }) },
         { "duplicate names", rawZip ({ { "a.wav", "one" }, { "A.WAV", "two" } }) },
