@@ -3,6 +3,8 @@
 #include "editor/AllPages.h"
 #include "editor/NotificationsFeature.h"
 #include "engine/PluginProcessor.h"
+#include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
 #include "media/TV2VideoPlayer.h"
 #include "shell/Vrn_StandalonePluginHolder.h"
 #include "ui/PluginUI.h"
@@ -413,6 +415,19 @@ void PluginProjectAudioProcessorEditor::resized()
 void PluginProjectAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
+}
+
+juce::String PluginProjectAudioProcessorEditor::getSongDocumentPathString (TV2DataSets::SetListStructure* setList,
+                                                                        TV2DataSets::SongStructure* song)
+{
+    if (setList == nullptr || song == nullptr)
+        return {};
+
+    auto base = localMediaFile (engine().getImportFolder());
+    if (base == juce::File())
+        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    return MediaFolders::songMediaFolder (base, *setList, *song).getFullPathName() + "/";
 }
 
 juce::Rectangle<int> PluginProjectAudioProcessorEditor::boundsInMainUI (const juce::Component& component) const

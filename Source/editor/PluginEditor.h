@@ -118,6 +118,11 @@ public:
     MobileStyleTextEditor& getTextForm (const juce::String& title, const juce::String& defaultText,
                                         const juce::String& allowedCharacters, int maxLength = 0);
 
+    /** The folder that holds media copied or made for a song, ending in "/"
+        (empty without both records); see MediaFolders. Nothing is created. */
+    juce::String getSongDocumentPathString (TV2DataSets::SetListStructure* setList,
+                                            TV2DataSets::SongStructure* song);
+
     /** The bounds of a component of the main UI in the main UI's own
         (design) coordinates, wherever it is nested. */
     juce::Rectangle<int> boundsInMainUI (const juce::Component& component) const;

@@ -782,6 +782,9 @@ void SetListPage::setListMenuItemChosen (int itemID)
         if (itemID == id)
             pages().song->doSongAction (-1, word);
 
+    if (itemID == 22 && engine().getCurrentSetList() != nullptr && engine().getCurrentSong() != nullptr)
+        pages().markers->CreateMarkersFromSRT();
+
     if (itemID == 23)
     {
         // Files are only cleaned up once every change is in the library file.

@@ -714,3 +714,35 @@ TEST_F (SetListPageTest, HoldingACardForASecondStartsReorderingAndTheCardsWobble
     EXPECT_TRUE (card (1).getTransform().isIdentity());
 }
 } // namespace
+
+TEST_F (SetListPageTest, AddMarkersFromSubtitlesAsksForAFileOnlyWithACurrentSong)
+{
+    openWith ({});
+    int asked = 0;
+    pages().markers->chooseSubtitleFile = [&asked] (const juce::File&, auto) { ++asked; };
+
+    ASSERT_NE (processor->getCurrentSetList(), nullptr);
+    ASSERT_EQ (processor->getCurrentSong(), nullptr);
+    setList().setListMenuItemChosen (22);
+    EXPECT_EQ (asked, 0) << "no song to put markers on";
+
+    addSong (processor->setLists.getLast(), 1, 0, "Song 1");
+    processor->selectSongByID (1);
+    ASSERT_NE (processor->getCurrentSong(), nullptr);
+    setList().setListMenuItemChosen (22);
+    EXPECT_EQ (asked, 1);
+}
+
+TEST_F (SetListPageTest, SongMediaFolderLiesBelowTheImportFolder)
+{
+    openWith ({ 0 });
+    auto& list = processor->setLists.getReference (processor->setLists.size() - 1);
+    auto& song = list.songs.getReference (0);
+    const juce::File base ("/media/stems");
+    processor->setImportFolder (juce::URL (base));
+
+    EXPECT_EQ (editor->getSongDocumentPathString (&list, &song),
+               "/media/stems/Tovrana2/Gig_" + list.UUID + "/Song 1_" + song.UUID + "/");
+    EXPECT_EQ (editor->getSongDocumentPathString (&list, nullptr), "");
+    EXPECT_FALSE (base.exists()) << "nothing is created";
+}

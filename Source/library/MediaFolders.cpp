@@ -1,0 +1,98 @@
+#include "library/MediaFolders.h"
+
+namespace MediaFolders
+{
+namespace
+{
+bool isControl (juce::juce_wchar c) noexcept
+{
+    return c < 0x20 || (c >= 0x7f && c < 0xa0);
+}
+
+size_t utf8Bytes (const juce::String& text)
+{
+    return text.getNumBytesAsUTF8();
+}
+
+/** `text` cut at a character boundary so it takes at most `maxBytes`. */
+juce::String cutToBytes (const juce::String& text, size_t maxBytes)
+{
+    if (utf8Bytes (text) <= maxBytes)
+        return text;
+
+    juce::String result;
+    size_t used = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        const auto bytes = juce::CharPointer_UTF8::getBytesRequiredFor (c);
+        if (used + bytes > maxBytes)
+            break;
+        result += juce::String::charToString (c);
+        used += bytes;
+    }
+    return result;
+}
+/** 32 hexadecimal digits that depend only on `text`. */
+juce::String digest (const juce::String& text)
+{
+    auto hex = [] (juce::int64 value) { return juce::String::toHexString (value).paddedLeft ('0', 16); };
+    return hex (text.hashCode64()) + hex (("~" + text).hashCode64());
+}
+}  // namespace
+
+juce::String legalName (const juce::String& name)
+{
+    static const juce::String removed ("\"#@,;:<>*^|?/\\");
+
+    juce::String result;
+    int kept = 0;
+    for (auto p = name.getCharPointer(); ! p.isEmpty() && kept < 1024; ++p)
+    {
+        const auto c = *p;
+        if (isControl (c) || removed.containsChar (c))
+            continue;
+        result += juce::String::charToString (c);
+        ++kept;
+    }
+    return result;
+}
+
+bool isLibraryUuid (const juce::String& text)
+{
+    return text.length() == 32 && text.containsOnly ("0123456789abcdefABCDEF");
+}
+
+juce::String folderName (const juce::String& name, const juce::String& uuid)
+{
+    const auto suffix = "_" + (isLibraryUuid (uuid) ? uuid : digest (uuid));
+    const auto room = maxNameBytes - utf8Bytes (suffix);
+    return cutToBytes (legalName (name), room) + suffix;
+}
+
+bool isSafeFileName (const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == ".." || utf8Bytes (name) > maxNameBytes)
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p == '/' || *p == '\\' || isControl (*p))
+            return false;
+
+    return true;
+}
+
+juce::String lastComponent (const juce::String& name)
+{
+    const auto cut = juce::jmax (name.lastIndexOfChar ('/'), name.lastIndexOfChar ('\\'));
+    return name.substring (cut + 1);
+}
+
+juce::File songMediaFolder (const juce::File& baseFolder, const TV2DataSets::SetListStructure& setList,
+                            const TV2DataSets::SongStructure& song)
+{
+    return baseFolder.getChildFile (applicationFolderName)
+        .getChildFile (folderName (setList.Name, setList.UUID))
+        .getChildFile (folderName (song.Name, song.UUID));
+}
+}  // namespace MediaFolders

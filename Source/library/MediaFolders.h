@@ -1,0 +1,51 @@
+#pragma once
+
+#include "library/TV2DataSets.h"
+
+#include <juce_core/juce_core.h>
+
+/** Names of the folders that hold a song's media, and the checks for file
+    names that come from outside (packages, stored references, typed names).
+
+    The layout below the media base folder (the "AudioFileImportDirectory"
+    option, or the documents folder):
+
+        <base>/Tovrana2/<set-list name>_<set-list UUID>/<song name>_<song UUID>/
+
+    The UUID suffix keeps folders apart when names repeat, and renaming a song
+    moves nothing: media copied earlier stay where their tracks point.
+*/
+namespace MediaFolders
+{
+/** The folder below the base folder that holds every set list's media. */
+constexpr const char* applicationFolderName = "Tovrana2";
+
+/** Linux's NAME_MAX: the longest file name, in bytes of UTF-8. */
+constexpr size_t maxNameBytes = 255;
+
+/** The name with the characters " # @ , ; : < > * ^ | ? / \ and every control
+    character removed, cut to at most 1024 characters. */
+juce::String legalName (const juce::String& name);
+
+/** True for the library's UUID texts: 32 hexadecimal digits. */
+bool isLibraryUuid (const juce::String& text);
+
+/** One folder name: the legal name, "_", the UUID. A UUID that is not 32
+    hexadecimal digits (a hand-edited or foreign library) is replaced by a
+    32-digit digest of its text, so the same record always gets the same
+    folder and nothing it holds can reach outside. The name part is shortened
+    (never inside a character) so the whole stays within `maxNameBytes`. */
+juce::String folderName (const juce::String& name, const juce::String& uuid);
+
+/** True when `name` can be used as one file name inside a folder: not empty,
+    not "." or "..", no "/" or "\", no control characters, at most
+    `maxNameBytes` bytes. */
+bool isSafeFileName (const juce::String& name);
+
+/** The text after the last "/" or "\" (the whole text when there is none). */
+juce::String lastComponent (const juce::String& name);
+
+/** The song's media folder below `baseFolder`. Nothing is created on disk. */
+juce::File songMediaFolder (const juce::File& baseFolder, const TV2DataSets::SetListStructure& setList,
+                            const TV2DataSets::SongStructure& song);
+}  // namespace MediaFolders

@@ -1,0 +1,83 @@
+#include "support/TestKit.h"
+
+#include "library/MediaFolders.h"
+
+using namespace TV2DataSets;
+
+namespace
+{
+const juce::String uuid1 ("0123456789abcdef0123456789abcdef");
+const juce::String uuid2 ("fedcba9876543210fedcba9876543210");
+}  // namespace
+
+TEST (MediaFoldersTest, SongFolderSitsTwoLevelsBelowTheApplicationFolder)
+{
+    SetListStructure setList;
+    setList.Name = "Tour 2024";
+    setList.UUID = uuid1;
+    SongStructure song;
+    song.Name = "Ballads, vol. 2";
+    song.UUID = uuid2;
+
+    const juce::File base ("/data/media");
+    EXPECT_EQ (MediaFolders::songMediaFolder (base, setList, song).getFullPathName(),
+               "/data/media/Tovrana2/Tour 2024_" + uuid1 + "/Ballads vol. 2_" + uuid2);
+}
+
+TEST (MediaFoldersTest, FolderNamesAreOneSafeComponentOfAtMost255Bytes)
+{
+    const auto umlauts = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa4"), 200);  // 400 bytes
+
+    struct Case
+    {
+        juce::String name, uuid, expected;
+    };
+    const Case cases[] = {
+        { "AC/DC Medley", uuid1, "ACDC Medley_" + uuid1 },
+        { "", uuid1, "_" + uuid1 },
+        { "..", uuid1, ".._" + uuid1 },
+        { "../../etc", uuid1, "....etc_" + uuid1 },
+        { "back\\slash \"quoted\" #1 @home: a;b <x>*^|?", uuid1, "backslash quoted 1 home ab x_" + uuid1 },
+        { "line\nbreak\ttab\r", uuid1, "linebreaktab_" + uuid1 },
+        { juce::String::repeatedString ("x", 300), uuid1, juce::String::repeatedString ("x", 222) + "_" + uuid1 },
+        { umlauts, uuid1, juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa4"), 111) + "_" + uuid1 },
+        { "Song", uuid1.toUpperCase(), "Song_" + uuid1.toUpperCase() },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto folder = MediaFolders::folderName (c.name, c.uuid);
+        EXPECT_EQ (folder, c.expected) << c.name;
+        EXPECT_TRUE (MediaFolders::isSafeFileName (folder)) << c.name;
+        EXPECT_LE (folder.getNumBytesAsUTF8(), 255u) << c.name;
+    }
+}
+
+TEST (MediaFoldersTest, AForeignUuidIsReplacedByTheSameDigestEachTime)
+{
+    for (const auto& bad : juce::StringArray { "", "../../home", "short", "0123456789abcdef0123456789abcdeg", uuid1 + "0" })
+    {
+        const auto folder = MediaFolders::folderName ("Song", bad);
+        EXPECT_EQ (folder, MediaFolders::folderName ("Song", bad)) << "stable for " << bad;
+        EXPECT_TRUE (MediaFolders::isLibraryUuid (folder.fromLastOccurrenceOf ("_", false, false))) << bad;
+        EXPECT_FALSE (folder.contains ("/")) << bad;
+    }
+    EXPECT_NE (MediaFolders::folderName ("Song", "a"), MediaFolders::folderName ("Song", "b"));
+}
+
+TEST (MediaFoldersTest, SafeFileNamesAndLastComponents)
+{
+    for (const auto& name : juce::StringArray { "take 1.wav", "..wav", juce::String::fromUTF8 ("S\xc3\xa4nger.flac"),
+                                     juce::String::repeatedString ("a", 255) })
+        EXPECT_TRUE (MediaFolders::isSafeFileName (name)) << name;
+
+    for (const auto& name : juce::StringArray { "", ".", "..", "a/b", "..\\x", "/etc/passwd", "bad\nname", "tab\t",
+                                     juce::String::repeatedString ("a", 256),
+                                     juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa4"), 128) })
+        EXPECT_FALSE (MediaFolders::isSafeFileName (name)) << name;
+
+    EXPECT_EQ (MediaFolders::lastComponent ("/old/place/take 1.wav"), "take 1.wav");
+    EXPECT_EQ (MediaFolders::lastComponent ("C:\\music\\bass.wav"), "bass.wav");
+    EXPECT_EQ (MediaFolders::lastComponent ("plain.wav"), "plain.wav");
+    EXPECT_EQ (MediaFolders::lastComponent ("folder/"), "");
+}
