@@ -5,6 +5,8 @@
 #include "editor/SetListPage.h"
 #include "editor/SongPage.h"
 #include "engine/TV2EngineControl.h"
+#include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
 #include "library/SongPackages.h"
 #include "online/FileDownloader.h"
 #include "ui/PluginUI.h"
@@ -184,11 +186,12 @@ std::function<juce::File (const SetListStructure&, const SongStructure&)> Packag
     if (mediaFolderFor != nullptr)
         return mediaFolderFor;
 
-    return [base = engine().getImportFolder().getLocalFile()] (const SetListStructure& setList, const SongStructure& song)
-    {
-        return base.getChildFile (juce::File::createLegalFileName (setList.Name) + "_" + setList.UUID)
-            .getChildFile (juce::File::createLegalFileName (song.Name) + "_" + song.UUID);
-    };
+    // The folder getSongDocumentPathString names, computed on the worker.
+    auto base = localMediaFile (engine().getImportFolder());
+    if (base == juce::File())
+        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return [base] (const SetListStructure& setList, const SongStructure& song)
+    { return MediaFolders::songMediaFolder (base, setList, song); };
 }
 
 void Packages::rememberFolderOf (const juce::File& chosen)

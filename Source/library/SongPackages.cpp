@@ -1,6 +1,7 @@
 #include "library/SongPackages.h"
 
 #include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
 #include "library/SafeFiles.h"
 #include "library/TV2FileManager.h"
 #include "library/Zip.h"
@@ -162,7 +163,7 @@ public:
             return;
 
         const auto name = baseNameOf (reference.toString (false));
-        if (! isSafeName (name))
+        if (! MediaFolders::isSafeFileName (name))
             throw Refused ("unsafe media name");
 
         const auto target = mediaFolder.getChildFile (name);
@@ -260,16 +261,6 @@ std::unique_ptr<SetListStructure> setListFromDocument (const juce::XmlElement& r
 juce::String baseNameOf (const juce::String& referenceText)
 {
     return juce::URL::removeEscapeChars (referenceText.fromLastOccurrenceOf ("/", false, false));
-}
-
-bool isSafeName (const juce::String& name)
-{
-    if (name.isEmpty() || name == "." || name == ".." || name.getNumBytesAsUTF8() > 255)
-        return false;
-    for (auto c : name)
-        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')
-            return false;
-    return true;
 }
 
 //==============================================================================
@@ -399,7 +390,7 @@ std::unique_ptr<SetListStructure> importSetList (const juce::File& package, cons
             const auto folder = child->getStringAttribute ("Folder");
             const auto entry = folder + "/Song_" + folder + ".XML";
             std::unique_ptr<juce::XmlElement> songXml;
-            if (isSafeName (folder) && zip.hasEntry (utf8 (entry)))
+            if (MediaFolders::isSafeFileName (folder) && zip.hasEntry (utf8 (entry)))
                 songXml = parseDocument (zip.extractFileToString (utf8 (entry)), "Song");
             if (songXml == nullptr)
             {
@@ -444,7 +435,7 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
             const auto path = child->getStringAttribute ("Folder");
             auto parts = juce::StringArray::fromTokens (path, "/", "");
             const bool safe = ! path.startsWith ("/") && ! parts.isEmpty()
-                           && std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return isSafeName (p); });
+                           && std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return MediaFolders::isSafeFileName (p); });
             const auto songFolder = folder.getChildFile (path);
             std::unique_ptr<juce::XmlElement> songXml;
             if (safe && songFolder.isAChildOf (folder) && ! songFolder.isSymbolicLink())
@@ -511,7 +502,7 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
             const auto name = juce::String::fromUTF8 (entry.name.data(), (int) entry.name.size());
             auto parts = juce::StringArray::fromTokens (name.trimCharactersAtEnd ("/"), "/", "");
             if (entry.isSymlink || name.startsWith ("/") || parts.isEmpty()
-                || ! std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return isSafeName (p); }))
+                || ! std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return MediaFolders::isSafeFileName (p); }))
                 throw Refused ("unsafe entry name");
 
             const auto target = folder.getChildFile (parts.joinIntoString ("/"));

@@ -90,7 +90,4 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
 /** The base name of a media reference's text: the part after its last "/",
     URL escapes decoded once ("+" reads as a space). */
 juce::String baseNameOf (const juce::String& referenceText);
-
-/** The name (at most maxNameBytes bytes) is one safe component of a path. */
-bool isSafeName (const juce::String& name);
 } // namespace SongPackages
