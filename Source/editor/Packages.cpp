@@ -42,6 +42,17 @@ void removeMediaOf (const SetListStructure& setList,
         folderFor (setList, song).deleteRecursively();
 }
 
+/*  Success with media left out stays until dismissed, naming them. */
+void showExportResult (VrnDialogWindow& dialog, const SongPackages::Report& report, const juce::String& success,
+                       const juce::String& failure)
+{
+    if (report.ok)
+        dialog.Open (report.missingMedia.isEmpty() ? VrnDialogWindow::selfClosingMessage : VrnDialogWindow::message,
+                     "SUCCESS!", success + missingMediaText (report), nullptr, false);
+    else
+        dialog.Open (VrnDialogWindow::warning, "ERROR!", failure, nullptr, true);
+}
+
 int nextSongID (const SetListStructure& setList)
 {
     int id = 0;
@@ -221,13 +232,7 @@ void Packages::exportSong()
         {
             const auto report = SongPackages::exportSong (song, file, [&stop] { return stop.load(); });
             whenDone ([this, report]
-            {
-                if (report.ok)
-                    dialog().Open (report.missingMedia.isEmpty() ? VrnDialogWindow::selfClosingMessage : VrnDialogWindow::message,
-                                   "SUCCESS!", "The song has been exported successfully." + missingMediaText (report), nullptr, false);
-                else
-                    dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while exporting the song.", nullptr, true);
-            });
+            { showExportResult (dialog(), report, "The song has been exported successfully.", "There was an error while exporting the song."); });
         });
     });
 }
@@ -322,12 +327,8 @@ void Packages::exportSetList()
             const auto report = SongPackages::exportSetList (*copy, file, [&stop] { return stop.load(); });
             whenDone ([this, report]
             {
-                if (report.ok)
-                    dialog().Open (report.missingMedia.isEmpty() ? VrnDialogWindow::selfClosingMessage : VrnDialogWindow::message,
-                                   "SUCCESS!", "The set list has been exported successfully." + missingMediaText (report),
-                                   nullptr, false);
-                else
-                    dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while exporting the Set List.", nullptr, true);
+                showExportResult (dialog(), report, "The set list has been exported successfully.",
+                                  "There was an error while exporting the Set List.");
             });
         });
     });

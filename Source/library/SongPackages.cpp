@@ -326,9 +326,15 @@ Report exportSetList (const SetListStructure& setList, const juce::File& target,
 }
 
 //==============================================================================
-std::unique_ptr<SongStructure> importSong (const juce::File& package, const SetListStructure& setList,
-                                           const MediaFolderFor& mediaFolder, Report& report,
-                                           const ShouldStop& shouldStop)
+namespace
+{
+/** Opens a package, reads its document (the entry documentName, root tag
+    rootTag) and has build make the result from it. nullptr when the package
+    cannot be read or build throws; every file written meanwhile is deleted. */
+template <typename Result>
+std::unique_ptr<Result> readPackage (const juce::File& package, const char* documentName, const char* rootTag,
+                                     Report& report, const ShouldStop& shouldStop,
+                                     const std::function<std::unique_ptr<Result> (minidocx::Zip&, const juce::XmlElement&, Undo&)>& build)
 {
     report = {};
     juce::FileInputStream in (package);
@@ -341,17 +347,17 @@ std::unique_ptr<SongStructure> importSong (const juce::File& package, const SetL
         minidocx::Zip zip;
         zip.shouldStop = shouldStop;
         zip.openForInputStream (&in);
-        if (! zip.hasEntry (songDocument))
+        if (! zip.hasEntry (documentName))
             return nullptr;
 
-        const auto xml = parseDocument (zip.extractFileToString (songDocument), "Song");
-        if (xml == nullptr)
+        const auto root = parseDocument (zip.extractFileToString (documentName), rootTag);
+        if (root == nullptr)
             return nullptr;
 
-        auto song = extractSongFromZip (setList, *xml, zip, {}, mediaFolder, undo, report);
+        auto result = build (zip, *root, undo);
         undo.keep();
         report.ok = true;
-        return song;
+        return result;
     }
     catch (const std::exception&)
     {
@@ -359,30 +365,25 @@ std::unique_ptr<SongStructure> importSong (const juce::File& package, const SetL
         return nullptr;
     }
 }
+} // namespace
+
+std::unique_ptr<SongStructure> importSong (const juce::File& package, const SetListStructure& setList,
+                                           const MediaFolderFor& mediaFolder, Report& report,
+                                           const ShouldStop& shouldStop)
+{
+    return readPackage<SongStructure> (package, songDocument, "Song", report, shouldStop,
+                                       [&] (minidocx::Zip& zip, const juce::XmlElement& root, Undo& undo)
+                                       { return extractSongFromZip (setList, root, zip, {}, mediaFolder, undo, report); });
+}
 
 std::unique_ptr<SetListStructure> importSetList (const juce::File& package, const MediaFolderFor& mediaFolder,
                                                  Report& report, const ShouldStop& shouldStop)
 {
-    report = {};
-    juce::FileInputStream in (package);
-    if (in.failedToOpen())
-        return nullptr;
-
-    Undo undo;
-    try
+    return readPackage<SetListStructure> (package, setListDocument, "SetList", report, shouldStop,
+                                          [&] (minidocx::Zip& zip, const juce::XmlElement& root, Undo& undo)
     {
-        minidocx::Zip zip;
-        zip.shouldStop = shouldStop;
-        zip.openForInputStream (&in);
-        if (! zip.hasEntry (setListDocument))
-            return nullptr;
-
-        const auto root = parseDocument (zip.extractFileToString (setListDocument), "SetList");
-        if (root == nullptr)
-            return nullptr;
-
-        auto setList = setListFromDocument (*root);
-        for (auto* child : root->getChildIterator())
+        auto setList = setListFromDocument (root);
+        for (auto* child : root.getChildIterator())
         {
             if (! SafeFiles::tagIs (*child, "Song"))
                 continue;
@@ -402,16 +403,8 @@ std::unique_ptr<SetListStructure> importSetList (const juce::File& package, cons
             song->ID = nextSongID (*setList);
             setList->songs.add (std::move (song));
         }
-
-        undo.keep();
-        report.ok = true;
         return setList;
-    }
-    catch (const std::exception&)
-    {
-        report.stopped = stopRequested (shouldStop);
-        return nullptr;
-    }
+    });
 }
 
 std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder, const MediaFolderFor& mediaFolder,
