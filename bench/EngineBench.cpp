@@ -27,6 +27,7 @@ struct Run
     double audioCpuSeconds = 0.0; // the thread that calls processBlock
     std::vector<double> blockMs;
     int lateRefills = 0;
+    int refills = 0, streamingWakeUps = 0;
     int jumps = 0;
     std::vector<double> jumpBlockMs; // the blocks in which playback jumped
 };
@@ -140,7 +141,11 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
     run.audioCpuSeconds = bench::threadCpuSeconds() - audioCpuStart;
 
     for (auto* strip : processor.strips)
+    {
         run.lateRefills += strip->streamer.getLateRefills();
+        run.refills += strip->streamer.getRefillCount();
+        run.streamingWakeUps += strip->streamer.getStreamingWakeUps();
+    }
     run.jumps = processor.getMarkerJumpsOnTheSample();
     return run;
 }
@@ -154,7 +159,9 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
 // time of every thread of the process meanwhile (the audio thread, the
 // pools' workers and the strips' streaming threads), the audio one only the
 // thread that calls processBlock. Block times against the block's 5.33 ms; late refills: buffer
-// exchanges whose next second the streaming threads had not yet read.
+// exchanges whose next second the streaming threads had not yet read; wake-ups
+// per refill: how often the streaming threads woke for each second they read
+// (one is the least, a thread that polled or spun would show more).
 TOVRANA_BENCHMARK (engine)
 {
     const bench::ScratchHome home ("tovrana-bench-home");
@@ -185,6 +192,8 @@ TOVRANA_BENCHMARK (engine)
             bench::report ("engine_block_p99_ms_" + suffix, bench::percentile (run.blockMs, 0.99), "ms");
             bench::report ("engine_block_max_ms_" + suffix, bench::percentile (run.blockMs, 1.0), "ms");
             bench::report ("engine_late_refills_" + suffix, run.lateRefills, "refills");
+            bench::report ("engine_streaming_wakeups_per_refill_" + suffix,
+                           (double) run.streamingWakeUps / juce::jmax (1, run.refills), "x");
 
             if (multithreaded)
                 bench::report ("engine_mt_speedup_" + juce::String (numStems), singleSeconds / run.seconds, "x");

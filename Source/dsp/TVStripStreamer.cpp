@@ -1,6 +1,7 @@
 #include "dsp/TVStripStreamer.h"
 
 #include "dsp/AudioFileFormats.h"
+#include "dsp/PcmWavReader.h"
 #include "dsp/StemLimits.h"
 #include "library/LocalMediaFile.h"
 
@@ -83,7 +84,17 @@ bool TVStripStreamer::openReader (const juce::URL& fileReference)
     // A header can claim anything: the format chunks are checked before the
     // framework's readers see them, and the reader's facts after.
     reader = StemLimits::openReader (formatManager, file);
-    return reader != nullptr;
+    if (reader == nullptr)
+        return false;
+
+    // PCM WAV stems, the usual ones, are read in large blocks straight into
+    // the buffers as floats; the framework's reader takes the rest.
+    if (auto direct = PcmWavReader::open (file, *reader))
+    {
+        reader = std::move (direct);
+        readsDirectly = true;
+    }
+    return true;
 }
 
 juce::uint64 TVStripStreamer::getLengthInDeviceFrames() const noexcept

@@ -74,6 +74,10 @@ public:
     /** A reader was created for the file. */
     bool isLoaded() const noexcept { return reader != nullptr; }
 
+    /** The file is read by PcmWavReader (a PCM WAV file) rather than by one
+        of the framework's readers. */
+    bool readsPcmDirectly() const noexcept { return readsDirectly; }
+
     /** The reader's facts; zeros when no file is loaded. */
     const FileFacts& getFileFacts() const noexcept { return facts; }
 
@@ -381,6 +385,7 @@ private:
 
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::AudioFormatReader> reader;
+    bool readsDirectly = false;
 
     JUCE_DECLARE_NON_COPYABLE (TVStripStreamer)
 };
