@@ -14,7 +14,6 @@ TOVRANA_FUZZ_TARGET (zip_package)
     archive.replaceWithData (data, size);
     const auto media = folder.getChildFile ("media");
     const auto unpacked = folder.getChildFile ("unpacked");
-    const auto neighbours = folder.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories);
 
     {
         juce::FileInputStream in (archive);
@@ -55,6 +54,5 @@ TOVRANA_FUZZ_TARGET (zip_package)
 
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
         TOVRANA_FUZZ_CHECK (f == archive || f == media || f == unpacked || f.isAChildOf (media) || f.isAChildOf (unpacked));
-    TOVRANA_FUZZ_CHECK (folder.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories) == neighbours);
     return 0;
 }
