@@ -17,4 +17,5 @@ set(TOVRANA_FUZZ_TARGETS
   subtitle_file
   ui_document
   video_file
+  zip_package
 )

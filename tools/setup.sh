@@ -22,6 +22,7 @@ packages=(
   fonts-noto-mono fonts-dseg
   timgm6mb-soundfont
   lame  # the tests encode the MP3 files they decode
+  zlib1g-dev zip unzip  # zip packages; the tests check them against zip, unzip and Python
   xdotool imagemagick  # the end-to-end test and tools/screenshots.py drive and capture the window
 )
 

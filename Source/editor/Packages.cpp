@@ -1,8 +1,170 @@
 #include "editor/Packages.h"
 
-Packages::~Packages() = default;
+#include "editor/EditorPages.h"
+#include "editor/PluginEditor.h"
+#include "editor/SetListPage.h"
+#include "editor/SongPage.h"
+#include "engine/TV2EngineControl.h"
+#include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
+#include "library/SongPackages.h"
+#include "online/FileDownloader.h"
+#include "ui/PluginUI.h"
+#include "widgets/VrnDialogWindow.h"
 
-void Packages::DownloadDemoSetList() {}
+using TV2DataSets::SetListStructure;
+using TV2DataSets::SongStructure;
+
+namespace
+{
+constexpr auto pleaseWait = "Please wait while the operation completes.";
+constexpr auto demoName = "TV2DemoSetList";
+
+juce::String missingMediaText (const SongPackages::Report& report)
+{
+    if (report.missingMedia.isEmpty())
+        return {};
+    return "\n\nThese media files were not found:\n" + report.missingMedia.joinIntoString ("\n");
+}
+
+juce::String failedSongsText (const SongPackages::Report& report)
+{
+    if (report.failedSongs.isEmpty())
+        return {};
+    return "\n\nThe following song(s) could not be imported:\n" + report.failedSongs.joinIntoString ("\n");
+}
+
+/** Deletes the media folders of an imported set list that is not kept. */
+void removeMediaOf (const SetListStructure& setList,
+                    const std::function<juce::File (const SetListStructure&, const SongStructure&)>& folderFor)
+{
+    for (const auto& song : setList.songs)
+        folderFor (setList, song).deleteRecursively();
+}
+
+/*  Success with media left out stays until dismissed, naming them. */
+void showExportResult (VrnDialogWindow& dialog, const SongPackages::Report& report, const juce::String& success,
+                       const juce::String& failure)
+{
+    if (report.ok)
+        dialog.Open (report.missingMedia.isEmpty() ? VrnDialogWindow::selfClosingMessage : VrnDialogWindow::message,
+                     "SUCCESS!", success + missingMediaText (report), nullptr, false);
+    else
+        dialog.Open (VrnDialogWindow::warning, "ERROR!", failure, nullptr, true);
+}
+
+int nextSongID (const SetListStructure& setList)
+{
+    int id = 0;
+    for (const auto& song : setList.songs)
+        id = juce::jmax (id, song.ID);
+    return id + 1;
+}
+} // namespace
+
+//==============================================================================
+/** One export or import on its own thread; destroying it stops the work and
+    waits for the thread. */
+class Packages::Job : public juce::Thread
+{
+public:
+    explicit Job (std::function<void (const std::atomic<bool>&)> w) : juce::Thread ("Package job"), work (std::move (w)) {}
+
+    ~Job() override
+    {
+        stop = true;
+        stopThread (-1);
+    }
+
+    void run() override { work (stop); }
+
+private:
+    std::function<void (const std::atomic<bool>&)> work;
+    std::atomic<bool> stop { false };
+};
+
+/** The demo download's panel: a dark layer with the transfer's text and
+    progress in its centre; a tap on it offers to stop. */
+class Packages::DownloadPanel : public juce::Component, private juce::Timer
+{
+public:
+    explicit DownloadPanel (FileDownloader& d) : downloader (d)
+    {
+        setInterceptsMouseClicks (true, false);
+        startTimer (1000);
+    }
+
+    std::function<void()> onClick;
+
+    void setText (const juce::String& newText, double newProgress)
+    {
+        text = newText;
+        progress = newProgress;
+        repaint();
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xE0000000));
+        auto area = getLocalBounds().withSizeKeepingCentre (juce::jmin (800, getWidth()), 60);
+        g.setColour (juce::Colours::white);
+        g.setFont (20.0f);
+        g.drawText (text, area.removeFromTop (36), juce::Justification::centred);
+        auto bar = area.reduced (0, 8).toFloat();
+        g.setColour (juce::Colours::white.withAlpha (0.25f));
+        g.fillRoundedRectangle (bar, 4.0f);
+        g.setColour (juce::Colours::white);
+        g.fillRoundedRectangle (bar.withWidth (bar.getWidth() * (float) juce::jlimit (0.0, 1.0, progress)), 4.0f);
+    }
+
+    void mouseUp (const juce::MouseEvent&) override
+    {
+        if (onClick != nullptr)
+            onClick();
+    }
+
+    void stopCounting() { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        const auto got = downloader.getBytesReceived(), total = downloader.getTotalBytes();
+        const auto perTick = juce::jmax ((juce::int64) 0, got - lastBytes);
+        lastBytes = got;
+        setText (juce::String::formatted ("Downloading... %d / %d KB (%d KB/s)", (int) (got / 1024),
+                                          (int) (juce::jmax ((juce::int64) 0, total) / 1024), (int) (perTick / 1024)),
+                 total > 0 ? (double) got / (double) total : 0.0);
+    }
+
+    FileDownloader& downloader;
+    juce::String text { "Downloading" };
+    double progress = 0.0;
+    juce::int64 lastBytes = 0;
+};
+
+//==============================================================================
+Packages::Packages (PluginProjectAudioProcessorEditor& owner) : EditorFeature (owner)
+{
+    chooseFile = [this] (const juce::String& title, const juce::File& start, bool save,
+                         std::function<void (const juce::File&)> chosen)
+    {
+        using Flags = juce::FileBrowserComponent::FileChooserFlags;
+        const auto flags = save ? Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting
+                                : Flags::openMode | Flags::canSelectFiles;
+        editor.fileChooser = std::make_unique<juce::FileChooser> (title, start, "*.zip");
+        editor.fileChooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
+                                         { chosen (chooser.getResult()); });
+    };
+
+}
+
+Packages::~Packages()
+{
+    *alive = false;
+    job.reset();         // stops the worker and waits for it
+    downloader.reset();  // stops the transfer and waits for it
+    removeDemoFolder();
+}
 
 void Packages::registerRoutes (UiEventRoutes&, EditorMessageRoutes& messages)
 {
@@ -11,4 +173,368 @@ void Packages::registerRoutes (UiEventRoutes&, EditorMessageRoutes& messages)
         if (downloaderPanel != nullptr)
             juce::Desktop::getInstance().getAnimator().fadeOut (downloaderPanel, 200);
     });
+}
+
+bool Packages::isBusy() const { return job != nullptr && job->isThreadRunning(); }
+
+void Packages::startJob (std::function<void (const std::atomic<bool>&)> work)
+{
+    job = std::make_unique<Job> (std::move (work));
+    job->startThread();
+}
+
+void Packages::whenDone (std::function<void()> onMessageThread)
+{
+    juce::MessageManager::callAsync ([alive = std::weak_ptr<bool> (alive), f = std::move (onMessageThread)]
+    {
+        if (auto a = alive.lock(); a != nullptr && *a)
+            f();
+    });
+}
+
+std::function<juce::File (const SetListStructure&, const SongStructure&)> Packages::mediaFolders() const
+{
+    if (mediaFolderFor != nullptr)
+        return mediaFolderFor;
+
+    // The folder getSongDocumentPathString names, computed on the worker.
+    auto base = localMediaFile (engine().getImportFolder());
+    if (base == juce::File())
+        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return [base] (const SetListStructure& setList, const SongStructure& song)
+    { return MediaFolders::songMediaFolder (base, setList, song); };
+}
+
+void Packages::rememberFolderOf (const juce::File& chosen)
+{
+    editor.lastImportExportDirectory = chosen.getParentDirectory().getFullPathName();
+    engine().SetGlobalOption ("lastImportExportDirectory", editor.lastImportExportDirectory);
+}
+
+//==============================================================================
+void Packages::exportSong()
+{
+    const auto* song = engine().getCurrentSong();
+    if (song == nullptr || isBusy())
+        return;
+
+    const auto start = juce::File (editor.lastImportExportDirectory)
+                           .getChildFile (juce::File::createLegalFileName (song->Name) + ".zip");
+    chooseFile ("Export Song", start, true, [this, uuid = song->UUID] (const juce::File& file)
+    {
+        const auto* current = engine().getCurrentSong();
+        if (file == juce::File() || current == nullptr || current->UUID != uuid || isBusy())
+            return;
+
+        dialog().Open (VrnDialogWindow::wait, "EXPORTING SONG", pleaseWait, nullptr, false);
+        rememberFolderOf (file);
+        startJob ([this, song = SongStructure (*current), file] (const std::atomic<bool>& stop)
+        {
+            const auto report = SongPackages::exportSong (song, file, [&stop] { return stop.load(); });
+            whenDone ([this, report]
+            { showExportResult (dialog(), report, "The song has been exported successfully.", "There was an error while exporting the song."); });
+        });
+    });
+}
+
+void Packages::importSong()
+{
+    if (isBusy())
+        return;
+
+    chooseFile ("Import Song", juce::File (editor.lastImportExportDirectory), false, [this] (const juce::File& file)
+    {
+        const auto* setList = engine().getCurrentSetList();
+        if (file == juce::File() || isBusy())
+            return;
+
+        rememberFolderOf (file);
+        if (setList == nullptr)
+        {
+            dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while importing the song.", nullptr, true);
+            return;
+        }
+
+        dialog().Open (VrnDialogWindow::wait, "IMPORTING SONG", pleaseWait, nullptr, false);
+
+        // The worker sees a copy of the set list's name and UUID only.
+        SetListStructure target;
+        target.Name = setList->Name;
+        target.UUID = setList->UUID;
+        startJob ([this, target, file, folderFor = mediaFolders()] (const std::atomic<bool>& stop)
+        {
+            SongPackages::Report report;
+            std::shared_ptr<SongStructure> song = SongPackages::importSong (file, target, folderFor, report,
+                                                                            [&stop] { return stop.load(); });
+            if (song != nullptr && stop.load())
+            {
+                // Finished as the page went: nobody will add the song.
+                folderFor (target, *song).deleteRecursively();
+                return;
+            }
+            whenDone ([this, song, report, uuid = target.UUID]
+            {
+                auto* current = engine().getCurrentSetList();
+                if (song == nullptr || current == nullptr || current->UUID != uuid)
+                {
+                    dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while importing the song.", nullptr, true);
+                    return;
+                }
+
+                song->ID = nextSongID (*current);
+                const auto id = song->ID;
+                current->songs.add (std::move (*song));
+                if (report.missingMedia.isEmpty())
+                    dialog().Close();
+                else
+                    dialog().Open (VrnDialogWindow::message, "SONG IMPORTED", "The song has been imported." + missingMediaText (report),
+                                   nullptr, false);
+
+                pages().song->doSongAction (id, "SELECT");
+                pages().setList->CreateSetListPage();
+                engine().requestSave (TV2EngineControl::SaveRequest::wholeLibrary);
+            });
+        });
+    });
+}
+
+//==============================================================================
+void Packages::exportSetList()
+{
+    const auto* setList = engine().getCurrentSetList();
+    if (setList == nullptr || isBusy())
+        return;
+
+    const auto start = juce::File (editor.lastImportExportDirectory)
+                           .getChildFile (juce::File::createLegalFileName (setList->Name) + ".zip");
+    chooseFile ("Export Set List", start, true, [this, uuid = setList->UUID] (const juce::File& file)
+    {
+        const auto* current = engine().getCurrentSetList();
+        if (file == juce::File() || isBusy())
+            return;
+
+        rememberFolderOf (file);
+        if (current == nullptr || current->UUID != uuid)
+        {
+            dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while exporting the Set List.", nullptr, true);
+            return;
+        }
+
+        dialog().Open (VrnDialogWindow::wait, "EXPORTING SET LIST", pleaseWait, nullptr, false);
+        auto copy = std::make_shared<SetListStructure> (*current);
+        startJob ([this, copy, file] (const std::atomic<bool>& stop)
+        {
+            const auto report = SongPackages::exportSetList (*copy, file, [&stop] { return stop.load(); });
+            whenDone ([this, report]
+            {
+                showExportResult (dialog(), report, "The set list has been exported successfully.",
+                                  "There was an error while exporting the Set List.");
+            });
+        });
+    });
+}
+
+void Packages::importSetList()
+{
+    if (isBusy())
+        return;
+
+    chooseFile ("Import Set List", juce::File (editor.lastImportExportDirectory), false, [this] (const juce::File& file)
+    {
+        if (file == juce::File() || isBusy())
+            return;
+
+        rememberFolderOf (file);
+        dialog().Open (VrnDialogWindow::wait, "IMPORTING SONGS", pleaseWait, nullptr, false);
+        startJob ([this, file, folderFor = mediaFolders()] (const std::atomic<bool>& stop)
+        {
+            SongPackages::Report report;
+            std::shared_ptr<SetListStructure> setList (
+                SongPackages::importSetList (file, folderFor, report, [&stop] { return stop.load(); }));
+            if (setList != nullptr && stop.load())
+                return removeMediaOf (*setList, folderFor);
+            whenDone ([this, setList, report]
+            {
+                if (setList == nullptr)
+                {
+                    dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while importing the Set List.\n", nullptr, true);
+                    return;
+                }
+
+                const auto notes = failedSongsText (report) + missingMediaText (report);
+                if (notes.isEmpty())
+                    dialog().Close();
+                else
+                    dialog().Open (VrnDialogWindow::warning, "SET LIST IMPORTED", "The set list has been imported." + notes, nullptr, true);
+                addImportedSetList (std::make_unique<SetListStructure> (std::move (*setList)));
+            });
+        });
+    });
+}
+
+void Packages::addImportedSetList (std::unique_ptr<SetListStructure> imported)
+{
+    engine().addNewSetList (imported->Name);
+    auto* setList = engine().getCurrentSetList();
+    if (setList == nullptr)
+        return;
+
+    // The media folders were named after this UUID.
+    setList->UUID = imported->UUID;
+    setList->Notes = imported->Notes;
+    setList->songs = std::move (imported->songs);
+    engine().requestSetListSave (TV2EngineControl::SetListSave::addedWithSongs, setList->UUID);
+    pages().setList->doSetListAction ("SELECT");
+}
+
+void Packages::doImportSetList (const juce::URL& folderURL, std::function<void (bool)> done)
+{
+    const auto folder = folderURL.getLocalFile();
+    startJob ([this, folder, done = std::move (done), folderFor = mediaFolders()] (const std::atomic<bool>& stop)
+    {
+        SongPackages::Report report;
+        std::shared_ptr<SetListStructure> setList (
+            SongPackages::importSetListFolder (folder, folderFor, report, [&stop] { return stop.load(); }));
+        if (setList != nullptr && stop.load())
+            return removeMediaOf (*setList, folderFor);
+        whenDone ([this, setList, report, done]
+        {
+            if (setList == nullptr)
+                dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while importing the set list.", nullptr, true);
+            else if (! report.failedSongs.isEmpty() || ! report.missingMedia.isEmpty())
+                dialog().Open (VrnDialogWindow::warning, "ERROR!",
+                               (report.failedSongs.isEmpty() ? juce::String ("The set list has been imported.")
+                                                             : "The following song(s) could not be imported:\n"
+                                                                   + report.failedSongs.joinIntoString ("\n") + "\n")
+                                   + missingMediaText (report),
+                               nullptr, true);
+            else
+                dialog().Close();
+
+            if (setList != nullptr)
+                addImportedSetList (std::make_unique<SetListStructure> (std::move (*setList)));
+            if (done != nullptr)
+                done (setList != nullptr);
+        });
+    });
+}
+
+//==============================================================================
+void Packages::DownloadDemoSetList()
+{
+    if (isBusy() || (downloader != nullptr && downloader->isRunning()))
+        return;
+
+    if (engine().GetGlobalOption ("demoSetListURL", {}).trim().isEmpty())
+    {
+        dialog().Open (VrnDialogWindow::warning, "DOWNLOAD DEMO SONGS",
+                       "No address is set for the demo set list (the option \"demoSetListURL\").", nullptr, true);
+        return;
+    }
+
+    dialog().Open (VrnDialogWindow::question, "DOWNLOAD DEMO SONGS?",
+                   "A file will be downloaded from the Internet, make sure you have a fast connection. "
+                   "Click OK to start downloading.",
+                   [this, alive = std::weak_ptr<bool> (alive)] (bool ok)
+                   {
+                       if (auto a = alive.lock(); a != nullptr && *a)
+                           onDemoDownloadConfirmed (ok);
+                   },
+                   true);
+}
+
+void Packages::onDemoDownloadConfirmed (bool ok)
+{
+    if (! ok || isBusy())
+        return;
+
+    panel.reset();
+    downloader.reset();
+    downloaderPanel = nullptr;
+    removeDemoFolder();
+
+    // A fresh temporary folder of its own: nothing in the data folder is touched.
+    demoFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("TovranaDemo", {}, false);
+    if (! demoFolder.createDirectory())
+    {
+        dialog().Open (VrnDialogWindow::warning, "DOWNLOAD ERROR", "ERROR: The file cannot be written.", nullptr, true);
+        return;
+    }
+
+    downloader = std::make_unique<FileDownloader> (juce::URL (engine().GetGlobalOption ("demoSetListURL", {}).trim()),
+                                                   demoFolder.getChildFile (juce::String (demoName) + ".zip"));
+    panel = std::make_unique<DownloadPanel> (*downloader);
+    panel->onClick = [this] { onDownloadPanelClicked(); };
+    downloader->onFinished = [this] (const FileDownloader::Result& result) { onDemoDownloadDone (result.word, result.error); };
+
+    auto& main = ui();
+    panel->setBounds (main.getLocalBounds());
+    panel->setAlpha (0.0f);
+    main.addAndMakeVisible (*panel);
+    downloaderPanel = panel.get();
+    juce::Desktop::getInstance().getAnimator().fadeIn (panel.get(), 200);
+    downloader->start();
+}
+
+void Packages::onDownloadPanelClicked()
+{
+    dialog().Open (VrnDialogWindow::question, "STOP DOWNLOADING?", "Do you wish to interrupt the download?",
+                   [this, alive = std::weak_ptr<bool> (alive)] (bool ok)
+                   {
+                       if (auto a = alive.lock(); a != nullptr && *a && ok && downloader != nullptr)
+                           downloader->stop();
+                   },
+                   true);
+}
+
+void Packages::onDemoDownloadDone (const juce::String& word, const juce::String& error)
+{
+    if (panel != nullptr)
+        panel->stopCounting();
+
+    if (word != "OK")
+    {
+        if (panel != nullptr)
+            panel->setText ("Aborted.", 0.0);
+        editor.sendActionMessage ("CloseDownloader");
+        removeDemoFolder();
+        if (error.isNotEmpty())
+            dialog().Open (VrnDialogWindow::warning, "DOWNLOAD ERROR", error, nullptr, true);
+        return;
+    }
+
+    if (panel != nullptr)
+        panel->setText ("Copying files, please wait...", 1.0);
+
+    const auto archive = demoFolder.getChildFile (juce::String (demoName) + ".zip");
+    const auto unpacked = demoFolder.getChildFile ("unpacked");
+    startJob ([this, archive, unpacked] (const std::atomic<bool>& stop)
+    {
+        const auto ok = SongPackages::unpackArchive (archive, unpacked, [&stop] { return stop.load(); });
+        whenDone ([this, ok, unpacked]
+        {
+            if (! ok)
+            {
+                // Nothing of a damaged archive is imported.
+                removeDemoFolder();
+                editor.sendActionMessage ("CloseDownloader");
+                dialog().Open (VrnDialogWindow::warning, "FILE ERROR", "The downloaded file is corrupted, please retry.", nullptr, true);
+                return;
+            }
+
+            doImportSetList (juce::URL (unpacked.getChildFile (demoName)), [this] (bool)
+            {
+                removeDemoFolder();
+                editor.sendActionMessage ("SwitchPanel=panel_setlist");
+                editor.sendActionMessage ("CloseDownloader");
+            });
+        });
+    });
+}
+
+void Packages::removeDemoFolder()
+{
+    if (demoFolder != juce::File())
+        demoFolder.deleteRecursively();
+    demoFolder = juce::File();
 }

@@ -538,6 +538,14 @@ void SetListPage::doSetListAction (const juce::String& action)
     {
         duplicateSetList();
     }
+    else if (action == "EXPORT")
+    {
+        pages().packages->exportSetList();
+    }
+    else if (action == "IMPORT")
+    {
+        pages().packages->importSetList();
+    }
     else if (action == "DELETE")
     {
         askToDelete();

@@ -3,6 +3,7 @@
 #include "editor/AllPages.h"
 #include "editor/ChannelStrip.h"
 #include "editor/MediaImport.h"
+#include "editor/Packages.h"
 #include "editor/PluginEditor.h"
 #include "editor/SongComponent.h"
 #include "editor/SongEditComponent.h"
@@ -84,6 +85,15 @@ void SongPage::doSongAction (int songID, const juce::String& command)
     if (command == "CREATEMULTI")
     {
         pages().mediaImport->createMulti();
+        return;
+    }
+
+    if (command == "EXPORT" || command == "IMPORT")
+    {
+        if (command == "EXPORT")
+            pages().packages->exportSong();
+        else
+            pages().packages->importSong();
         return;
     }
 

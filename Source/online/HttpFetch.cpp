@@ -173,7 +173,8 @@ Reply perform (const Request& request, Cancellation& cancellation)
             return finished (Reply::Outcome::tooLarge, status);
 
         juce::MemoryBlock data;
-        char buffer[16384];
+        size_t received = 0;
+        char buffer[32768];
         for (;;)
         {
             const auto n = stream.read (buffer, (int) sizeof (buffer));
@@ -181,12 +182,16 @@ Reply perform (const Request& request, Cancellation& cancellation)
                 return finished (Reply::Outcome::cancelled, status);
             if (n <= 0)
                 break;
-            if (data.getSize() + (size_t) n > request.maxReplyBytes)
+            if (received + (size_t) n > request.maxReplyBytes)
                 return finished (Reply::Outcome::tooLarge, status);
-            data.append (buffer, (size_t) n);
+            received += (size_t) n;
+            if (request.onBodyBlock == nullptr)
+                data.append (buffer, (size_t) n);
+            else if (! request.onBodyBlock (buffer, (size_t) n, (juce::int64) received, announced))
+                return finished (cancellation.isCancelled() ? Reply::Outcome::cancelled : Reply::Outcome::incomplete, status);
         }
 
-        if (stream.isError() || (announced >= 0 && (juce::int64) data.getSize() != announced))
+        if (stream.isError() || (announced >= 0 && (juce::int64) received != announced))
             return finished (Reply::Outcome::incomplete, status);
 
         return finished (Reply::Outcome::ok, status, bodyText (data.getData(), data.getSize()));

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <mutex>
 
 /** The one HTTP exchange under the online services' background requests
@@ -46,6 +47,11 @@ struct Request
     int connectionTimeoutMs = 5000;
     int maxRedirects = 5;
     size_t maxReplyBytes = 1 << 20;
+
+    /** When set, the body goes here block by block (the reply's body stays
+        empty) with the bytes received so far and the announced length (-1
+        when unknown); returning false ends the transfer as incomplete. */
+    std::function<bool (const void* data, size_t size, juce::int64 received, juce::int64 total)> onBodyBlock;
 };
 
 struct Reply

@@ -18,6 +18,8 @@ started it is gone, and after ten minutes in any case. Routes (GET, and POST whe
                              (64 MiB at most)
   /redirect/CODE?to=URL      status CODE with Location URL
   /redirect/CODE/PATH        status CODE with Location /PATH
+  /files/NAME                ROOT_FOLDER/NAME (a safe file name) as the body, or 404
+  /stall                     200 announcing 1000 bytes, sends 10, then nothing for 60 s
   /CASE/check_notifications/ ROOT_FOLDER/CASE.xml as the reply; the request's
                              method, query and body are written to
                              ROOT_FOLDER/CASE.request
@@ -94,6 +96,20 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(200)
             self.end_headers()
             self.stream(None)
+        elif len(parts) == 2 and parts[0] == "files" and parts[1].replace(".", "").replace("_", "").replace("-", "").isalnum():
+            path = os.path.join(sys.argv[2], parts[1])
+            if os.path.isfile(path):
+                with open(path, "rb") as f:
+                    self.reply(200, f.read(), "application/zip")
+            else:
+                self.reply(404, b"no such file")
+        elif parts == ["stall"]:
+            try:
+                self.reply(200, b"z" * 10, length=1000)
+                self.wfile.flush()
+                time.sleep(60)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif len(parts) >= 2 and parts[0] == "redirect":
             target = urllib.parse.parse_qs(url.query).get("to", ["/" + "/".join(parts[2:])])[0]
             self.send_response(int(parts[1]))

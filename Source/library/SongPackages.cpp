@@ -1,0 +1,530 @@
+#include "library/SongPackages.h"
+
+#include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
+#include "library/SafeFiles.h"
+#include "library/TV2FileManager.h"
+#include "library/Zip.h"
+
+#include <map>
+
+namespace SongPackages
+{
+namespace
+{
+constexpr auto songDocument = "Song.XML";
+constexpr auto setListDocument = "SetList.XML";
+
+/** Thrown to end an import that met something it refuses. */
+struct Refused : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+std::string utf8 (const juce::String& s) { return s.toStdString(); }
+
+bool stopRequested (const ShouldStop& shouldStop) { return shouldStop && shouldStop(); }
+
+/** Files and folders an import created, removed again unless it is kept. */
+class Undo
+{
+public:
+    ~Undo()
+    {
+        if (kept)
+            return;
+        for (auto it = files.rbegin(); it != files.rend(); ++it)
+            it->deleteFile();
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+            it->deleteRecursively();
+    }
+
+    /** Creates the folder (and its parents); the ones it created are removed on undo. */
+    void makeFolder (const juce::File& folder)
+    {
+        if (folder.isDirectory())
+            return;
+        auto topMissing = folder;
+        while (! topMissing.getParentDirectory().isDirectory() && topMissing.getParentDirectory() != topMissing)
+            topMissing = topMissing.getParentDirectory();
+        if (! folder.createDirectory())
+            throw Refused ("cannot create the media folder");
+        folders.push_back (topMissing);
+    }
+
+    void wrote (const juce::File& file) { files.push_back (file); }
+    void keep() { kept = true; }
+
+private:
+    std::vector<juce::File> files, folders;
+    bool kept = false;
+};
+
+std::unique_ptr<juce::XmlElement> parseDocument (const std::string& bytes, const char* rootTag)
+{
+    juce::String text;
+    if (! SafeFiles::decodeText (bytes.data(), bytes.size(), text, SafeFiles::OtherBytes::latin1))
+        return nullptr;
+    auto xml = SafeFiles::parseXmlText (text);
+    return xml != nullptr && SafeFiles::tagIs (*xml, rootTag) ? std::move (xml) : nullptr;
+}
+
+void addText (minidocx::Zip& zip, const juce::String& name, const juce::String& text)
+{
+    const auto bytes = text.toStdString();
+    juce::MemoryInputStream in (bytes.data(), bytes.size(), false);
+    zip.addEntry (utf8 (name), in, std::chrono::system_clock::now());
+}
+
+juce::String documentText (const juce::XmlElement& element)
+{
+    return element.toString(); // declaration, CRLF line ends, wrapped at 60 columns
+}
+
+//==============================================================================
+/** Media of a song to pack: entry names unique within their folder (ignoring
+    case); a reference whose file name had to change names the new one. */
+struct MediaList
+{
+    std::vector<std::pair<juce::String, juce::File>> entries;
+    juce::StringArray usedNames;
+
+    void take (juce::URL& reference, const juce::String& folderPrefix, Report& report)
+    {
+        if (reference.isEmpty())
+            return;
+
+        // A missing file keeps its name too, so that no other file's entry
+        // answers its reference on import.
+        const auto file = localMediaFile (reference);
+        auto name = file.getFileName();
+        for (int n = 2; usedNames.contains (name, true); ++n)
+            name = file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension();
+        usedNames.add (name);
+
+        if (! file.existsAsFile())
+        {
+            report.missingMedia.add (file == juce::File() ? reference.toString (false) : file.getFullPathName());
+            return;
+        }
+
+        if (name != file.getFileName())
+            reference = juce::URL (file.getSiblingFile (name));
+        entries.emplace_back (folderPrefix + name, file);
+    }
+};
+
+/** A copy of the song whose references name its entries, and its media. */
+SongStructure packableSong (const SongStructure& song, const juce::String& folderPrefix, MediaList& media, Report& report)
+{
+    SongStructure copy (song);
+    for (auto& track : copy.tracks)
+        media.take (track.fileURL, folderPrefix, report);
+    media.take (copy.midifileURL, folderPrefix, report);
+    return copy;
+}
+
+Report writePackage (const juce::File& target, const ShouldStop& shouldStop,
+                     const std::function<void (minidocx::Zip&)>& fill, Report report)
+{
+    report.ok = SafeFiles::writeStreamAtomically (target, [&] (juce::OutputStream& out)
+    {
+        try
+        {
+            minidocx::Zip zip;
+            zip.shouldStop = shouldStop;
+            zip.openForOutputStream (&out);
+            fill (zip);
+            return zip.close();
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+    }, 1 << 16);
+    report.stopped = ! report.ok && stopRequested (shouldStop);
+    return report;
+}
+
+//==============================================================================
+/** Brings one media reference of an imported song into its media folder. */
+class MediaImporter
+{
+public:
+    MediaImporter (const juce::File& folder, Undo& undoIn, Report& reportIn)
+        : mediaFolder (folder), undo (undoIn), report (reportIn) {}
+
+    /** Points the reference at its file in the media folder and calls bring
+        (source name, target) to fill it, once per name. An unsafe name refuses
+        the import. */
+    void resolve (juce::URL& reference, const std::function<bool (const juce::String&, const juce::File&)>& bring)
+    {
+        if (reference.isEmpty())
+            return;
+
+        const auto name = baseNameOf (reference.toString (false));
+        if (! MediaFolders::isSafeFileName (name))
+            throw Refused ("unsafe media name");
+
+        const auto target = mediaFolder.getChildFile (name);
+        if (! target.isAChildOf (mediaFolder))
+            throw Refused ("media outside the media folder");
+
+        reference = juce::URL (target);
+        const auto key = name.toLowerCase();
+        if (done.count (key) != 0)
+            return;
+
+        undo.makeFolder (mediaFolder);
+        done[key] = true;
+        if (! bring (name, target))
+            report.missingMedia.add (name);
+    }
+
+private:
+    juce::File mediaFolder;
+    Undo& undo;
+    Report& report;
+    std::map<juce::String, bool> done;
+};
+
+/** A new song from its document: a new UUID, no video, ID left to the caller. */
+std::unique_ptr<SongStructure> songFromDocument (const juce::XmlElement& songXml)
+{
+    auto song = std::make_unique<SongStructure>();
+    song->UUID = juce::Uuid().toString();
+    TV2FileManager::LoadSongBasicData (&songXml, song.get());
+    TV2FileManager::Song_From_XML_to_Data (&songXml, song.get());
+
+    // Videos are never packed: a reference to the exporting machine's file
+    // would only probe this machine's paths.
+    song->videoURL = juce::URL();
+    song->videoEnable = false;
+    song->videoDisplay = 0;
+    return song;
+}
+
+/** The song of a package document with its media extracted from the archive
+    under folderPrefix. */
+std::unique_ptr<SongStructure> extractSongFromZip (const SetListStructure& setList, const juce::XmlElement& songXml,
+                                                   minidocx::Zip& zip, const juce::String& folderPrefix,
+                                                   const MediaFolderFor& mediaFolderFor, Undo& undo, Report& report)
+{
+    auto song = songFromDocument (songXml);
+    MediaImporter importer (mediaFolderFor (setList, *song), undo, report);
+
+    const auto bring = [&] (const juce::String& name, const juce::File& target)
+    {
+        const auto entry = utf8 (folderPrefix + name);
+        if (! zip.hasEntry (entry))
+            return false;
+
+        target.deleteFile(); // the file holds exactly the entry's bytes
+        undo.wrote (target);
+        juce::FileOutputStream out (target, 16384);
+        if (out.failedToOpen())
+            throw Refused ("cannot write a media file");
+        zip.extractFileToStream (entry, out);
+        out.flush();
+        if (out.getStatus().failed())
+            throw Refused ("cannot write a media file");
+        return true;
+    };
+
+    for (auto& track : song->tracks)
+        importer.resolve (track.fileURL, bring);
+    importer.resolve (song->midifileURL, bring);
+    return song;
+}
+
+int nextSongID (const SetListStructure& setList)
+{
+    int id = 0;
+    for (const auto& s : setList.songs)
+        id = std::max (id, s.ID);
+    return id + 1;
+}
+
+/** A new set list from a SetList root: its name and notes, a new UUID. */
+std::unique_ptr<SetListStructure> setListFromDocument (const juce::XmlElement& root)
+{
+    auto setList = std::make_unique<SetListStructure>();
+    setList->ID = 0;
+    setList->UUID = juce::Uuid().toString();
+    setList->Name = root.getStringAttribute ("Name");
+    setList->Notes = root.getStringAttribute ("Notes");
+    return setList;
+}
+} // namespace
+
+//==============================================================================
+juce::String baseNameOf (const juce::String& referenceText)
+{
+    return juce::URL::removeEscapeChars (referenceText.fromLastOccurrenceOf ("/", false, false));
+}
+
+//==============================================================================
+Report exportSong (const SongStructure& song, const juce::File& target, const ShouldStop& shouldStop)
+{
+    Report report;
+    MediaList media;
+    const auto copy = packableSong (song, {}, media, report);
+
+    return writePackage (target, shouldStop, [&] (minidocx::Zip& zip)
+    {
+        for (const auto& [name, file] : media.entries)
+            zip.addFile (utf8 (name), file);
+        addText (zip, songDocument, documentText (*TV2FileManager::createSongElementWithTracks (copy)));
+    }, report);
+}
+
+Report exportSetList (const SetListStructure& setList, const juce::File& target, const ShouldStop& shouldStop)
+{
+    Report report;
+    juce::XmlElement root ("SetList");
+    root.setAttribute ("Name", setList.Name);
+    root.setAttribute ("Notes", setList.Notes);
+    root.setAttribute ("UUID", setList.UUID);
+
+    // Songs that share a position get folders of their own.
+    struct Packed
+    {
+        juce::String folder;
+        SongStructure song;
+        MediaList media;
+    };
+    std::vector<std::unique_ptr<Packed>> songs;
+    juce::StringArray folders;
+    for (const auto& song : setList.songs)
+    {
+        auto folder = juce::String (song.Position);
+        for (int n = 2; folders.contains (folder); ++n)
+            folder = juce::String (song.Position) + "_" + juce::String (n);
+        folders.add (folder);
+
+        auto packed = std::make_unique<Packed>();
+        packed->folder = folder;
+        packed->song = packableSong (song, folder + "/", packed->media, report);
+        songs.push_back (std::move (packed));
+
+        auto* child = root.createNewChildElement ("Song");
+        child->setAttribute ("Folder", folder);
+        child->setAttribute ("Name", juce::File::createLegalFileName (song.Name));
+    }
+
+    return writePackage (target, shouldStop, [&] (minidocx::Zip& zip)
+    {
+        for (const auto& packed : songs)
+        {
+            for (const auto& [name, file] : packed->media.entries)
+                zip.addFile (utf8 (name), file);
+            addText (zip, packed->folder + "/Song_" + packed->folder + ".XML",
+                     documentText (*TV2FileManager::createSongElementWithTracks (packed->song)));
+        }
+        addText (zip, setListDocument, documentText (root));
+    }, report);
+}
+
+//==============================================================================
+namespace
+{
+/** Opens a package, reads its document (the entry documentName, root tag
+    rootTag) and has build make the result from it. nullptr when the package
+    cannot be read or build throws; every file written meanwhile is deleted. */
+template <typename Result>
+std::unique_ptr<Result> readPackage (const juce::File& package, const char* documentName, const char* rootTag,
+                                     Report& report, const ShouldStop& shouldStop,
+                                     const std::function<std::unique_ptr<Result> (minidocx::Zip&, const juce::XmlElement&, Undo&)>& build)
+{
+    report = {};
+    juce::FileInputStream in (package);
+    if (in.failedToOpen())
+        return nullptr;
+
+    Undo undo;
+    try
+    {
+        minidocx::Zip zip;
+        zip.shouldStop = shouldStop;
+        zip.openForInputStream (&in);
+        if (! zip.hasEntry (documentName))
+            return nullptr;
+
+        const auto root = parseDocument (zip.extractFileToString (documentName), rootTag);
+        if (root == nullptr)
+            return nullptr;
+
+        auto result = build (zip, *root, undo);
+        undo.keep();
+        report.ok = true;
+        return result;
+    }
+    catch (const std::exception&)
+    {
+        report.stopped = stopRequested (shouldStop);
+        return nullptr;
+    }
+}
+} // namespace
+
+std::unique_ptr<SongStructure> importSong (const juce::File& package, const SetListStructure& setList,
+                                           const MediaFolderFor& mediaFolder, Report& report,
+                                           const ShouldStop& shouldStop)
+{
+    return readPackage<SongStructure> (package, songDocument, "Song", report, shouldStop,
+                                       [&] (minidocx::Zip& zip, const juce::XmlElement& root, Undo& undo)
+                                       { return extractSongFromZip (setList, root, zip, {}, mediaFolder, undo, report); });
+}
+
+std::unique_ptr<SetListStructure> importSetList (const juce::File& package, const MediaFolderFor& mediaFolder,
+                                                 Report& report, const ShouldStop& shouldStop)
+{
+    return readPackage<SetListStructure> (package, setListDocument, "SetList", report, shouldStop,
+                                          [&] (minidocx::Zip& zip, const juce::XmlElement& root, Undo& undo)
+    {
+        auto setList = setListFromDocument (root);
+        for (auto* child : root.getChildIterator())
+        {
+            if (! SafeFiles::tagIs (*child, "Song"))
+                continue;
+
+            const auto folder = child->getStringAttribute ("Folder");
+            const auto entry = folder + "/Song_" + folder + ".XML";
+            std::unique_ptr<juce::XmlElement> songXml;
+            if (MediaFolders::isSafeFileName (folder) && zip.hasEntry (utf8 (entry)))
+                songXml = parseDocument (zip.extractFileToString (utf8 (entry)), "Song");
+            if (songXml == nullptr)
+            {
+                report.failedSongs.add (folder);
+                continue;
+            }
+
+            auto song = extractSongFromZip (*setList, *songXml, zip, folder + "/", mediaFolder, undo, report);
+            song->ID = nextSongID (*setList);
+            setList->songs.add (std::move (song));
+        }
+        return setList;
+    });
+}
+
+std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder, const MediaFolderFor& mediaFolder,
+                                                       Report& report, const ShouldStop& shouldStop)
+{
+    report = {};
+    const auto root = SafeFiles::parseXmlFile (folder.getChildFile (folder.getFileName() + ".TV2setlist"));
+    if (root == nullptr || ! SafeFiles::tagIs (*root, "SetList"))
+        return nullptr;
+
+    Undo undo;
+    try
+    {
+        auto setList = setListFromDocument (*root);
+        for (auto* child : root->getChildIterator())
+        {
+            if (! SafeFiles::tagIs (*child, "Song"))
+                continue;
+
+            // A song folder is a relative path of safe names inside the set-list folder.
+            const auto path = child->getStringAttribute ("Folder");
+            auto parts = juce::StringArray::fromTokens (path, "/", "");
+            const bool safe = ! path.startsWith ("/") && ! parts.isEmpty()
+                           && std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return MediaFolders::isSafeFileName (p); });
+            const auto songFolder = folder.getChildFile (path);
+            std::unique_ptr<juce::XmlElement> songXml;
+            if (safe && songFolder.isAChildOf (folder) && ! songFolder.isSymbolicLink())
+                songXml = SafeFiles::parseXmlFile (songFolder.getChildFile (songFolder.getFileName() + ".TV2song"));
+            if (songXml == nullptr || ! SafeFiles::tagIs (*songXml, "Song"))
+            {
+                report.failedSongs.add (path);
+                continue;
+            }
+
+            auto song = songFromDocument (*songXml);
+            MediaImporter importer (mediaFolder (*setList, *song), undo, report);
+            const auto bring = [&] (const juce::String& name, const juce::File& target)
+            {
+                if (stopRequested (shouldStop))
+                    throw Refused ("stopped");
+                const auto source = songFolder.getChildFile (name);
+                if (! source.existsAsFile() || source.isSymbolicLink())
+                    return false;
+                target.deleteFile();
+                undo.wrote (target);
+                if (! source.copyFileTo (target))
+                    throw Refused ("cannot copy a media file");
+                return true;
+            };
+
+            for (auto& track : song->tracks)
+                importer.resolve (track.fileURL, bring);
+            importer.resolve (song->midifileURL, bring);
+
+            song->ID = nextSongID (*setList);
+            setList->songs.add (std::move (song));
+        }
+
+        undo.keep();
+        report.ok = true;
+        return setList;
+    }
+    catch (const std::exception&)
+    {
+        report.stopped = stopRequested (shouldStop);
+        return nullptr;
+    }
+}
+
+//==============================================================================
+bool unpackArchive (const juce::File& archive, const juce::File& folder, const ShouldStop& shouldStop)
+{
+    if (folder.exists() && (! folder.isDirectory() || folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0))
+        return false;
+
+    juce::FileInputStream in (archive);
+    if (in.failedToOpen() || ! folder.createDirectory())
+        return false;
+
+    try
+    {
+        minidocx::Zip zip;
+        zip.shouldStop = shouldStop;
+        zip.openForInputStream (&in);
+
+        for (const auto& entry : std::vector<minidocx::Zip::Entry> (zip.getEntries()))
+        {
+            const auto name = juce::String::fromUTF8 (entry.name.data(), (int) entry.name.size());
+            auto parts = juce::StringArray::fromTokens (name.trimCharactersAtEnd ("/"), "/", "");
+            if (entry.isSymlink || name.startsWith ("/") || parts.isEmpty()
+                || ! std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return MediaFolders::isSafeFileName (p); }))
+                throw Refused ("unsafe entry name");
+
+            const auto target = folder.getChildFile (parts.joinIntoString ("/"));
+            if (! target.isAChildOf (folder))
+                throw Refused ("entry outside the folder");
+
+            if (entry.isDirectory)
+            {
+                if (! target.createDirectory())
+                    throw Refused ("cannot create a folder");
+                continue;
+            }
+
+            if (target.exists() || ! target.getParentDirectory().createDirectory())
+                throw Refused ("cannot create a file");
+            juce::FileOutputStream out (target, 1 << 16);
+            if (out.failedToOpen())
+                throw Refused ("cannot create a file");
+            zip.extractFileToStream (entry.name, out);
+            out.flush();
+            if (out.getStatus().failed())
+                throw Refused ("cannot write a file");
+        }
+        return true;
+    }
+    catch (const std::exception&)
+    {
+        folder.deleteRecursively();
+        return false;
+    }
+}
+} // namespace SongPackages

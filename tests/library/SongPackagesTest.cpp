@@ -1,0 +1,387 @@
+#include "library/SongPackages.h"
+
+#include "library/LocalMediaFile.h"
+#include "library/TV2FileManager.h"
+#include "library/Zip.h"
+#include "library/ZipFixtures.h"
+#include "support/TestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace TV2DataSets;
+using SongPackages::Report;
+
+class SongPackagesTest : public testkit::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        TempHomeTest::SetUp();
+        scratch().createDirectory();
+        mediaRoot = scratch().getChildFile ("Media");
+    }
+
+    juce::File media (const juce::String& path, const juce::String& content)
+    {
+        auto file = scratch().getChildFile ("sources").getChildFile (path);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (content);
+        return file;
+    }
+
+    SongPackages::MediaFolderFor mediaFolder()
+    {
+        return [root = mediaRoot] (const SetListStructure& setList, const SongStructure& song)
+        { return root.getChildFile (setList.UUID).getChildFile (song.UUID); };
+    }
+
+    /** Every file below the scratch folder except the sources and packages. */
+    juce::StringArray filesOutsideSources() const
+    {
+        juce::StringArray names;
+        for (const auto& f : scratch().findChildFiles (juce::File::findFiles, true))
+            if (! f.isAChildOf (scratch().getChildFile ("sources")) && f.getFileExtension() != ".zip")
+                names.add (f.getRelativePathFrom (scratch()));
+        return names;
+    }
+
+    /** A song with every kind of field set away from its defaults. */
+    SongStructure richSong (const juce::String& name, int position)
+    {
+        SongStructure song;
+        song.ID = 7;
+        song.UUID = juce::Uuid().toString();
+        song.Name = name;
+        song.Notes = "Notes of " + name;
+        song.Position = position;
+        song.Tempo = 133.5;
+        song.divBars = 7;
+        song.divBeats = 8;
+        song.maxLength = 61.25;
+        song.Color = juce::Colours::orange;
+        song.midifileURL = juce::URL (media (name + "/click.mid", "MThd of " + name));
+        song.videoURL = juce::URL (media (name + "/clip.mp4", "video"));
+        song.videoEnable = true;
+        song.videoDisplay = 2;
+
+        MarkerEventStruct marker;
+        marker.Name = "Chorus";
+        marker.Time = 12.5;
+        song.markers.add (marker);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            TrackStructure track;
+            track.ID = i + 1;
+            track.Position = i + 1;
+            track.UUID = juce::Uuid().toString();
+            track.Name = "Track " + juce::String (i);
+            track.volume = 0.25f * (float) i;
+            track.pan = 0.75f;
+            track.toggleMute = i == 1;
+            // Two tracks whose files share a name (and a space and a plus in it).
+            track.fileURL = juce::URL (media (name + "/dir" + juce::String (juce::jmin (i, 1)) + "/drum " + (i == 2 ? "b" : "a") + "+1.wav",
+                                              name + " stem " + juce::String (i)));
+            song.tracks.add (track);
+        }
+        return song;
+    }
+
+    /** The document of a song with the fields an import changes taken from
+        the imported one, so the rest compares field by field. */
+    static juce::String documentAsImported (SongStructure song, const SongStructure& imported)
+    {
+        song.UUID = imported.UUID;
+        song.ID = imported.ID;
+        song.videoURL = juce::URL();
+        song.videoEnable = false;
+        song.videoDisplay = 0;
+        song.midifileURL = imported.midifileURL;
+        for (int i = 0; i < song.tracks.size() && i < imported.tracks.size(); ++i)
+            song.tracks[i].fileURL = imported.tracks[i].fileURL;
+        return TV2FileManager::createSongElementWithTracks (song)->toString();
+    }
+
+    static juce::String contentOf (const juce::URL& url) { return localMediaFile (url).loadFileAsString(); }
+
+    juce::File mediaRoot;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (SongPackagesTest, ASongRoundTripsFieldByFieldWithItsOwnMedia)
+{
+    const auto song = richSong ("Song One", 3);
+    const auto package = scratch().getChildFile ("song.zip");
+    const auto written = SongPackages::exportSong (song, package);
+    ASSERT_TRUE (written.ok);
+    EXPECT_TRUE (written.missingMedia.isEmpty());
+
+    SetListStructure target;
+    target.UUID = "target-set-list";
+    Report report;
+    const auto imported = SongPackages::importSong (package, target, mediaFolder(), report);
+    ASSERT_NE (imported, nullptr);
+    EXPECT_TRUE (report.ok);
+    EXPECT_TRUE (report.missingMedia.isEmpty()) << report.missingMedia.joinIntoString (", ");
+
+    EXPECT_NE (imported->UUID, song.UUID);
+    EXPECT_EQ (documentAsImported (song, *imported), TV2FileManager::createSongElementWithTracks (*imported)->toString());
+
+    // Each track keeps its own file, inside the new song's media folder.
+    const auto folder = mediaRoot.getChildFile ("target-set-list").getChildFile (imported->UUID);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_TRUE (localMediaFile (imported->tracks[i].fileURL).isAChildOf (folder));
+        EXPECT_EQ (contentOf (imported->tracks[i].fileURL), "Song One stem " + juce::String (i));
+    }
+    EXPECT_EQ (contentOf (imported->midifileURL), "MThd of Song One");
+    EXPECT_TRUE (imported->videoURL.isEmpty());
+}
+
+TEST_F (SongPackagesTest, ASetListRoundTripsWithSongsThatShareAPosition)
+{
+    SetListStructure setList;
+    setList.ID = 4;
+    setList.UUID = juce::Uuid().toString();
+    setList.Name = "Tour";
+    setList.Notes = "Summer";
+    setList.songs.add (richSong ("First", 1));
+    setList.songs.add (richSong ("Second", 1));
+    setList.songs.add (richSong ("Third", -2));
+    setList.songs[1].midifileURL = juce::URL();
+
+    const auto package = scratch().getChildFile ("set list.zip");
+    ASSERT_TRUE (SongPackages::exportSetList (setList, package).ok);
+
+    Report report;
+    const auto imported = SongPackages::importSetList (package, mediaFolder(), report);
+    ASSERT_NE (imported, nullptr);
+    EXPECT_TRUE (report.failedSongs.isEmpty());
+    EXPECT_TRUE (report.missingMedia.isEmpty()) << report.missingMedia.joinIntoString (", ");
+    EXPECT_EQ (imported->Name, "Tour");
+    EXPECT_EQ (imported->Notes, "Summer");
+    EXPECT_NE (imported->UUID, setList.UUID);
+
+    ASSERT_EQ (imported->songs.size(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& got = imported->songs[i];
+        EXPECT_EQ (got.ID, i + 1);
+        EXPECT_EQ (documentAsImported (setList.songs[i], got), TV2FileManager::createSongElementWithTracks (got)->toString());
+        for (int t = 0; t < 3; ++t)
+            EXPECT_EQ (contentOf (got.tracks[t].fileURL), setList.songs[i].Name + " stem " + juce::String (t));
+    }
+    EXPECT_TRUE (imported->songs[1].midifileURL.isEmpty());
+    EXPECT_EQ (contentOf (imported->songs[0].midifileURL), "MThd of First");
+}
+
+TEST_F (SongPackagesTest, MissingMediaIsReportedOnExportAndResolvesInsideTheMediaFolderOnImport)
+{
+    auto song = richSong ("Gone", 0);
+    const auto moved = localMediaFile (song.tracks[0].fileURL);
+    moved.deleteFile();
+
+    const auto package = scratch().getChildFile ("gone.zip");
+    const auto written = SongPackages::exportSong (song, package);
+    ASSERT_TRUE (written.ok);
+    EXPECT_EQ (written.missingMedia, juce::StringArray { moved.getFullPathName() });
+
+    moved.replaceWithText ("a file the package does not hold");
+    Report report;
+    SetListStructure target;
+    const auto imported = SongPackages::importSong (package, target, mediaFolder(), report);
+    ASSERT_NE (imported, nullptr);
+    EXPECT_EQ (report.missingMedia, juce::StringArray { moved.getFileName() });
+    // Never the exporting machine's path, even where such a file exists here.
+    const auto reference = localMediaFile (imported->tracks[0].fileURL);
+    EXPECT_TRUE (reference.isAChildOf (mediaRoot));
+    EXPECT_FALSE (reference.exists());
+}
+
+TEST_F (SongPackagesTest, AnExistingMediaFileIsReplacedByExactlyTheEntrysBytes)
+{
+    SongStructure song;
+    song.UUID = "fixed";
+    TrackStructure track;
+    track.fileURL = juce::URL (media ("short.wav", "short"));
+    song.tracks.add (track);
+    const auto package = scratch().getChildFile ("short.zip");
+    ASSERT_TRUE (SongPackages::exportSong (song, package).ok);
+
+    // The media folder of the new song already holds a longer file of that name.
+    const auto folder = scratch().getChildFile ("fixed folder");
+    folder.getChildFile ("short.wav").replaceWithText ("a much longer earlier content");
+    SetListStructure target;
+    Report report;
+    const auto imported = SongPackages::importSong (package, target,
+                                                    [folder] (const SetListStructure&, const SongStructure&) { return folder; }, report);
+    ASSERT_NE (imported, nullptr);
+    EXPECT_EQ (folder.getChildFile ("short.wav").loadFileAsString(), "short");
+}
+
+TEST_F (SongPackagesTest, HostilePackagesAreRefusedAndWriteNothing)
+{
+    using namespace zipfixtures;
+    const auto songWith = [] (const std::string& reference)
+    { return "<Song Name=\"X\"><Track fileURL=\"" + reference + "\"/><Track fileURL=\"file:///x/ok.wav\"/></Song>"; };
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "encoded parent folder", rawZip ({ { "ok.wav", "ok" }, { "../evil.wav", "evil" }, { "Song.XML", songWith ("file:///x/..%2Fevil.wav") } }) },
+        { "encoded absolute path", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/%2Ftmp%2Fevil.wav") } }) },
+        { "backslash", rawZip ({ { "ok.wav", "ok" }, { "..\\evil.wav", "evil" }, { "Song.XML", songWith ("file:///x/..%5Cevil.wav") } }) },
+        { "parent name", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/..") } }) },
+        { "control character", rawZip ({ { "ok.wav", "ok" }, { "a\nb.wav", "x" }, { "Song.XML", songWith ("file:///x/a%0Ab.wav") } }) },
+        { "symbolic link entry", rawZip ({ { "ok.wav", "ok" }, { "link.wav", "/etc/passwd", ~0ull, 0, 0, 0, 0120777u << 16 }, { "Song.XML", songWith ("file:///x/link.wav") } }) },
+        { "duplicate entries", rawZip ({ { "ok.wav", "ok" }, { "a.wav", "1" }, { "A.wav", "2" }, { "Song.XML", songWith ("file:///x/a.wav") } }) },
+        { "damaged entry after a good one", rawZip ({ { "ok.wav", "ok" }, { "bad.wav", "data", ~0ull, 0, 0x1234 }, { "Song.XML", "<Song><Track fileURL=\"file:///x/ok.wav\"/><Track fileURL=\"file:///x/bad.wav\"/></Song>" } }) },
+        { "zip bomb", rawZip ({ { "ok.wav", "ok" }, { "bomb.wav", deflated (std::string (8u << 20, '\0')), 8u << 20, 8, crcOf (std::string (8u << 20, '\0')) }, { "Song.XML", "<Song><Track fileURL=\"file:///x/ok.wav\"/><Track fileURL=\"file:///x/bomb.wav\"/></Song>" } }) },
+        { "truncated", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/ok.wav") } }).substr (0, 60) },
+        { "no song document", rawZip ({ { "ok.wav", "ok" } }) },
+        { "another root", rawZip ({ { "Song.XML", "<SetList/>" } }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto package = scratch().getChildFile ("hostile.zip");
+        package.replaceWithData (c.bytes.data(), c.bytes.size());
+        SetListStructure target;
+        Report report;
+        EXPECT_EQ (SongPackages::importSong (package, target, mediaFolder(), report), nullptr);
+        EXPECT_FALSE (report.ok);
+        EXPECT_TRUE (filesOutsideSources().isEmpty()) << filesOutsideSources().joinIntoString (", ");
+        EXPECT_FALSE (scratch().getSiblingFile ("evil.wav").exists());
+        EXPECT_FALSE (juce::File ("/tmp/evil.wav").exists());
+    }
+}
+
+TEST_F (SongPackagesTest, UnpackingRefusesEntriesThatLeaveTheFolderAndKeepsNothing)
+{
+    using namespace zipfixtures;
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        std::uint32_t external = 0100644u << 16;
+    };
+    const Case cases[] = {
+        { "parent folder", "../evil.wav" },
+        { "nested parent folder", "a/../../evil.wav" },
+        { "absolute path", "/tmp/evil.wav" },
+        { "backslash", "..\\evil.wav" },
+        { "symbolic link", "link", 0120777u << 16 },
+    };
+
+    const auto folder = scratch().getChildFile ("unpacked");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto bytes = rawZip ({ { "good/first.txt", "ok" }, { c.name, "evil", ~0ull, 0, 0, 0, c.external } });
+        const auto archive = scratch().getChildFile ("demo.zip");
+        archive.replaceWithData (bytes.data(), bytes.size());
+        EXPECT_FALSE (SongPackages::unpackArchive (archive, folder));
+        EXPECT_FALSE (folder.exists());
+        EXPECT_FALSE (scratch().getChildFile ("evil.wav").exists());
+    }
+
+    const auto good = rawZip ({ { "Set/", "" }, { "Set/1/a.wav", "a" } });
+    const auto archive = scratch().getChildFile ("demo.zip");
+    archive.replaceWithData (good.data(), good.size());
+    ASSERT_TRUE (SongPackages::unpackArchive (archive, folder));
+    EXPECT_EQ (folder.getChildFile ("Set/1/a.wav").loadFileAsString(), "a");
+    EXPECT_FALSE (SongPackages::unpackArchive (archive, folder)); // never over existing files
+}
+
+TEST_F (SongPackagesTest, AStoppedExportOrImportLeavesNoFileBehind)
+{
+    const auto song = richSong ("Stop", 0);
+    const auto package = scratch().getChildFile ("stopped.zip");
+    const auto stopped = SongPackages::exportSong (song, package, [] { return true; });
+    EXPECT_FALSE (stopped.ok);
+    EXPECT_TRUE (stopped.stopped);
+    EXPECT_FALSE (package.exists());
+    EXPECT_EQ (scratch().findChildFiles (juce::File::findFiles, false).size(), 0);
+
+    ASSERT_TRUE (SongPackages::exportSong (song, package).ok);
+    int calls = 0;
+    SetListStructure target;
+    Report report;
+    EXPECT_EQ (SongPackages::importSong (package, target, mediaFolder(), report, [&] { return ++calls > 3; }), nullptr);
+    EXPECT_TRUE (report.stopped);
+    EXPECT_TRUE (filesOutsideSources().isEmpty()) << filesOutsideSources().joinIntoString (", ");
+}
+
+TEST_F (SongPackagesTest, ASetListPackageLeavesOutSongsWithoutADocumentAndNamesThem)
+{
+    using namespace zipfixtures;
+    const auto bytes = rawZip ({
+        { "0/a.wav", "a" },
+        { "0/Song_0.XML", "<Song Name=\"Kept\" Position=\"0\"><Track fileURL=\"file:///x/a.wav\"/></Song>" },
+        { "2/Song_2.XML", "not xml <" },
+        { "SetList.XML", "<setlist Name=\"L\"><Song Folder=\"0\"/><Song Folder=\"1\"/><Song Folder=\"2\"/><Song Folder=\"..\"/><Other/></setlist>" },
+    });
+    const auto package = scratch().getChildFile ("partial.zip");
+    package.replaceWithData (bytes.data(), bytes.size());
+
+    Report report;
+    const auto imported = SongPackages::importSetList (package, mediaFolder(), report);
+    ASSERT_NE (imported, nullptr);
+    ASSERT_EQ (imported->songs.size(), 1);
+    EXPECT_EQ (imported->songs[0].Name, "Kept");
+    EXPECT_EQ (report.failedSongs, (juce::StringArray { "1", "2", ".." }));
+    EXPECT_EQ (contentOf (imported->songs[0].tracks[0].fileURL), "a");
+}
+
+//==============================================================================
+TEST_F (SongPackagesTest, AnUnpackedSetListFolderImportsItsSongsAndNamesTheOnesItCannotRead)
+{
+    const auto folder = scratch().getChildFile ("sources/Demo");
+    folder.getChildFile ("Demo.TV2setlist").create();
+    folder.getChildFile ("Demo.TV2setlist").replaceWithText (
+        "<SetList Name=\"Demo\" Notes=\"Two songs\">"
+        "<Song Folder=\"one\"/><Song Folder=\"nested/two\"/><Song Folder=\"missing\"/>"
+        "<Song Folder=\"../escape\"/><Song Folder=\"/tmp\"/></SetList>");
+    media ("Demo/one/one.TV2song", "<Song Name=\"One\" Position=\"0\" midifileURL=\"file:///elsewhere/gone.mid\">"
+                                   "<Track fileURL=\"file:///elsewhere/a%20b.wav\"/><Track fileURL=\"file:///elsewhere/lost.wav\"/></Song>");
+    media ("Demo/one/a b.wav", "stem a");
+    media ("Demo/nested/two/two.TV2song", "<Song Name=\"Two\" Position=\"1\" midifileURL=\"file:///e/k.mid\"/>");
+    media ("Demo/nested/two/k.mid", "midi");
+    media ("escape/escape.TV2song", "<Song Name=\"Outside\"/>");
+
+    Report report;
+    const auto imported = SongPackages::importSetListFolder (folder, mediaFolder(), report);
+    ASSERT_NE (imported, nullptr);
+    EXPECT_EQ (imported->Name, "Demo");
+    EXPECT_EQ (imported->Notes, "Two songs");
+    EXPECT_EQ (report.failedSongs, (juce::StringArray { "missing", "../escape", "/tmp" }));
+    EXPECT_EQ (report.missingMedia, (juce::StringArray { "lost.wav", "gone.mid" }));
+
+    ASSERT_EQ (imported->songs.size(), 2);
+    const auto& one = imported->songs[0];
+    EXPECT_EQ (one.ID, 1);
+    EXPECT_EQ (contentOf (one.tracks[0].fileURL), "stem a");
+    EXPECT_TRUE (localMediaFile (one.tracks[1].fileURL).isAChildOf (mediaRoot));
+    EXPECT_FALSE (localMediaFile (one.tracks[1].fileURL).exists()); // no empty stand-in
+    EXPECT_EQ (imported->songs[1].ID, 2);
+    EXPECT_EQ (contentOf (imported->songs[1].midifileURL), "midi");
+}
+
+TEST_F (SongPackagesTest, AFolderWithoutASetListFileImportsNothing)
+{
+    const auto folder = scratch().getChildFile ("sources/Empty");
+    folder.createDirectory();
+    Report report;
+    EXPECT_EQ (SongPackages::importSetListFolder (folder, mediaFolder(), report), nullptr);
+    media ("Empty/Empty.TV2setlist", "<Song/>");
+    EXPECT_EQ (SongPackages::importSetListFolder (folder, mediaFolder(), report), nullptr);
+}
