@@ -21,6 +21,7 @@ packages=(
   fonts-noto-mono fonts-dseg
   timgm6mb-soundfont
   lame  # the tests encode the MP3 files they decode
+  xdotool imagemagick  # the end-to-end test and tools/screenshots.py drive and capture the window
 )
 
 missing=()

@@ -160,7 +160,7 @@ TEST_F (JackEndToEndTest, TheHolderPlaysEachProcessorChannelOnItsOwnPort)
                                    [] { return std::make_unique<ToneProcessor> (firstOutputChannel); });
     ASSERT_NE (window.getPluginHolder()->deviceManager.getCurrentAudioDevice(), nullptr);
 
-    const juce::StringArray ports { "JUCEJack:out_4", "JUCEJack:out_5", "JUCEJack:out_6" };
+    const juce::StringArray ports { "Tovrana2:out_4", "Tovrana2:out_5", "Tovrana2:out_6" };
     testkit::JackPortRecorder recorder;
     ASSERT_TRUE (recorder.start (scratch().getChildFile ("recorded.wav"), ports, 1));
     testkit::pumpUntil ([&] { return ! recorder.isRecording(); }, 10000);
@@ -219,7 +219,7 @@ TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
     engine.Transport (true);
     testkit::pumpFor (500); // the strip's buffers fill, the subgroup is one block behind
 
-    const juce::StringArray ports { "JUCEJack:out_1", "JUCEJack:out_5", "JUCEJack:out_6", "JUCEJack:out_7" };
+    const juce::StringArray ports { "Tovrana2:out_1", "Tovrana2:out_5", "Tovrana2:out_6", "Tovrana2:out_7" };
     testkit::JackPortRecorder recorder;
     ASSERT_TRUE (recorder.start (scratch().getChildFile ("recorded.wav"), ports, 3));
     testkit::pumpUntil ([&] { return ! recorder.isRecording(); }, 10000);
@@ -334,7 +334,7 @@ TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
     for (int take = 1; take <= maxTakes; ++take)
     {
         SCOPED_TRACE ("take " + juce::String (take));
-        const juce::StringArray ports { "JUCEJack:out_5", "JUCEJack:out_6" };
+        const juce::StringArray ports { "Tovrana2:out_5", "Tovrana2:out_6" };
         const auto xrunsBefore = device->getXRunCount();
         const auto lateRefillsBefore = strip.streamer.getLateRefills();
         testkit::JackPortRecorder recorder;

@@ -1,0 +1,555 @@
+"""Drives the real Tovrana 2 program from outside, as a user would.
+
+Each Session has a private X display (Xvfb), its own JACK server with the
+dummy back end and a fresh HOME; the program is started there and driven with
+xdotool (mouse clicks and keys at the places the UI documents give, in the
+1024 x 768 design units of the main UI). Screenshots come from ImageMagick's
+`import`, recordings of output ports from `jack_rec`.
+
+Used by tools/screenshots.py and by the end-to-end test under tests/e2e/.
+Everything waits by polling with generous time-outs, never by a fixed sleep
+where a condition can be watched: the machines that run it are loaded.
+"""
+
+import array
+import math
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+import uuid
+import wave
+import xml.etree.ElementTree as ET
+
+DESIGN_W, DESIGN_H = 1024, 768
+DATA_FOLDER = os.path.join(".config", "Varnook Sonics", "Tovrana2")
+LIBRARY_FILE = "Tovrana2SetLists.xml"
+SAMPLE_RATE = 48000
+
+# Design-unit centres of the controls the scripts press (from the UI
+# documents under Source/Resources/).
+PLACES = {
+    # the bottom menu, on every page (at y 704)
+    "Home": (42, 736),
+    "SetList": (130, 736),
+    "Mixer": (218, 736),
+    "MidiMap": (306, 736),
+    "Settings": (394, 736),
+    "Devices": (482, 736),
+    "PrevMarker": (742, 736),
+    "Play": (822, 736),
+    "NextMarker": (902, 736),
+    # the set-list page
+    "SetListMenu": (36, 135),
+    "AddSetList": (648, 135),
+    "AddSong": (734, 135),
+    # the mixer page
+    "MixerAddFiles": (298, 125),
+    "MixerClear": (388, 125),
+    "MixerEditEffects": (550, 125),
+}
+
+
+class Timeout(Exception):
+    pass
+
+
+def wait_for(condition, timeout, what, interval=0.1):
+    """Polls condition() until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Timeout("timed out after %g s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def tool_missing(names):
+    return [n for n in names if shutil.which(n) is None]
+
+
+def strip_edit_key(index):
+    """The edit key of the mixer's channel strip at index (0 = leftmost):
+    strips 102 units apart from the viewport's top at 150, the key at (85,
+    375) in the strip."""
+    return 85 + 102 * index, 150 + 4 + 375
+
+
+def timeline_x(seconds, length):
+    """Where a time lies on the unzoomed timeline (924 units from x 50)."""
+    return 50 + 924 * seconds / length
+
+
+# ---------------------------------------------------------------------------
+# Generated material
+
+
+def write_tone_wav(path, frequency, seconds, amplitude=0.5, channels=2, rate=SAMPLE_RATE, pulse=0.0):
+    """A sine tone as 16-bit PCM, the same on every channel, with short fades.
+    The frequency is rounded to whole hertz, so one second of it repeats
+    exactly; pulse > 0 gives it that many swells a second (for waveforms)."""
+    frequency = int(round(frequency))
+    second = array.array("h")
+    for i in range(rate):
+        gain = amplitude
+        if pulse > 0:
+            gain *= 0.55 + 0.45 * math.cos(2.0 * math.pi * pulse * i / rate)
+        v = int(round(32767.0 * gain * math.sin(2.0 * math.pi * frequency * i / rate)))
+        second.extend([v] * channels)
+    frames = int(seconds * rate)
+    whole, rest = divmod(frames, rate)
+    data = second * whole + second[: rest * channels]
+    fade = min(480, frames // 2)
+    for i in range(fade):
+        for c in range(channels):
+            data[i * channels + c] = int(data[i * channels + c] * i / fade)
+            j = (frames - 1 - i) * channels + c
+            data[j] = int(data[j] * i / fade)
+    if sys.byteorder != "little":
+        data.byteswap()
+    with wave.open(path, "wb") as w:
+        w.setnchannels(channels)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(data.tobytes())
+
+
+def read_wav(path):
+    """Returns (rate, [channel lists of floats]) of a 16-bit or 32-bit PCM WAV."""
+    with wave.open(path, "rb") as w:
+        channels, width, rate, frames = w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()
+        raw = w.readframes(frames)
+    if width == 2:
+        data, scale = array.array("h"), 32768.0
+    elif width == 4:
+        data, scale = array.array("i"), 2147483648.0
+    else:
+        raise RuntimeError("unsupported sample width %d in %s" % (width, path))
+    data.frombytes(raw)
+    if sys.byteorder != "little":
+        data.byteswap()
+    return rate, [[s / scale for s in data[c::channels]] for c in range(channels)]
+
+
+def tone_level(samples, frequency, rate):
+    """Amplitude of one frequency in a block of samples (Goertzel)."""
+    n = len(samples)
+    if n == 0:
+        return 0.0
+    k = 2.0 * math.cos(2.0 * math.pi * frequency / rate)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + k * s1 - s2, s1
+    power = s1 * s1 + s2 * s2 - k * s1 * s2
+    return 2.0 * math.sqrt(max(power, 0.0)) / n
+
+
+def _colour(index):
+    palette = ["ff3a6ea5", "ff7a4fa0", "ff2f8f6b", "ffa8762c", "ff9c3b3b", "ff4c8a9a"]
+    return palette[index % len(palette)]
+
+
+def add_song(set_list_element, song, position):
+    """Appends a Song element in the program's own format; returns its UUID.
+
+    song: {"name", "notes", "tempo", "bars", "beats", "length",
+    "markers": [(seconds, name)], "groups": {index: (name, ch1, ch2)},
+    "tracks": [{"name", "file", "group", "volume", "pan"}]}
+    """
+    song_uuid = str(uuid.uuid4())
+    e = ET.SubElement(set_list_element, "Song", UUID=song_uuid, Position=str(position), Name=song["name"],
+                      Notes=song.get("notes", ""), Color=_colour(position),
+                      Tempo=str(song.get("tempo", 120.0)), divBars=str(song.get("bars", 4)),
+                      divBeats=str(song.get("beats", 4)), maxLength=str(song.get("length", 0.0)))
+    groups = song.get("groups", {})
+    for g in range(8):
+        name, ch1, ch2 = groups.get(g, ("Group %d" % (g + 1), 0, 1))
+        ET.SubElement(e, "SubGroup", ID=str(g), Name=name, Volume="0.757", toggleMute="0",
+                      Channel1=str(ch1), Channel2=str(ch2), PitchShiftDefeat="0")
+    for seconds, name in song.get("markers", []):
+        m = ET.SubElement(e, "Marker", Time=repr(float(seconds)), Name=name, MarkerColor="ffe0c040")
+        ET.SubElement(m, "JumpEvent", jumpEvent="0", jumpToWhat="0", jumpToSeconds="-1", jumpToSongUUID="")
+        ET.SubElement(m, "TextEvent", textEvent="0", textShow="0", textFontHeight="60",
+                      textColor="ffffffff", textEventDuration="3")
+        ET.SubElement(m, "MidiEvent", midiEvent="0")
+    ET.SubElement(e, "TimeLine", Type="0", Snap="1", Follow="1", Zoom="1")
+    for t_index, track in enumerate(song.get("tracks", [])):
+        ET.SubElement(e, "Track", UUID=str(uuid.uuid4()), Position=str(t_index), Name=track["name"],
+                      Color=_colour(t_index + 2),
+                      fileURL="file://" + urllib.parse.quote(track["file"]),
+                      volume=str(track.get("volume", 0.757)), pan=str(track.get("pan", 0.5)),
+                      sendA="0", sendB="0", phase="0", toggleMute="0", toggleSolo="0",
+                      toggleEq="0", toggleDyn="0", OutputSubGroup=str(track.get("group", 0)))
+    return song_uuid
+
+
+def write_library(data_folder, set_lists, current=None):
+    """Writes a library file in the program's own format.
+
+    set_lists: [{"name", "notes", "songs": [song as add_song takes it]}].
+    current: (set-list index, song index) selected at the next start.
+    Returns the UUIDs, [(set-list uuid, [song uuids])].
+    """
+    os.makedirs(data_folder, exist_ok=True)
+    root = ET.Element("TV2SetLists")
+    global_element = ET.SubElement(root, "Global")
+    uuids = []
+    for sl in set_lists:
+        sl_uuid = str(uuid.uuid4())
+        sl_element = ET.SubElement(root, "SetList", Name=sl["name"], Notes=sl.get("notes", ""), UUID=sl_uuid)
+        uuids.append((sl_uuid, [add_song(sl_element, song, position) for position, song in enumerate(sl["songs"])]))
+    if current is not None:
+        global_element.set("LastSelectedSetListUUID", uuids[current[0]][0])
+        global_element.set("LastSelectedSongUUID", uuids[current[0]][1][current[1]])
+    ET.ElementTree(root).write(os.path.join(data_folder, LIBRARY_FILE), encoding="UTF-8", xml_declaration=True)
+    return uuids
+
+
+def url_to_path(url):
+    """The local path of a file:// URL as the library stores it."""
+    return urllib.parse.unquote(url[len("file://"):]) if url and url.startswith("file://") else url
+
+
+def read_library(data_folder):
+    """The library file as an element tree, or None while it is missing or not whole."""
+    path = os.path.join(data_folder, LIBRARY_FILE)
+    try:
+        return ET.parse(path).getroot()
+    except (OSError, ET.ParseError):
+        return None
+
+
+def write_device_settings(data_folder, outputs=16):
+    """Chooses the JACK server's "system" device for the program, as the
+    device page would store it."""
+    os.makedirs(data_folder, exist_ok=True)
+    mask = "1" * outputs
+    text = ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n'
+            '  <VALUE name="audioSetup">\n'
+            '    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="system"\n'
+            '                 audioDeviceRate="48000.0" audioDeviceBufSize="256" audioDeviceOutChans="%s"/>\n'
+            '  </VALUE>\n'
+            '  <VALUE name="shouldMuteInput" val="1"/>\n'
+            '</PROPERTIES>\n') % mask
+    with open(os.path.join(data_folder, "Tovrana2.settings"), "w") as f:
+        f.write(text)
+
+
+# ---------------------------------------------------------------------------
+# The session
+
+
+class Session:
+    """Xvfb + JACK dummy server + a fresh HOME, and the program inside them."""
+
+    def __init__(self, app_path, workdir=None, screen=(1280, 900), jack_outputs=16, log=print):
+        self.app_path = app_path
+        self.log = log
+        self.own_workdir = workdir is None
+        self.workdir = workdir or tempfile.mkdtemp(prefix="tovrana-ui-")
+        self.home = os.path.join(self.workdir, "home")
+        self.data_folder = os.path.join(self.home, DATA_FOLDER)
+        os.makedirs(self.home, exist_ok=True)
+        self.screen = screen
+        self.jack_outputs = jack_outputs
+        self.jack_name = "tovrana-ui-%d-%s" % (os.getpid(), uuid.uuid4().hex[:6])
+        self.display = None
+        self.processes = []  # (name, Popen), stopped in reverse order
+        self.app = None
+        self.window = None
+
+    # -- environment ------------------------------------------------------
+    def env(self):
+        e = dict(os.environ)
+        e["HOME"] = self.home
+        e["DISPLAY"] = self.display
+        e["JACK_DEFAULT_SERVER"] = self.jack_name
+        e["JACK_NO_START_SERVER"] = "1"
+        e.pop("XAUTHORITY", None)
+        return e
+
+    def _spawn(self, name, command, env=None, log_name=None):
+        log_path = os.path.join(self.workdir, (log_name or name) + ".log")
+        log_file = open(log_path, "ab")
+        p = subprocess.Popen(command, stdout=log_file, stderr=subprocess.STDOUT, env=env or self.env(),
+                             start_new_session=True)
+        log_file.close()
+        self.processes.append((name, p))
+        return p
+
+    def start(self):
+        self._start_xvfb()
+        self._start_jack()
+        return self
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        log_file = open(os.path.join(self.workdir, "xvfb.log"), "ab")
+        p = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                              "%dx%dx24" % self.screen, "-nolisten", "tcp"],
+                             pass_fds=(write_end,), stdout=log_file, stderr=subprocess.STDOUT,
+                             start_new_session=True)
+        log_file.close()
+        os.close(write_end)
+        self.processes.append(("Xvfb", p))
+        number = b""
+        deadline = time.monotonic() + 60
+        with os.fdopen(read_end, "rb") as r:
+            while not number.endswith(b"\n"):
+                chunk = r.read(1)
+                if not chunk:
+                    break
+                number += chunk
+                if time.monotonic() > deadline:
+                    break
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start (see %s/xvfb.log)" % self.workdir)
+        self.display = ":" + number.decode().strip()
+
+    def _start_jack(self):
+        command = ["jackd", "--no-realtime", "-n", self.jack_name, "-d", "dummy", "-r", str(SAMPLE_RATE),
+                   "-p", "256", "-P", str(self.jack_outputs), "-C", "2"]
+        last_port = "system:playback_%d" % self.jack_outputs
+        for attempt in range(5):
+            p = self._spawn("jackd", command)
+            try:
+                wait_for(lambda: p.poll() is not None or last_port in self.jack_ports(), 20, "the JACK server")
+            except Timeout:
+                pass
+            if p.poll() is None and last_port in self.jack_ports():
+                return
+            self._stop_process("jackd", p)
+            self.processes.remove(("jackd", p))
+            time.sleep(1)  # "Too many servers" clears when another run's server ends
+        raise RuntimeError("the JACK server did not start (see %s/jackd.log)" % self.workdir)
+
+    def jack_ports(self):
+        try:
+            out = subprocess.run(["jack_lsp", "-s", self.jack_name], env=self.env(), capture_output=True,
+                                 text=True, timeout=20).stdout
+        except subprocess.TimeoutExpired:
+            return []
+        return [line.strip() for line in out.splitlines() if ":" in line and " " not in line.strip()]
+
+    # -- the program --------------------------------------------------------
+    def start_app(self, timeout=90):
+        self.app = self._spawn("Tovrana2", [self.app_path], log_name="Tovrana2")
+        self.window = None
+        self.window = wait_for(self._main_window, timeout, "the main window")
+        # The editor is built when the window shows; wait until it is drawn.
+        self.wait_until_settled(timeout=timeout)
+        return self.window
+
+    def _main_window(self):
+        if self.app.poll() is not None:
+            raise RuntimeError("the program ended at start-up with code %s (see %s/Tovrana2.log)"
+                               % (self.app.returncode, self.workdir))
+        ids = self.program_windows()
+        best = None
+        for wid in ids:
+            g = self.geometry(wid)
+            if g is None:
+                continue
+            if g[2] >= 600 and g[3] >= 450 and (best is None or g[2] * g[3] > best[1][2] * best[1][3]):
+                best = (wid, g)
+        if best is None or len(ids) != 1:
+            return None  # the splash is still up, or the window not yet mapped
+        return best[0]
+
+    def program_windows(self):
+        """The program's visible windows (the main window, choosers, boxes)."""
+        return self.xdotool(["search", "--onlyvisible", "--pid", str(self.app.pid)], check=False).split()
+
+    def geometry(self, wid=None):
+        out = self.xdotool(["getwindowgeometry", "--shell", wid or self.window], check=False)
+        values = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        try:
+            return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        except (KeyError, ValueError):
+            return None
+
+    def editor_area(self):
+        """Screen rectangle of the 1024 x 768 design, scaled uniformly and
+        centred in the window below its title bar."""
+        x, y, w, h = self.content_rect()
+        scale = min(w / DESIGN_W, h / DESIGN_H)
+        return x + (w - DESIGN_W * scale) / 2, y + (h - DESIGN_H * scale) / 2, scale
+
+    # The framework draws the window's frame itself (no window manager runs):
+    # a one-pixel border round a 26-pixel title bar and the content.
+    border = 1
+    title_bar_height = 26
+
+    def content_rect(self):
+        x, y, w, h = self.geometry()
+        b, t = self.border, self.title_bar_height
+        return x + b, y + b + t, w - 2 * b, h - 2 * b - t
+
+    def to_screen(self, dx, dy):
+        ox, oy, scale = self.editor_area()
+        return int(round(ox + dx * scale)), int(round(oy + dy * scale))
+
+    def xdotool(self, args, check=True):
+        r = subprocess.run(["xdotool"] + args, env=self.env(), capture_output=True, text=True, timeout=60)
+        if check and r.returncode != 0:
+            raise RuntimeError("xdotool %s failed: %s" % (" ".join(args), r.stderr.strip()))
+        return r.stdout
+
+    def click(self, where, button=1, double=False):
+        dx, dy = PLACES[where] if isinstance(where, str) else where
+        sx, sy = self.to_screen(dx, dy)
+        self.xdotool(["mousemove", "--sync", str(sx), str(sy)])
+        self.xdotool(["click"] + (["--repeat", "2", "--delay", "80"] if double else []) + [str(button)])
+
+    def key(self, *names):
+        self.focus()
+        self.xdotool(["key", "--delay", "40"] + list(names))
+
+    def type_text(self, text):
+        self.focus()
+        self.xdotool(["type", "--delay", "30", "--", text])
+
+    def focus(self):
+        self.xdotool(["windowfocus", "--sync", self.window], check=False)
+
+    def capture(self, path=None, crop_to_window=True):
+        """A PNG of the window (or of the screen), written to path; returns the path."""
+        path = path or os.path.join(self.workdir, "capture-%s.png" % uuid.uuid4().hex[:8])
+        args = ["import", "-display", self.display, "-window", "root"]
+        if crop_to_window and self.window:
+            args += ["-crop", "%dx%d+%d+%d" % self._crop(self.content_rect()), "+repage"]
+        subprocess.run(args + [path], env=self.env(), check=True, capture_output=True, timeout=60)
+        return path
+
+    def thumbnail(self):
+        """The window's content shrunk to 128 x 96 RGB bytes: enough to see
+        a page change or a dialog, while labels that count (CPU, time) and
+        meters change only a few of its pixels."""
+        r = subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
+                            "%dx%d+%d+%d" % self._crop(self.content_rect()), "+repage",
+                            "-resize", "128x96!", "-depth", "8", "rgb:-"],
+                           env=self.env(), capture_output=True, timeout=60)
+        return r.stdout
+
+    @staticmethod
+    def difference(a, b):
+        """Share of the thumbnails' bytes that differ by more than a little."""
+        if a is None or b is None or len(a) != len(b) or not a:
+            return 1.0
+        return sum(1 for x, y in zip(a, b) if abs(x - y) > 24) / len(a)
+
+    @staticmethod
+    def _crop(rect):
+        x, y, w, h = rect
+        return w, h, x, y
+
+    def wait_until_settled(self, timeout=30, quiet_for=0.3, tolerance=0.01):
+        """Waits until the window stops changing (page slides, dialogs
+        opening), apart from small changes such as counters and meters."""
+        state = {"last": None, "since": time.monotonic()}
+
+        def settled():
+            now = self.thumbnail()
+            if self.difference(now, state["last"]) > tolerance:
+                state["last"], state["since"] = now, time.monotonic()
+                return False
+            return time.monotonic() - state["since"] >= quiet_for
+
+        wait_for(settled, timeout, "the window to settle", interval=0.05)
+        return state["last"]
+
+    def press(self, where, timeout=30, expect_change=True, retries=0, change_timeout=15):
+        """Clicks a control and waits until what it opens has settled.
+        Returns True when the window changed visibly. A press that changes
+        nothing within change_timeout is repeated up to retries times (for keys that
+        may be pressed twice, such as the page keys)."""
+        for attempt in range(retries + 1):
+            before = self.thumbnail()
+            self.click(where)
+            try:
+                wait_for(lambda: self.difference(self.thumbnail(), before) > 0.01, change_timeout if expect_change else 1.5,
+                         "a change on screen after pressing %s" % (where,), 0.1)
+                self.wait_until_settled(timeout)
+                return True
+            except Timeout:
+                pass
+        self.wait_until_settled(timeout)
+        return False
+
+    def tap(self, where, timeout=30):
+        """Clicks a control whose change is small (a switch, a list item)
+        and waits until the window is still."""
+        self.click(where)
+        self.wait_until_settled(timeout)
+
+    def show_page(self, key, timeout=30):
+        """Presses a page key of the bottom menu (nothing changes when the
+        page is already shown)."""
+        self.press(key, timeout, expect_change=False)
+
+    def library(self):
+        return read_library(self.data_folder)
+
+    def record(self, ports, seconds, path):
+        """Records the given JACK ports with jack_rec; returns the Popen
+        (wait() on it), the file is written when it ends."""
+        command = ["jack_rec", "-f", path, "-d", str(seconds), "-b", "16"] + list(ports)
+        return subprocess.Popen(command, env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def app_output_ports(self):
+        return [p for p in self.jack_ports() if not p.startswith("system:") and not p.startswith("jackrec:")
+                and ("out" in p.split(":", 1)[1].lower())]
+
+    def quit_app(self, timeout=60):
+        """Quits as a user would, with the window's close button; SIGTERM
+        (which quits the same way) if the window does not go."""
+        if self.app is None or self.app.poll() is not None:
+            return self.app.returncode if self.app else None
+        x, y, w, h = self.geometry()
+        t = self.title_bar_height
+        self.xdotool(["mousemove", "--sync", str(x + w - self.border - t // 2), str(y + self.border + t // 2)],
+                     check=False)
+        self.xdotool(["click", "1"], check=False)
+        try:
+            wait_for(lambda: self.app.poll() is not None, timeout, "the program to quit")
+        except Timeout:
+            self.app.send_signal(signal.SIGTERM)
+            wait_for(lambda: self.app.poll() is not None, timeout, "the program to quit on SIGTERM")
+        return self.app.returncode
+
+    # -- shutting down --------------------------------------------------------
+    def _stop_process(self, name, p, grace=10):
+        if p.poll() is not None:
+            return
+        try:
+            os.killpg(p.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            return
+        try:
+            p.wait(grace)
+        except subprocess.TimeoutExpired:
+            try:
+                os.killpg(p.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            p.wait()
+
+    def close(self, keep_workdir=False):
+        for name, p in reversed(self.processes):
+            self._stop_process(name, p)
+        self.processes = []
+        if self.own_workdir and not keep_workdir:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.close(keep_workdir=exc[0] is not None)
+        return False
