@@ -58,10 +58,10 @@ TEST_F (AudioFileImportTest, EveryFormatBecomesAWavFileWithTheSameAudio)
                            Case { AudioFileKind::ogg, "keys.ogg", 0.05f }, Case { AudioFileKind::mp3, "vox.mp3", 0.05f } })
     {
         SCOPED_TRACE (c.name);
-        auto spec = tone;
+        auto sine = tone;
         if (c.kind == AudioFileKind::ogg || c.kind == AudioFileKind::mp3)
-            spec.bitsPerSample = 16;
-        const auto source = writeSineFile (scratch().getChildFile (c.name), c.kind, spec);
+            sine.bitsPerSample = 16;
+        const auto source = writeSineFile (scratch().getChildFile (c.name), c.kind, sine);
 
         const auto outcome = AudioFileImport::convertInto (source, media());
         ASSERT_EQ (outcome.kind, Kind::imported) << outcome.why;
