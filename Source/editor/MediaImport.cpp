@@ -17,6 +17,9 @@ const juce::String chooserTitle = "Select file(s) to import";
 const juce::String audioPatterns = "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg";
 const juce::String midiPatterns = "*.mid;*.kar";
 
+// The answers of the import question, as askHowToImport reports them.
+constexpr int importConvert = 0, importReference = 1, importCancel = 2;
+
 TV2DataSets::SetListStructure* findSetList (TV2EngineControl& engine, const juce::String& uuid)
 {
     auto& setLists = engine.getSetLists();
@@ -226,8 +229,8 @@ void MediaImport::AddFilesToSongWithRequests (const juce::Array<juce::URL>& file
 
     auto answer = [this, files, alive = std::weak_ptr<bool> (alive)] (int button)
     {
-        if (! alive.expired() && (button == 0 || button == 1))
-            doAddFilesToSong (files, button == 0);
+        if (! alive.expired() && (button == importConvert || button == importReference))
+            doAddFilesToSong (files, button == importConvert);
     };
 
     if (askHowToImport)
@@ -236,17 +239,21 @@ void MediaImport::AddFilesToSongWithRequests (const juce::Array<juce::URL>& file
         return;
     }
 
-    const auto options = juce::MessageBoxOptions()
-                             .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                             .withTitle ("ADD AUDIO TRACK(s)")
-                             .withMessage ("Convert: import into WAV format\nReference: link from its source.\n\n"
-                                           "When convert, a new folder will be created for these files under the "
-                                           "path you chose in the Settings page.")
-                             .withButton ("Convert")
-                             .withButton ("Reference")
-                             .withButton ("Cancel")
-                             .withAssociatedComponent (&editor);
-    juce::NativeMessageBox::showAsync (options, std::move (answer));
+    // The box is built here, with its buttons' results set here: the
+    // framework's three-button message box reports 1, 2 and 0 on Linux for
+    // the first, second and third button (so Cancel would convert).
+    auto* box = new juce::AlertWindow ("ADD AUDIO TRACK(s)",
+                                       "Convert: import into WAV format\nReference: link from its source.\n\n"
+                                       "When convert, a new folder will be created for these files under the "
+                                       "path you chose in the Settings page.",
+                                       juce::MessageBoxIconType::QuestionIcon, &editor);
+    box->addButton ("Convert", importConvert + 1, juce::KeyPress (juce::KeyPress::returnKey));
+    box->addButton ("Reference", importReference + 1);
+    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    box->enterModalState (true,
+                          juce::ModalCallbackFunction::create ([answer = std::move (answer)] (int result)
+                                                               { answer (result > 0 ? result - 1 : importCancel); }),
+                          true);
 }
 
 void MediaImport::doAddFilesToSong (const juce::Array<juce::URL>& files, bool convert)

@@ -156,6 +156,49 @@ TEST_F (MediaImportTest, TheImportOptionDecidesBetweenConvertingAndReferencing)
     }
 }
 
+// The question itself, as the program shows it: each of its buttons does
+// what it says (the framework's own three-button box reports its buttons
+// as 1, 2, 0 on Linux, which made Cancel convert and Reference do nothing).
+TEST_F (MediaImportTest, EachButtonOfTheImportQuestionDoesWhatItSays)
+{
+    openWithSong();
+    const auto wav = fixture ("a.wav", AudioFileKind::wav);
+    processor->SetGlobalOption ("ImportFileMethod", "1");
+
+    struct Case
+    {
+        const char* button;
+        int tracks;
+        bool converted;
+    };
+    int songID = 1;
+    for (const auto& c : { Case { "Convert", 1, true }, Case { "Reference", 1, false }, Case { "Cancel", 0, false } })
+    {
+        SCOPED_TRACE (c.button);
+        addSong (++songID, "Song " + juce::String (songID));
+        pages().song->doSongAction (songID, "SELECT");
+
+        import().AddFilesToSongWithRequests (urls ({ wav }));
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+        ASSERT_NE (box, nullptr);
+        EXPECT_EQ (box->getName(), "ADD AUDIO TRACK(s)");
+        juce::Button* button = nullptr;
+        for (auto* child : box->getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == c.button)
+                button = b;
+        ASSERT_NE (button, nullptr);
+        button->triggerClick();
+        ASSERT_TRUE (testkit::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; },
+                                         10000));
+        waitForImportEnd();
+
+        ASSERT_EQ (currentSong().tracks.size(), c.tracks);
+        if (c.tracks > 0)
+            EXPECT_EQ (trackFiles()[0], c.converted ? songFolder().getChildFile ("a.wav").getFullPathName()
+                                                    : wav.getFullPathName());
+    }
+}
+
 // Five files with the third unreadable: the worker reports
 // "ConversionDone=4" and names the third; the song gains four tracks with
 // consecutive IDs and positions after its own (IDs 8-11 after 7; the mixer
