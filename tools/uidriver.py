@@ -493,6 +493,54 @@ class Session:
         page is already shown)."""
         self.press(key, timeout, expect_change=False)
 
+    def region(self, rect, size=(64, 32)):
+        """A screen rectangle (x, y, w, h) shrunk to size, as RGB bytes."""
+        r = subprocess.run(["import", "-display", self.display, "-window", "root", "-crop",
+                            "%dx%d+%d+%d" % self._crop(rect), "+repage",
+                            "-resize", "%dx%d!" % size, "-depth", "8", "rgb:-"],
+                           env=self.env(), capture_output=True, timeout=60)
+        return r.stdout
+
+    def wait_region_changed(self, rect, before, timeout, what, quiet_for=0.4):
+        """Waits until a screen rectangle differs from before and has then
+        stayed the same for quiet_for seconds."""
+        state = {"last": None, "since": 0.0}
+
+        def changed_and_still():
+            now = self.region(rect)
+            if self.difference(now, before) <= 0.005:
+                return False
+            if self.difference(now, state["last"]) > 0.005:
+                state["last"], state["since"] = now, time.monotonic()
+                return False
+            return time.monotonic() - state["since"] >= quiet_for
+
+        wait_for(changed_and_still, timeout, what, interval=0.1)
+
+    def choose_files(self, chooser, folder, timeout=30):
+        """Picks every file of folder in the framework's own file chooser
+        (the program's chooser when no desktop chooser is installed), a
+        window of 600 x 500 pixels: the folder typed into its path box, the
+        first file of the list clicked, Shift+End to the last, then Open.
+        Waits until the chooser has closed."""
+        x, y, w, h = self.geometry(chooser)
+        path_box = (x + 260, y + 61)
+        list_rect = (x + 22, y + 84, w - 44, 66)  # the first three rows
+        first_row = (x + 200, y + 94)
+        open_button = (x + w - 57, y + h - 24)
+
+        listed = self.region(list_rect)
+        self.xdotool(["mousemove", "--sync", str(path_box[0]), str(path_box[1]), "click", "1"])
+        self.xdotool(["key", "--delay", "40", "ctrl+a"])
+        self.xdotool(["type", "--delay", "20", "--", folder])
+        self.xdotool(["key", "Return"])
+        self.wait_region_changed(list_rect, listed, timeout, "the chooser to list %s" % folder)
+
+        self.xdotool(["mousemove", "--sync", str(first_row[0]), str(first_row[1]), "click", "1"])
+        self.xdotool(["key", "--delay", "40", "shift+End"])
+        self.xdotool(["mousemove", "--sync", str(open_button[0]), str(open_button[1]), "click", "1"])
+        wait_for(lambda: chooser not in self.program_windows(), timeout, "the file chooser to close")
+
     def library(self):
         return read_library(self.data_folder)
 

@@ -8,12 +8,10 @@ stems to two subgroups with different output pairs, saves, plays and records
 the program's output ports with jack_rec, checks each tone on its pair at
 the level the faders give, steps to the next song with Page Down and checks
 that its stems sound, quits, starts again and finds everything as it was.
+The stems are added through the mixer's + FILES and the file chooser.
 
-Steps the program cannot do through its window yet (adding songs, importing
-audio) are reported as skipped; the test then writes those songs and stems
-into the library file itself, in the program's format, and carries on with
-the rest of the walk. Exit code: 0 all passed, 77 passed with skipped steps
-(CTest's SKIP_RETURN_CODE), 1 failed.
+Exit code: 0 passed, 1 failed, 77 (CTest's SKIP_RETURN_CODE) when a tool
+the walk needs is missing.
 """
 
 import argparse
@@ -22,8 +20,6 @@ import os
 import sys
 import time
 import traceback
-import uuid
-import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools"))
@@ -53,20 +49,15 @@ class SilentTake(Exception):
 class Walk:
     def __init__(self, session):
         self.s = session
-        self.skipped = []
-        self.media = os.path.join(session.home, "Music", "stems")
-        os.makedirs(self.media, exist_ok=True)
-        self.stem_files = [[os.path.join(self.media, name + ".wav") for name, _, _ in song] for song in STEMS]
-        for song, files in zip(STEMS, self.stem_files):
-            for (name, hz, amp), path in zip(song, files):
-                ui.write_tone_wav(path, hz, 30.0, amplitude=amp)
+        # A folder of stems for each song, as a band would bring them.
+        self.stem_folders = [os.path.join(session.home, "Music", name) for name in SONGS]
+        for song, folder in zip(STEMS, self.stem_folders):
+            os.makedirs(folder, exist_ok=True)
+            for name, hz, amp in song:
+                ui.write_tone_wav(os.path.join(folder, name + ".wav"), hz, 30.0, amplitude=amp)
 
     def log(self, text):
         print("[%7.1f s] %s" % (time.monotonic() - START, text), flush=True)
-
-    def skip(self, step, why):
-        self.skipped.append(step)
-        self.log("SKIPPED %s: %s" % (step, why))
 
     # -- reading the library --------------------------------------------------
     def set_list(self, root=None):
@@ -110,17 +101,14 @@ class Walk:
         self.s.wait_until_settled()
 
     def create_songs(self):
-        """Through + SONG; returns False when the program does not offer it."""
-        for index, name in enumerate(SONGS):
+        """Through + SONG and its name form."""
+        for name in SONGS:
             self.s.show_page("SetList")
-            if not self.s.press("AddSong", change_timeout=6):
-                if index == 0:
-                    return False
-                raise AssertionError("+ SONG showed no name form the second time")
+            if not self.s.press("AddSong"):
+                raise AssertionError("+ SONG showed no name form")
             self.enter_text(name)
             self.wait_library(lambda root, n=name: self.song(n, root) is not None, "song %r in the library" % name)
         self.log("songs created and saved")
-        return True
 
     def select_song(self, index):
         """A click on the song's card on the set-list page (cards 248 units apart)."""
@@ -134,66 +122,49 @@ class Walk:
         except ui.Timeout:
             return None
 
+    def design_rect(self, x, y, w, h):
+        """A rectangle of the design in screen pixels."""
+        left, top = self.s.to_screen(x, y)
+        right, bottom = self.s.to_screen(x + w, y + h)
+        return left, top, right - left, bottom - top
+
     def import_stems(self):
-        """Through the mixer's + FILES and the file chooser, one stem at a
-        time. Returns None when done, else why it could not be done."""
-        for song_index, files in enumerate(self.stem_files):
+        """Each song's two stems through the mixer's + FILES: both files of
+        the song's folder picked in the file chooser, "Convert" answered to
+        the import question, then the song saved."""
+        strips = self.design_rect(4, 160, 200, 340)
+        menu = self.design_rect(0, 706, 700, 60)
+        for song_index, folder in enumerate(self.stem_folders):
             self.select_song(song_index)
-            for path in files:
-                self.s.show_page("Mixer")
-                before = set(self.s.program_windows())
-                self.s.click("MixerAddFiles")
-                chooser = self.new_window(before, 15, "the file chooser")
-                if chooser is None:
-                    self.s.wait_until_settled()
-                    return "no file chooser opened"
-                # The framework's own chooser: a path typed into its file
-                # name field and Return shows the file, a second Return opens it.
-                self.s.xdotool(["windowfocus", "--sync", chooser], check=False)
-                self.s.xdotool(["key", "ctrl+a"], check=False)
-                self.s.xdotool(["type", "--delay", "20", "--", path], check=False)
-                for _ in range(2):
-                    self.s.xdotool(["key", "Return"], check=False)
-                    time.sleep(0.5)  # the chooser gives no other sign that it took the first Return
-                try:
-                    ui.wait_for(lambda: chooser not in self.s.program_windows(), 30, "the file chooser to close")
-                except ui.Timeout:
-                    self.s.xdotool(["key", "Escape"], check=False)
-                    return "the file chooser did not take a typed path"
-                # "ADD AUDIO TRACK(s)": Return takes its first answer, Convert.
-                question = self.new_window(before, 5, "the import question")
-                if question is not None:
-                    self.s.xdotool(["windowfocus", "--sync", question], check=False)
-                    self.s.xdotool(["key", "Return"], check=False)
-                self.s.wait_until_settled()
+            self.s.show_page("Mixer")
+            no_strips, menu_shown = self.s.region(strips), self.s.region(menu)
+            before = set(self.s.program_windows())
+            self.s.click("MixerAddFiles")
+            chooser = self.new_window(before, 30, "the file chooser")
+            if chooser is None:
+                raise AssertionError("+ FILES opened no file chooser")
+            self.s.choose_files(chooser, folder)
+            question = self.new_window(before, 30, "the import question")
+            if question is None:
+                raise AssertionError("no import question after the file chooser")
+            # A click on the question's text gives it the keyboard; Return is Convert.
+            x, y, w, h = self.s.geometry(question)
+            self.s.xdotool(["mousemove", "--sync", str(x + w // 2), str(y + 40), "click", "1"])
+            self.s.xdotool(["key", "Return"])
+            ui.wait_for(lambda: question not in self.s.program_windows(), 30, "the import question to close")
+            # The conversion covers the window until the mixer shows the new strips.
+            ui.wait_for(lambda: self.s.difference(self.s.region(strips), no_strips) > 0.05
+                        and self.s.difference(self.s.region(menu), menu_shown) <= 0.005,
+                        60, "the converted stems on the mixer", 0.2)
+            self.s.wait_until_settled()
             self.save_song()
             name = SONGS[song_index]
-            self.wait_library(lambda root, n=name, k=len(files):
-                              self.song(n, root) is not None and len(self.song(n, root).findall("Track")) == k,
+            stems = sorted(n for n, _, _ in STEMS[song_index])
+            self.wait_library(lambda root, n=name, k=stems:
+                              self.song(n, root) is not None
+                              and sorted(t.get("Name") for t in self.song(n, root).findall("Track")) == k,
                               "the stems of %r in the library" % name)
-        self.log("stems imported and saved")
-        return None
-
-    def write_songs_into_library(self, with_songs):
-        """Stands in for what the window cannot do yet: adds the songs (or
-        only their stems) to the library file while the program is closed."""
-        self.s.quit_app()
-        tree = ET.parse(os.path.join(self.s.data_folder, ui.LIBRARY_FILE))
-        sl = self.set_list(tree.getroot())
-        for index, name in enumerate(SONGS):
-            tracks = [{"name": n, "file": f, "group": 0} for (n, _, _), f in zip(STEMS[index], self.stem_files[index])]
-            if with_songs:
-                ui.add_song(sl, {"name": name, "length": 30.0, "tracks": tracks}, index)
-            else:
-                song = next(e for e in sl.findall("Song") if e.get("Name") == name)
-                song.set("maxLength", "30.0")
-                for t in tracks:
-                    ET.SubElement(song, "Track", UUID=str(uuid.uuid4()), Position=str(len(song.findall("Track"))),
-                                  Name=t["name"], fileURL="file://" + ui.urllib.parse.quote(t["file"]), volume="0.757", pan="0.5",
-                                  OutputSubGroup="0")
-        tree.write(os.path.join(self.s.data_folder, ui.LIBRARY_FILE), encoding="UTF-8", xml_declaration=True)
-        self.start()
-        self.log("songs and stems written into the library; program started again")
+        self.log("stems imported through the file chooser and saved")
 
     def save_song(self):
         """SAVE on the main page's file buttons, and OK to "SAVE SONG?"."""
@@ -346,17 +317,8 @@ class Walk:
     def run(self):
         self.start()
         self.create_set_list()
-        songs_by_ui = self.create_songs()
-        if not songs_by_ui:
-            self.skip("songs through + SONG", "the program adds no song yet")
-        why_not = self.import_stems() if songs_by_ui else None
-        stems_by_ui = songs_by_ui and why_not is None
-        if songs_by_ui and not stems_by_ui:
-            self.skip("stems through + FILES", why_not)
-        elif not songs_by_ui:
-            self.skip("stems through + FILES", "there are no songs to add them to")
-        if not stems_by_ui:
-            self.write_songs_into_library(with_songs=not songs_by_ui)
+        self.create_songs()
+        self.import_stems()
         self.route()
         self.play_first_song()
         self.play_next_song()
@@ -378,7 +340,6 @@ def main():
         return SKIP
 
     session = ui.Session(os.path.abspath(args.app))
-    walk = None
     try:
         session.start()
         walk = Walk(session)
@@ -394,9 +355,6 @@ def main():
         return 1
     session.close()
     print("done in %.1f s" % (time.monotonic() - START))
-    if walk.skipped:
-        print("SKIPPED steps: %s" % "; ".join(walk.skipped))
-        return SKIP
     return 0
 
 
