@@ -550,8 +550,37 @@ class Session:
         command = ["jack_rec", "-f", path, "-d", str(seconds), "-b", "16"] + list(ports)
         return subprocess.Popen(command, env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
+    # A second JACK client beside the program: jack_simple_client's steady
+    # 240 Hz sine on "reference:output1". Recorded in the same take as the
+    # program, it tells a take the server spoiled (both silent) from one the
+    # program spoiled (the reference sounds, the program does not).
+    REFERENCE_PORT = "reference:output1"
+    REFERENCE_HZ = 240
+
+    def start_reference_tone(self, timeout=30):
+        self._spawn("reference", ["jack_simple_client", "reference"])
+        wait_for(lambda: self.REFERENCE_PORT in self.jack_ports(), timeout, "the reference tone's port")
+
+    def jack_late_cycles(self):
+        """How many times so far the JACK server reported a client that had
+        not finished its cycle, by client and state, from its log:
+        {(client, state): count}."""
+        counts = {}
+        try:
+            with open(os.path.join(self.workdir, "jackd.log"), errors="replace") as f:
+                for line in f:
+                    if "was not finished" not in line:
+                        continue
+                    # "JackEngine::XRun: client = NAME was not finished, state = STATE"
+                    client = line.split("client = ", 1)[1].split(" was not finished", 1)[0]
+                    state = line.rsplit("state = ", 1)[-1].strip()
+                    counts[(client, state)] = counts.get((client, state), 0) + 1
+        except (OSError, IndexError):
+            pass
+        return counts
+
     def app_output_ports(self):
-        return [p for p in self.jack_ports() if not p.startswith("system:") and not p.startswith("jackrec:")
+        return [p for p in self.jack_ports() if p.split(":", 1)[0] not in ("system", "jackrec", "reference")
                 and ("out" in p.split(":", 1)[1].lower())]
 
     def quit_app(self, timeout=60):

@@ -81,6 +81,8 @@ class Walk:
 
     # -- the steps ------------------------------------------------------------
     def start(self):
+        if self.s.REFERENCE_PORT not in self.s.jack_ports():
+            self.s.start_reference_tone()
         self.s.start_app()
         ui.wait_for(lambda: self.s.app_output_ports(), 60, "the program's JACK output ports")
 
@@ -113,7 +115,7 @@ class Walk:
     def select_song(self, index):
         """A click on the song's card on the set-list page (cards 248 units apart)."""
         self.s.show_page("SetList")
-        self.s.press((8 + 120 + 248 * index, 170 + 8 + 120))
+        self.s.press((8 + 120 + 248 * index, 170 + 8 + 120), change_timeout=4)  # no change when already selected
 
     def new_window(self, before, timeout, what):
         """A window of the program's that was not in before, or None."""
@@ -204,10 +206,11 @@ class Walk:
         self.log("routing set and saved")
 
     def play_and_measure(self, name, frequencies, takes=3):
-        """Presses Play, records outputs 1-4 and measures the tones, then
-        stops. A take in which the song hardly sounds is taken again: on a
-        loaded machine the dummy server can run a burst of cycles the
-        program missed, which record as silence."""
+        """Presses Play, records outputs 1-4 with the reference tone and
+        measures the tones, then stops. Each take is logged with how much of
+        it the program and the reference sounded and the late cycles the
+        JACK server reported meanwhile. A take in which the song hardly
+        sounds is taken again (see take_spoiled)."""
         ports = ["Tovrana2:out_%d" % n for n in range(1, 5)]
         ports = [p for p in self.s.app_output_ports() if p in ports] or self.s.app_output_ports()[:4]
         self.s.show_page("Home")
@@ -215,17 +218,50 @@ class Walk:
         try:
             for take in range(1, takes + 1):
                 path = os.path.join(self.s.workdir, "%s-%d.wav" % (name, take))
-                recorder = self.s.record(ports, RECORD_SECONDS, path)
+                late_before = self.s.jack_late_cycles()
+                recorder = self.s.record(ports + [self.s.REFERENCE_PORT], RECORD_SECONDS, path)
                 recorder.wait(timeout=RECORD_SECONDS + 60)
+                late = {k: v - late_before.get(k, 0) for k, v in self.s.jack_late_cycles().items()
+                        if v > late_before.get(k, 0)}
+                rate, channels = ui.read_wav(path)
+                program, reference = channels[:-1], channels[-1]
+                summary = self.take_summary(rate, program, reference, late)
+                self.log("%s: take %d: %s" % (name, take, summary["text"]))
                 try:
-                    return self.tones(*ui.read_wav(path), frequencies)
+                    return self.tones(rate, program, frequencies)
                 except SilentTake as e:
+                    self.take_spoiled(name, take, e, summary)
                     if take == takes:
                         raise AssertionError("%s, in each of %d takes" % (e, takes))
-                    self.log("%s: take %d spoiled (%s), recording again" % (name, take, e))
         finally:
             self.s.capture(os.path.join(self.s.workdir, name + "-playing.png"))
             self.s.tap("Play")  # stop
+
+    def take_summary(self, rate, program, reference, late):
+        """How many quarter seconds of a take the program and the reference
+        tone sounded in, and the late cycles the server reported meanwhile."""
+        block = rate // 4
+        starts = range(0, len(reference) - block + 1, block)
+        program_sounds = sum(1 for i in starts if max(abs(x) for ch in program for x in ch[i:i + block]) > 0.05)
+        reference_sounds = sum(1 for i in starts
+                               if ui.tone_level(reference[i:i + block], self.s.REFERENCE_HZ, rate) > 0.1)
+        text = ("the program sounded in %d of %d quarter seconds, the reference tone in %d; late cycles: %s"
+                % (program_sounds, len(starts), reference_sounds,
+                   ", ".join("%s %s %d" % (c, st, v) for (c, st), v in sorted(late.items())) or "none"))
+        return {"quarters": len(starts), "program": program_sounds, "reference": reference_sounds,
+                "woken_late": sum(v for (c, st), v in late.items() if c == "Tovrana2" and st == "Triggered"),
+                "text": text}
+
+    def take_spoiled(self, name, take, why, summary):
+        """A take in which the song hardly sounded. The walk records it again
+        only when the reference tone was spoiled too, or the server reported
+        cycles in which the program had not even been woken: then the
+        machine, not the program, lost the cycles. Otherwise the program fell
+        silent on its own, and the walk fails."""
+        self.log("%s: take %d spoiled (%s)" % (name, take, why))
+        if summary["reference"] == summary["quarters"] and summary["woken_late"] == 0:
+            raise AssertionError("%s: the program fell silent while the reference tone sounded throughout (%s)"
+                                 % (name, summary["text"]))
 
     def tones(self, rate, channels, frequencies):
         """Level of each frequency on each channel: the median over the
