@@ -401,11 +401,24 @@ class Session:
             raise RuntimeError("xdotool %s failed: %s" % (" ".join(args), r.stderr.strip()))
         return r.stdout
 
+    def move_pointer(self, sx, sy):
+        """Moves the pointer to a screen position and waits until it is
+        there. "xdotool mousemove --sync" to where the pointer already is
+        waits 15 s for a motion that never comes (a second click on the same
+        control, such as Play and then stop), so that case is left out."""
+        where = dict(item.split(":", 1) for item in self.xdotool(["getmouselocation"], check=False).split()
+                     if ":" in item)
+        if (where.get("x"), where.get("y")) != (str(sx), str(sy)):
+            self.xdotool(["mousemove", "--sync", str(sx), str(sy)])
+
+    def click_at(self, sx, sy, button=1, double=False):
+        """A click at a screen position."""
+        self.move_pointer(sx, sy)
+        self.xdotool(["click"] + (["--repeat", "2", "--delay", "80"] if double else []) + [str(button)])
+
     def click(self, where, button=1, double=False):
         dx, dy = PLACES[where] if isinstance(where, str) else where
-        sx, sy = self.to_screen(dx, dy)
-        self.xdotool(["mousemove", "--sync", str(sx), str(sy)])
-        self.xdotool(["click"] + (["--repeat", "2", "--delay", "80"] if double else []) + [str(button)])
+        self.click_at(*self.to_screen(dx, dy), button=button, double=double)
 
     def key(self, *names):
         self.focus()
@@ -530,15 +543,15 @@ class Session:
         open_button = (x + w - 57, y + h - 24)
 
         listed = self.region(list_rect)
-        self.xdotool(["mousemove", "--sync", str(path_box[0]), str(path_box[1]), "click", "1"])
+        self.click_at(*path_box)
         self.xdotool(["key", "--delay", "40", "ctrl+a"])
         self.xdotool(["type", "--delay", "20", "--", folder])
         self.xdotool(["key", "Return"])
         self.wait_region_changed(list_rect, listed, timeout, "the chooser to list %s" % folder)
 
-        self.xdotool(["mousemove", "--sync", str(first_row[0]), str(first_row[1]), "click", "1"])
+        self.click_at(*first_row)
         self.xdotool(["key", "--delay", "40", "shift+End"])
-        self.xdotool(["mousemove", "--sync", str(open_button[0]), str(open_button[1]), "click", "1"])
+        self.click_at(*open_button)
         wait_for(lambda: chooser not in self.program_windows(), timeout, "the file chooser to close")
 
     def library(self):
@@ -590,9 +603,10 @@ class Session:
             return self.app.returncode if self.app else None
         x, y, w, h = self.geometry()
         t = self.title_bar_height
-        self.xdotool(["mousemove", "--sync", str(x + w - self.border - t // 2), str(y + self.border + t // 2)],
-                     check=False)
-        self.xdotool(["click", "1"], check=False)
+        try:
+            self.click_at(x + w - self.border - t // 2, y + self.border + t // 2)
+        except RuntimeError:
+            pass  # SIGTERM below
         try:
             wait_for(lambda: self.app.poll() is not None, timeout, "the program to quit")
         except Timeout:

@@ -49,6 +49,7 @@ class SilentTake(Exception):
 class Walk:
     def __init__(self, session):
         self.s = session
+        self.current_song = None  # index in SONGS, when known
         # A folder of stems for each song, as a band would bring them.
         self.stem_folders = [os.path.join(session.home, "Music", name) for name in SONGS]
         for song, folder in zip(STEMS, self.stem_folders):
@@ -110,12 +111,32 @@ class Walk:
                 raise AssertionError("+ SONG showed no name form")
             self.enter_text(name)
             self.wait_library(lambda root, n=name: self.song(n, root) is not None, "song %r in the library" % name)
+        self.current_song = len(SONGS) - 1  # a new song becomes the current one
         self.log("songs created and saved")
 
     def select_song(self, index):
-        """A click on the song's card on the set-list page (cards 248 units apart)."""
+        """Makes a song current with a click on its card on the set-list page
+        (cards 248 units apart), unless it is current already. The cards
+        change when the selection moves: the click is repeated once if they
+        do not, and the walk stops if they still do not."""
+        if index == self.current_song:
+            return
         self.s.show_page("SetList")
-        self.s.press((8 + 120 + 248 * index, 170 + 8 + 120), change_timeout=4)  # no change when already selected
+        cards = self.design_rect(8, 178, 248 * len(SONGS), 160)
+        for attempt in range(2):
+            before = self.s.region(cards)
+            self.s.click((8 + 120 + 248 * index, 178 + 120))
+            try:
+                ui.wait_for(lambda: self.s.difference(self.s.region(cards), before) > 0.01, 20,
+                            "the song's card to show it selected", 0.2)
+                break
+            except ui.Timeout:
+                self.log("the click on the card of %r selected nothing%s"
+                         % (SONGS[index], ", clicking again" if attempt == 0 else ""))
+        else:
+            raise AssertionError("a click on the card of %r did not select it" % SONGS[index])
+        self.s.wait_until_settled()
+        self.current_song = index
 
     def new_window(self, before, timeout, what):
         """A window of the program's that was not in before, or None."""
@@ -151,7 +172,7 @@ class Walk:
                 raise AssertionError("no import question after the file chooser")
             # A click on the question's text gives it the keyboard; Return is Convert.
             x, y, w, h = self.s.geometry(question)
-            self.s.xdotool(["mousemove", "--sync", str(x + w // 2), str(y + 40), "click", "1"])
+            self.s.click_at(x + w // 2, y + 40)
             self.s.xdotool(["key", "Return"])
             ui.wait_for(lambda: question not in self.s.program_windows(), 30, "the import question to close")
             # The conversion covers the window until the mixer shows the new strips.
@@ -210,7 +231,7 @@ class Walk:
         measures the tones, then stops. Each take is logged with how much of
         it the program and the reference sounded and the late cycles the
         JACK server reported meanwhile. A take in which the song hardly
-        sounds is taken again (see take_spoiled)."""
+        sounds may be taken again (see take_spoiled)."""
         ports = ["Tovrana2:out_%d" % n for n in range(1, 5)]
         ports = [p for p in self.s.app_output_ports() if p in ports] or self.s.app_output_ports()[:4]
         self.s.show_page("Home")
@@ -238,29 +259,33 @@ class Walk:
             self.s.tap("Play")  # stop
 
     def take_summary(self, rate, program, reference, late):
-        """How many quarter seconds of a take the program and the reference
-        tone sounded in, and the late cycles the server reported meanwhile."""
+        """How much of a take the program and the reference tone sounded in
+        (quarter seconds), the program's silent cycles (256 frames of exact
+        zeros on every port) and the late cycles the server reported
+        meanwhile."""
         block = rate // 4
         starts = range(0, len(reference) - block + 1, block)
         program_sounds = sum(1 for i in starts if max(abs(x) for ch in program for x in ch[i:i + block]) > 0.05)
         reference_sounds = sum(1 for i in starts
                                if ui.tone_level(reference[i:i + block], self.s.REFERENCE_HZ, rate) > 0.1)
-        text = ("the program sounded in %d of %d quarter seconds, the reference tone in %d; late cycles: %s"
-                % (program_sounds, len(starts), reference_sounds,
-                   ", ".join("%s %s %d" % (c, st, v) for (c, st), v in sorted(late.items())) or "none"))
-        return {"quarters": len(starts), "program": program_sounds, "reference": reference_sounds,
-                "woken_late": sum(v for (c, st), v in late.items() if c == "Tovrana2" and st == "Triggered"),
-                "text": text}
+        cycle = 256
+        silent_cycles = sum(1 for i in range(0, len(program[0]) - cycle + 1, cycle)
+                            if not any(any(ch[i:i + cycle]) for ch in program))
+        program_late = sum(v for (client, _), v in late.items() if client == "Tovrana2")
+        text = ("the program sounded in %d of %d quarter seconds (%d silent cycles), the reference tone in %d; "
+                "late cycles: %s" % (program_sounds, len(starts), silent_cycles, reference_sounds,
+                                     ", ".join("%s %s %d" % (c, st, v) for (c, st), v in sorted(late.items()))
+                                     or "none"))
+        return {"silent_cycles": silent_cycles, "program_late": program_late, "text": text}
 
     def take_spoiled(self, name, take, why, summary):
-        """A take in which the song hardly sounded. The walk records it again
-        only when the reference tone was spoiled too, or the server reported
-        cycles in which the program had not even been woken: then the
-        machine, not the program, lost the cycles. Otherwise the program fell
-        silent on its own, and the walk fails."""
+        """A take in which the song hardly sounded is recorded again only
+        when the cycles the server reported late for the program can account
+        for its silence (a burst of lost cycles on a loaded machine);
+        otherwise the program fell silent on its own, and the walk fails."""
         self.log("%s: take %d spoiled (%s)" % (name, take, why))
-        if summary["reference"] == summary["quarters"] and summary["woken_late"] == 0:
-            raise AssertionError("%s: the program fell silent while the reference tone sounded throughout (%s)"
+        if summary["silent_cycles"] > 2 * summary["program_late"] + 8:
+            raise AssertionError("%s: the program fell silent, more than the server's late cycles explain (%s)"
                                  % (name, summary["text"]))
 
     def tones(self, rate, channels, frequencies):
@@ -313,6 +338,7 @@ class Walk:
     def play_next_song(self):
         self.s.show_page("Home")
         self.s.key("Next")  # Page Down: the next song
+        self.current_song = 1
         self.s.wait_until_settled()
         self.s.capture(os.path.join(self.s.workdir, "after-page-down.png"))
         (c_name, c_hz, c_amp), (d_name, d_hz, d_amp) = STEMS[1]
@@ -370,7 +396,7 @@ def main():
     parser.add_argument("--app", required=True)
     args = parser.parse_args()
 
-    missing = ui.tool_missing(["Xvfb", "jackd", "jack_lsp", "jack_rec", "xdotool", "import"])
+    missing = ui.tool_missing(["Xvfb", "jackd", "jack_lsp", "jack_rec", "jack_simple_client", "xdotool", "import"])
     if missing:
         print("SKIPPED: missing tools %s (tools/setup.sh installs them)" % ", ".join(missing))
         return SKIP
