@@ -276,7 +276,10 @@ void TVChannelStrip::Update (int index)
 
 void TVChannelStrip::timerCallback()
 {
-    // The long press on the strip or one of its controls.
+    // The long press on the strip or one of its controls. A button already
+    // up is a click whose release waits to be handled (the program was held
+    // up past the long-press time): that release selects.
     stopTimer();
-    sendCommand ("STARTDRAG");
+    if (isButtonDownNow())
+        sendCommand ("STARTDRAG");
 }

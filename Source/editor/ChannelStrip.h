@@ -59,6 +59,11 @@ public:
     juce::ComponentAnimator animator;
     bool dragMode = false;
 
+    /** Whether a mouse button is down now, as the window system knows it
+        (not as the events handled so far say). A test stands in for it. */
+    std::function<bool()> isButtonDownNow = []
+    { return juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
+
     std::function<void (int trackId, const juce::String& command)> onStripCommand;
     std::function<void (TVChannelStrip*)> onDragMove, onDragEnd;
 

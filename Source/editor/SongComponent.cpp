@@ -160,7 +160,11 @@ void TVSongComponent::mouseUp (const juce::MouseEvent& e)
         sendCommand ("SELECT");
 }
 
-// The timer may fire early on a busy machine: the real clock decides.
+// The timer may fire early on a busy machine: the real clock decides. It may
+// also fire late, after the button went up: when the program was held up for
+// a second between a click's press and its release, the release is still
+// waiting to be handled. A press whose button is up is no long press; its
+// release comes next and makes it a click.
 void TVSongComponent::timerCallback()
 {
     const auto held = (int) (juce::Time::getMillisecondCounter() - pressTime);
@@ -171,7 +175,8 @@ void TVSongComponent::timerCallback()
     }
 
     stopTimer();
-    sendCommand ("STARTDRAG");
+    if (isButtonDownNow())
+        sendCommand ("STARTDRAG");
 }
 
 void TVSongComponent::paint (juce::Graphics& g)

@@ -70,6 +70,11 @@ public:
     int index = 0;
     juce::ComponentAnimator animator;
 
+    /** Whether a mouse button is down now, as the window system knows it
+        (not as the events handled so far say). A test stands in for it. */
+    std::function<bool()> isButtonDownNow = []
+    { return juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
+
     std::function<void (int songId, const juce::String& command)> onSongCommand;
     std::function<void (TVSongComponent*)> onDragMove;
     std::function<void (TVSongComponent*)> onDragEnd;

@@ -420,7 +420,8 @@ TEST_F (MixerPageTest, BubbleTextsOfTheStripControls)
 }
 
 // A press selects on release within 2 pixels (a double click once); a press
-// held a second starts reordering; a press on a slider shows its value and
+// held a second starts reordering (not one whose button is up by then: its
+// release, handled late, selects); a press on a slider shows its value and
 // marks the song modified even without a change.
 TEST_F (MixerPageTest, MouseOnTheStripSelectsAndALongPressStartsReordering)
 {
@@ -454,7 +455,20 @@ TEST_F (MixerPageTest, MouseOnTheStripSelectsAndALongPressStartsReordering)
                                  0, 0, 0, 0, 0, &name, &name, now, { 5, 5 }, now, 2, false));
     EXPECT_TRUE (log.commands.isEmpty());
 
+    // A press looked at again after the long-press time with the button
+    // already up (the program was held up, the release waits to be handled)
+    // is a click: its release selects.
+    s.isButtonDownNow = [] { return false; };
+    s.mouseDown (widgettest::mouseEvent (name, { 5, 5 }, { 5, 5 }));
+    const auto start = juce::Time::getMillisecondCounter();
+    testkit::pumpUntil ([start] { return juce::Time::getMillisecondCounter() - start > TVChannelStrip::longPressMs + 300; },
+                        10000);
+    EXPECT_TRUE (log.commands.isEmpty());
+    s.mouseUp (widgettest::mouseEvent (name, { 5, 5 }, { 5, 5 }));
+    EXPECT_EQ (log.commands.joinIntoString (","), "SELECT");
+
     // The page hears the long press and switches every strip to reordering.
+    s.isButtonDownNow = [] { return true; };
     s.onStripCommand = [this] (int id, const juce::String& c) { mixer().doTrackAction (id, c); };
     s.mouseDown (widgettest::mouseEvent (name, { 5, 5 }, { 5, 5 }));
     EXPECT_TRUE (testkit::pumpUntil ([&] { return mixer().trackSwapMode; }, 3000));

@@ -696,6 +696,7 @@ TEST_F (SetListPageTest, HoldingACardForASecondStartsReorderingAndTheCardsWobble
     openWith ({ 0, 1, 2 });
     auto& c = card (0);
     auto* background = c.content->xmlUI->getTabContentComponentByTabID ("panel_song");
+    c.isButtonDownNow = [] { return true; };
     const auto now = juce::Time::getCurrentTime();
     const juce::Point<float> at (100.0f, 100.0f);
     c.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
@@ -712,6 +713,35 @@ TEST_F (SetListPageTest, HoldingACardForASecondStartsReorderingAndTheCardsWobble
 
     setList().SongModifyOrderStartStop (nullptr, false);
     EXPECT_TRUE (card (1).getTransform().isIdentity());
+}
+
+// A quick click while the program was held up for over a second between the
+// press and the release: the long-press time has passed when the press is
+// looked at again, but the button is already up and its release is still to
+// be handled. That is a click: no reordering, and the release selects.
+TEST_F (SetListPageTest, AClickWhoseReleaseIsHandledLateSelectsInsteadOfReordering)
+{
+    openWith ({ 0, 1 });
+    auto& c = card (0);
+    c.onSongCommand = [this] (int id, const juce::String& command) { pages().song->doSongAction (id, command); };
+    c.isButtonDownNow = [] { return false; };
+    auto* background = c.content->xmlUI->getTabContentComponentByTabID ("panel_song");
+    const juce::Point<float> at (100.0f, 100.0f);
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    c.mouseDown (juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0, 0, 0, 0,
+                                   0, background, background, now, at, now, 1, false));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    testkit::pumpUntil ([start] { return juce::Time::getMillisecondCounter() - start > TVSongComponent::longPressMs + 300; },
+                        10000);
+    EXPECT_FALSE (setList().songSwapMode);
+    EXPECT_FALSE (c.dragging);
+
+    c.mouseUp (juce::MouseEvent (source, at, {}, 0, 0, 0, 0, 0, background, background, now, at, now, 1, false));
+    EXPECT_FALSE (setList().songSwapMode);
+    EXPECT_EQ (processor->getCurrentSongID(), c.song->ID);
+    EXPECT_TRUE (c.isSelected());
 }
 } // namespace
 
