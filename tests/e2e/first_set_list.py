@@ -43,7 +43,12 @@ def fader_gain(position):
 
 
 class SilentTake(Exception):
-    pass
+    """The song hardly sounded in a take."""
+
+
+class SpoiledTake(Exception):
+    """Too little of a take came through whole to measure it (cycles the
+    recorder or the server lost on a loaded machine)."""
 
 
 class Walk:
@@ -249,7 +254,11 @@ class Walk:
                 summary = self.take_summary(rate, program, reference, late)
                 self.log("%s: take %d: %s" % (name, take, summary["text"]))
                 try:
-                    return self.tones(rate, program, frequencies)
+                    return self.tones(rate, program, reference, frequencies)
+                except SpoiledTake as e:
+                    self.log("%s: take %d spoiled (%s)" % (name, take, e))
+                    if take == takes:
+                        raise AssertionError("%s, in each of %d takes" % (e, takes))
                 except SilentTake as e:
                     self.take_spoiled(name, take, e, summary)
                     if take == takes:
@@ -288,26 +297,37 @@ class Walk:
             raise AssertionError("%s: the program fell silent, more than the server's late cycles explain (%s)"
                                  % (name, summary["text"]))
 
-    def tones(self, rate, channels, frequencies):
+    def tones(self, rate, channels, reference, frequencies):
         """Level of each frequency on each channel: the median over the
-        quarter seconds in which the song sounds, so that a late device cycle
-        on a loaded machine does not count as the program's level."""
+        quarter seconds in which the song sounds and the reference tone came
+        through whole. A cycle the recorder or the server lost spoils a
+        quarter second on every port at once, so the reference shows which
+        quarters hold what the program played."""
         block = rate // 4
         starts = range(0, len(channels[0]) - block + 1, block)
-        peak = [max(abs(x) for ch in channels for x in ch[i:i + block]) for i in starts]
-        if not peak or max(peak) == 0:
+        ref_levels = [ui.tone_level(reference[i:i + block], self.s.REFERENCE_HZ, rate) for i in starts]
+        full = max(ref_levels, default=0.0)
+        whole = [i for i, level in zip(starts, ref_levels) if full > 0 and level > full * 0.97]
+        if len(whole) < 3:
+            raise SpoiledTake("the reference tone came through whole in only %d quarter seconds" % len(whole))
+        peak = {i: max(abs(x) for ch in channels for x in ch[i:i + block]) for i in starts}
+        if max(peak.values()) == 0:
             raise SilentTake("the recording is silent on every port")
-        sounding = [i for i, p in zip(starts, peak) if p > 0.5 * max(peak)][1:-1]  # not the edges
+        sounding = [i for i in starts if peak[i] > 0.5 * max(peak.values())][1:-1]  # not the edges
         if len(sounding) < 4:
             raise SilentTake("the song sounded for under 1.5 s of the recording")
-        middle = len(sounding) // 2
-        sounding = sounding[max(0, middle - 4):middle + 4]
+        measured = [i for i in sounding if i in whole]
+        if len(measured) < 3:
+            raise SpoiledTake("the reference tone came through whole in only %d of the quarter seconds the song "
+                              "sounded in" % len(measured))
+        middle = len(measured) // 2
+        measured = measured[max(0, middle - 4):middle + 4]
 
         def median(values):
             values = sorted(values)
             return values[len(values) // 2]
 
-        return [{f: median([ui.tone_level(ch[i:i + block], f, rate) for i in sounding]) for f in frequencies}
+        return [{f: median([ui.tone_level(ch[i:i + block], f, rate) for i in measured]) for f in frequencies}
                 for ch in channels]
 
     def check_level(self, levels, channel, hz, expected, what):
