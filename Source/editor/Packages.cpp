@@ -7,6 +7,7 @@
 #include "engine/TV2EngineControl.h"
 #include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
+#include "library/NewSongs.h"
 #include "library/SongPackages.h"
 #include "online/FileDownloader.h"
 #include "ui/PluginUI.h"
@@ -51,14 +52,6 @@ void showExportResult (VrnDialogWindow& dialog, const SongPackages::Report& repo
                      "SUCCESS!", success + missingMediaText (report), nullptr, false);
     else
         dialog.Open (VrnDialogWindow::warning, "ERROR!", failure, nullptr, true);
-}
-
-int nextSongID (const SetListStructure& setList)
-{
-    int id = 0;
-    for (const auto& song : setList.songs)
-        id = juce::jmax (id, song.ID);
-    return id + 1;
 }
 } // namespace
 
@@ -281,9 +274,7 @@ void Packages::importSong()
                     return;
                 }
 
-                song->ID = nextSongID (*current);
-                const auto id = song->ID;
-                current->songs.add (std::move (*song));
+                const auto id = NewSongs::add (*current, std::move (*song), NewSongs::Place::asRecorded).ID;
                 if (report.missingMedia.isEmpty())
                     dialog().Close();
                 else
