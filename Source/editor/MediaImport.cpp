@@ -396,9 +396,7 @@ void MediaImport::CreateMultipleSongsFromFileSelector (const juce::Array<juce::U
 
     // The songs' folders are named by the worker, once it has read their
     // names, below the base folder that getSongDocumentPathString uses.
-    auto base = localMediaFile (engine().getImportFolder());
-    if (base == juce::File())
-        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto base = MediaFolders::baseFolder (engine().getImportFolder());
 
     midiWorker = std::make_unique<MidiSongsWorker> (files, base, *setList);
     midiWorker->addActionListener (&editor);

@@ -5,7 +5,6 @@
 #include "editor/SetListPage.h"
 #include "editor/SongPage.h"
 #include "engine/TV2EngineControl.h"
-#include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
 #include "library/NewSongs.h"
 #include "library/SongPackages.h"
@@ -191,9 +190,7 @@ std::function<juce::File (const SetListStructure&, const SongStructure&)> Packag
         return mediaFolderFor;
 
     // The folder getSongDocumentPathString names, computed on the worker.
-    auto base = localMediaFile (engine().getImportFolder());
-    if (base == juce::File())
-        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto base = MediaFolders::baseFolder (engine().getImportFolder());
     return [base] (const SetListStructure& setList, const SongStructure& song)
     { return MediaFolders::songMediaFolder (base, setList, song); };
 }
