@@ -91,6 +91,20 @@ protected:
     void typeIntoTextForm (const juce::String& text) { typeInto (textForm(), text); }
     void typeIntoVisibleTextForm (const juce::String& text) { typeInto (visibleTextForm(), text); }
 
+    /** Adds a song to the set list: this ID, position, name and notes, and a
+        UUID of its own. The stored song. */
+    static TV2DataSets::SongStructure& addSong (TV2DataSets::SetListStructure& list, int id, int position,
+                                                const juce::String& name, const juce::String& notes = "New Song")
+    {
+        TV2DataSets::SongStructure s;
+        s.ID = id;
+        s.Position = position;
+        s.UUID = juce::Uuid().toString();
+        s.Name = name;
+        s.Notes = notes;
+        return list.songs.add (std::move (s));
+    }
+
     /** Opens the editor over a processor prepared for 48 kHz with a set list
         "Set" (current), and adds to it a song (ID 1) of lengthSeconds at
         120 BPM in 4/4: one track of that length without a file (the mixer

@@ -60,11 +60,7 @@ protected:
         one.UUID = "song-one";
         one.Name = "One";
 
-        TV2DataSets::SongStructure other;
-        other.ID = 2;
-        other.UUID = "song-two";
-        other.Name = "Two";
-        processor->setLists.getLast().songs.add (std::move (other));
+        addSong (processor->setLists.getLast(), 2, 0, "Two").UUID = "song-two";
 
         processor->selectSongByID (1);
         song = processor->getCurrentSong();

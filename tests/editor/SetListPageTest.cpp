@@ -68,18 +68,6 @@ protected:
         setList().CreateSetListPage();
     }
 
-    SongStructure& addSong (SetListStructure& list, int id, int position, const juce::String& name,
-                            const juce::String& notes = "New Song")
-    {
-        SongStructure s;
-        s.ID = id;
-        s.Position = position;
-        s.UUID = juce::Uuid().toString();
-        s.Name = name;
-        s.Notes = notes;
-        return list.songs.add (std::move (s));
-    }
-
     SetListPage& setList() const { return *pages().setList; }
     TVSongComponent& card (int n) const { return *setList().songCards[n]; }
 
