@@ -263,6 +263,7 @@ class Session:
         self.processes = []  # (name, Popen), stopped in reverse order
         self.app = None
         self.window = None
+        self.page = None  # the page key last shown (see show_page)
 
     # -- environment ------------------------------------------------------
     def env(self):
@@ -341,6 +342,7 @@ class Session:
     def start_app(self, timeout=90):
         self.app = self._spawn("Tovrana2", [self.app_path], log_name="Tovrana2")
         self.window = None
+        self.page = None
         self.window = wait_for(self._main_window, timeout, "the main window")
         # The editor is built when the window shows; wait until it is drawn.
         self.wait_until_settled(timeout=timeout)
@@ -481,7 +483,9 @@ class Session:
         """Clicks a control and waits until what it opens has settled.
         Returns True when the window changed visibly. A press that changes
         nothing within change_timeout is repeated up to retries times (for keys that
-        may be pressed twice, such as the page keys)."""
+        may be pressed twice, such as the page keys). The page shown is
+        unknown afterwards (see show_page)."""
+        self.page = None
         for attempt in range(retries + 1):
             before = self.thumbnail()
             self.click(where)
@@ -502,9 +506,21 @@ class Session:
         self.wait_until_settled(timeout)
 
     def show_page(self, key, timeout=30):
-        """Presses a page key of the bottom menu (nothing changes when the
-        page is already shown)."""
-        self.press(key, timeout, expect_change=False)
+        """Shows a page with its key in the bottom menu. When the page shown
+        is known (the last one shown this way, with no press since that may
+        have opened another), nothing is pressed for the same page, and for
+        another page the window must change: a program busy for a while
+        changes nothing at first, and a click meant for the new page must
+        not land on the old one. Otherwise the key is pressed and whatever
+        follows settles (nothing changes when the page is shown already)."""
+        if self.page == key:
+            return
+        if self.page is not None:
+            if not self.press(key, timeout, change_timeout=timeout):
+                raise RuntimeError("the page key %s changed nothing" % key)
+        else:
+            self.press(key, timeout, expect_change=False)
+        self.page = key
 
     def region(self, rect, size=(64, 32)):
         """A screen rectangle (x, y, w, h) shrunk to size, as RGB bytes."""

@@ -94,7 +94,7 @@ class Walk:
 
     def create_set_list(self):
         self.s.show_page("SetList")
-        if not self.s.press("AddSetList"):
+        if not self.s.press("AddSetList", retries=2):
             raise AssertionError("+ LIST showed no name form")
         self.enter_text(SET_LIST)
         self.wait_library(lambda root: self.set_list(root) is not None, "the set list in the library file")
@@ -112,7 +112,7 @@ class Walk:
         """Through + SONG and its name form."""
         for name in SONGS:
             self.s.show_page("SetList")
-            if not self.s.press("AddSong"):
+            if not self.s.press("AddSong", retries=2):
                 raise AssertionError("+ SONG showed no name form")
             self.enter_text(name)
             self.wait_library(lambda root, n=name: self.song(n, root) is not None, "song %r in the library" % name)
@@ -121,26 +121,28 @@ class Walk:
 
     def select_song(self, index):
         """Makes a song current with a click on its card on the set-list page
-        (cards 248 units apart), unless it is current already. The cards
-        change when the selection moves: the click is repeated once if they
-        do not, and the walk stops if they still do not."""
+        (cards 248 units apart), unless it is current already. Only the
+        current song's card shows its edit, audio, MIDI-file and video
+        buttons: the click counts once they have come and stayed. A click
+        that did not select is repeated, twice at most."""
         if index == self.current_song:
             return
         self.s.show_page("SetList")
-        cards = self.design_rect(8, 178, 248 * len(SONGS), 160)
-        for attempt in range(2):
-            before = self.s.region(cards)
+        buttons = self.design_rect(8 + 248 * index + 50, 178 + 8, 185, 40)
+        before = self.s.region(buttons)
+        for attempt in range(3):
             self.s.click((8 + 120 + 248 * index, 178 + 120))
             try:
-                ui.wait_for(lambda: self.s.difference(self.s.region(cards), before) > 0.01, 20,
+                ui.wait_for(lambda: self.s.difference(self.s.region(buttons), before) > 0.02, 20,
                             "the song's card to show it selected", 0.2)
-                break
             except ui.Timeout:
-                self.log("the click on the card of %r selected nothing%s"
-                         % (SONGS[index], ", clicking again" if attempt == 0 else ""))
+                pass
+            self.s.wait_until_settled()
+            if self.s.difference(self.s.region(buttons), before) > 0.02:
+                break
+            self.log("the click on the card of %r selected nothing" % SONGS[index])
         else:
-            raise AssertionError("a click on the card of %r did not select it" % SONGS[index])
-        self.s.wait_until_settled()
+            raise AssertionError("three clicks on the card of %r did not select it" % SONGS[index])
         self.current_song = index
 
     def new_window(self, before, timeout, what):
@@ -167,9 +169,15 @@ class Walk:
             self.s.show_page("Mixer")
             no_strips, menu_shown = self.s.region(strips), self.s.region(menu)
             before = set(self.s.program_windows())
-            self.s.click("MixerAddFiles")
-            chooser = self.new_window(before, 30, "the file chooser")
-            if chooser is None:
+            # A click that the busy program lost is repeated (a chooser
+            # already open takes the next click itself).
+            for attempt in range(3):
+                self.s.click("MixerAddFiles")
+                chooser = self.new_window(before, 20, "the file chooser")
+                if chooser is not None:
+                    break
+                self.log("+ FILES opened no file chooser%s" % (", clicking again" if attempt < 2 else ""))
+            else:
                 raise AssertionError("+ FILES opened no file chooser")
             self.s.choose_files(chooser, folder)
             question = self.new_window(before, 30, "the import question")

@@ -92,6 +92,7 @@ TEST_F (TrackReorderTest, DraggingTheSecondStripToTheFifthSlotRotatesTheTracksAn
     showSongOfTracks (5);
     ASSERT_EQ (pageOrder(), "ABCDE");
 
+    strip (1).isButtonDownNow = [] { return true; };
     strip (1).timerCallback(); // the long press
     EXPECT_TRUE (mixer().trackSwapMode);
     for (auto* s : mixer().channelStrips)
@@ -236,6 +237,7 @@ TEST_F (TrackReorderTest, ASongWithOneTrackNeverReorders)
 {
     showSongOfTracks (1);
     operate ("btn_Mixer_SwapTracks", 1.0);
+    strip (0).isButtonDownNow = [] { return true; };
     strip (0).timerCallback();
     EXPECT_FALSE (mixer().trackSwapMode);
     EXPECT_FALSE (strip (0).dragMode);
