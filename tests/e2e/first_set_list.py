@@ -107,6 +107,7 @@ class Walk:
         self.s.type_text(text)
         self.s.key("Return")
         self.s.wait_until_settled()
+        self.s.page = "SetList"  # the form closed over the page it came from
 
     def create_songs(self):
         """Through + SONG and its name form."""
@@ -207,6 +208,7 @@ class Walk:
         self.s.show_page("Home")
         self.s.press((815, 125))
         self.s.press((460, 444))
+        self.s.page = "Home"  # the question closed over the page it came from
 
     def route(self):
         """The first song's second stem to group 2, and group 2 to outputs 3 + 4."""
