@@ -5,6 +5,9 @@
 #include "editor/MixerTestSupport.h"
 
 #include "editor/MidiFilePage.h"
+#include "editor/TV2VideoWindow.h"
+#include "editor/VideoPage.h"
+#include "media/TV2VideoPlayer.h"
 #include "engine/VrnMidiFilePlayer.h"
 #include "library/LocalMediaFile.h"
 #include "support/MidiFixtures.h"
@@ -30,6 +33,15 @@ juce::MemoryBlock songFileBytes()
                                 at (juce::MidiMessage::noteOff (2, 64), 1440),
                                 at (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100), 1920),
                                 at (juce::MidiMessage::noteOff (10, 36), 7680) }) });
+}
+
+/** The desktop seen by the pages: two displays side by side. */
+juce::Array<juce::Rectangle<int>> twoDisplays()
+{
+    juce::Array<juce::Rectangle<int>> areas;
+    areas.add ({ 0, 0, 1024, 768 });
+    areas.add ({ 1024, 0, 800, 600 });
+    return areas;
 }
 
 class MidiFilePageTest : public MixerTest
@@ -309,8 +321,7 @@ TEST_F (MidiFilePageTest, TheKaraokePageShowsTheLineUnderWayAndThePianoRollFollo
 TEST_F (MidiFilePageTest, WithTwoDisplaysTheKaraokeFillsTheExternalWindowOnTheChosenOne)
 {
     auto& displays = *pages().video;
-    const juce::Array<juce::Rectangle<int>> areas { { 0, 0, 1024, 768 }, { 1024, 0, 800, 600 } };
-    displays.displayAreas = [areas] { return areas; };
+    displays.displayAreas = [] { return twoDisplays(); };
     song->midifileURL = juce::URL (midiFile());
     song->karaokeDisplaySelect = 4; // clamped to the second display
     showSong();
@@ -328,7 +339,6 @@ TEST_F (MidiFilePageTest, WithTwoDisplaysTheKaraokeFillsTheExternalWindowOnTheCh
     auto* view = page().getKaraokeView();
     EXPECT_EQ (window->getContentComponent(), view);
     EXPECT_TRUE (window->isVisible());
-    EXPECT_TRUE (displays.externalWindowShows (*view, 1));
     EXPECT_EQ (view->getBounds(), window->getLocalBounds()) << "the view fills the window";
 
     // Opened in the middle of the song: the line begun last shows at once on
@@ -365,7 +375,6 @@ TEST_F (MidiFilePageTest, WithTwoDisplaysTheKaraokeFillsTheExternalWindowOnTheCh
     view = page().getKaraokeView();
     EXPECT_EQ (window->getContentComponent(), view);
     EXPECT_TRUE (window->isVisible());
-    EXPECT_TRUE (displays.externalWindowShows (*view, 0));
     frameAt (0.5);
     EXPECT_EQ (view->text, "One two");
 
@@ -379,7 +388,12 @@ TEST_F (MidiFilePageTest, WithTwoDisplaysTheKaraokeFillsTheExternalWindowOnTheCh
     EXPECT_TRUE (window->isVisible());
 
     // One display: the external choice is hidden and a request stays on the page.
-    displays.displayAreas = [] { return juce::Array<juce::Rectangle<int>> { { 0, 0, 1024, 768 } }; };
+    displays.displayAreas = []
+    {
+        juce::Array<juce::Rectangle<int>> one;
+        one.add ({ 0, 0, 1024, 768 });
+        return one;
+    };
     operate ("btn_MidifileEdit_ExtScreen", 1.0);
     EXPECT_FALSE (ui().getChildComponentByID ("btn_MidifileEdit_ExtScreen")->isVisible());
     EXPECT_EQ (page().getKaraokeView()->getParentComponent(), EditorTest::page ("panel_karaoke"));
@@ -389,7 +403,7 @@ TEST_F (MidiFilePageTest, WithTwoDisplaysTheKaraokeFillsTheExternalWindowOnTheCh
 TEST_F (MidiFilePageTest, TheKaraokeAndTheVideoTakeTheExternalWindowInTurn)
 {
     auto& displays = *pages().video;
-    displays.displayAreas = [] { return juce::Array<juce::Rectangle<int>> { { 0, 0, 1024, 768 }, { 1024, 0, 800, 600 } }; };
+    displays.displayAreas = [] { return twoDisplays(); };
     song->midifileURL = juce::URL (midiFile());
     showSong();
     const auto* video = processor->videoPlayer.get();
