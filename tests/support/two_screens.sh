@@ -10,7 +10,7 @@ xorg=/usr/lib/xorg/Xorg
 dummy=/usr/lib/xorg/modules/drivers/dummy_drv.so
 
 run_under_xorg() {
-  local dir conf n pid rc tries
+  local dir conf n pid rc tries fd
   dir="$(mktemp -d)"
   conf="$dir/xorg.conf"
   mkdir "$dir/conf.d"
@@ -72,29 +72,29 @@ Section "ServerLayout"
 EndSection
 CONF
 
-  for n in $(seq 140 199); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    "$xorg" ":$n" -noreset -nolisten tcp -config "$conf" -configdir "$dir/conf.d" \
-      -logfile "$dir/Xorg.log" >/dev/null 2>&1 &
-    pid=$!
-    tries=0
-    while [ ! -e "/tmp/.X11-unix/X$n" ] && kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 100 ]; do
-      sleep 0.1
-      tries=$((tries + 1))
-    done
-    if [ -e "/tmp/.X11-unix/X$n" ] && kill -0 "$pid" 2>/dev/null; then
-      DISPLAY=":$n" "$@"
-      rc=$?
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-      rm -rf "$dir"
-      exit "$rc"
-    fi
+  # The server picks a free display number itself and writes it when ready.
+  exec {fd}>"$dir/display"
+  "$xorg" -displayfd "$fd" -noreset -nolisten tcp -config "$conf" -configdir "$dir/conf.d" \
+    -logfile "$dir/Xorg.log" >/dev/null 2>&1 &
+  pid=$!
+  exec {fd}>&-
+  tries=0
+  while ! grep -q . "$dir/display" 2>/dev/null && kill -0 "$pid" 2>/dev/null && [ "$tries" -lt 200 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  n="$(head -n 1 "$dir/display" 2>/dev/null)"
+  if [ -n "$n" ] && kill -0 "$pid" 2>/dev/null; then
+    DISPLAY=":$n" "$@"
+    rc=$?
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-    # Another server took this number, or Xorg cannot run here at all.
-    grep -q "Server is already active" "$dir/Xorg.log" 2>/dev/null || break
-  done
+    rm -rf "$dir"
+    exit "$rc"
+  fi
+  # Xorg cannot run here (not allowed, no such device): Xvfb instead.
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
   rm -rf "$dir"
 }
 
