@@ -1,5 +1,5 @@
 #include "Bench.h"
-#include "ScratchHome.h"
+#include "BenchEditor.h"
 
 #include "editor/AllPages.h"
 #include "editor/ChannelStrip.h"
@@ -23,14 +23,11 @@
 TOVRANA_BENCHMARK (refresh_frame_ms_64)
 {
     constexpr int numStrips = 64, runs = 600;
-    const bench::ScratchHome home ("tovrana-bench-refresh");
-    PluginProjectAudioProcessorEditor::makeTheMainEditor();
-
-    auto processor = std::make_unique<PluginProjectAudioProcessor>();
-    processor->addNewSetList ("Bench");
+    bench::EditorBench setup ("tovrana-bench-refresh");
+    auto& processor = setup.processor;
     TV2DataSets::SongStructure song;
     song.ID = 1;
-    auto& stored = processor->setLists.getLast().songs.add (std::move (song));
+    auto& stored = setup.setList().songs.add (std::move (song));
     for (int i = 0; i < numStrips; ++i)
     {
         TV2DataSets::TrackStructure track;
@@ -40,8 +37,8 @@ TOVRANA_BENCHMARK (refresh_frame_ms_64)
     }
     processor->selectSongByID (1);
 
-    std::unique_ptr<PluginProjectAudioProcessorEditor> editor (
-        dynamic_cast<PluginProjectAudioProcessorEditor*> (processor->createEditor()));
+    setup.openEditor();
+    auto& editor = setup.editor;
     auto& mixer = *editor->pages().mixer;
 
     // The editor built the mixer page for the current song: its 64 strips

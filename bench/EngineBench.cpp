@@ -1,6 +1,7 @@
 #include "Bench.h"
 #include "ScratchHome.h"
 #include "BenchAudio.h"
+#include "BenchSong.h"
 #include "BusyStrip.h"
 
 #include "engine/ChannelStripCore.h"
@@ -61,12 +62,7 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
     processor.numDeviceOutputs = deviceChannels;
     processor.useAudioMultithreading() = multithreaded;
 
-    processor.addNewSetList ("Bench");
-    TV2DataSets::SongStructure newSong;
-    newSong.ID = 1;
-    newSong.UUID = juce::Uuid().toString();
-    auto& song = processor.setLists.getLast().songs.add (std::move (newSong));
-    processor.selectSongByID (1);
+    auto& song = bench::addCurrentSong (processor);
 
     // Both effects on, fed by every strip's sends, returning to subgroup 0.
     song.FX1Data.on = true;
@@ -86,13 +82,8 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
 
     for (int i = 0; i < numStems; ++i)
     {
-        TV2DataSets::TrackStructure t;
-        t.ID = i + 1;
-        t.Position = i;
-        t.UUID = juce::Uuid().toString();
-        t.fileURL = juce::URL (stems[(size_t) i]);
+        auto t = bench::stemTrack (stems[(size_t) i], i);
         t.OutputSubGroup = { i % 8 };
-        t.toggleDyn = t.toggleEq = true;
         t.pan = 0.3f + 0.4f * (float) (i % 3) / 2.0f;
         t.sendA = 0.2f;
         t.sendB = 0.2f;
@@ -108,15 +99,7 @@ Run playSong (const std::vector<juce::File>& stems, int numStems, bool multithre
     if (withJumps)
         addJumpMarkers (song);
 
-    // As the mixer page leaves it: positioned at the song's start, which
-    // also sets the strips' streaming threads reading the second second.
-    processor.setPlayPosition (0.0);
-    processor.Transport (true);
-
-    // The streaming threads read the targets' first frames while the song loads.
-    for (auto* strip : processor.strips)
-        while (! strip->streamer.arePreReadsReady())
-            juce::Thread::sleep (1);
+    bench::playFromTheStart (processor);
 
     Run run;
     const auto numBlocks = (int) (songSeconds * rate / blockSize) + 1;

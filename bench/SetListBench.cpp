@@ -1,5 +1,5 @@
 #include "Bench.h"
-#include "ScratchHome.h"
+#include "BenchEditor.h"
 
 #include "editor/AllPages.h"
 #include "editor/PluginEditor.h"
@@ -17,11 +17,7 @@
 TOVRANA_BENCHMARK (setlist_build_ms_200)
 {
     constexpr int numSongs = 200, builds = 10;
-    const bench::ScratchHome home ("tovrana-bench-setlist");
-    PluginProjectAudioProcessorEditor::makeTheMainEditor();
-
-    auto processor = std::make_unique<PluginProjectAudioProcessor>();
-    processor->addNewSetList ("Bench");
+    bench::EditorBench setup ("tovrana-bench-setlist");
     for (int i = 0; i < numSongs; ++i)
     {
         TV2DataSets::SongStructure song;
@@ -31,13 +27,10 @@ TOVRANA_BENCHMARK (setlist_build_ms_200)
         song.Name = "Song " + juce::String (i + 1);
         song.Notes = "Notes of song " + juce::String (i + 1);
         song.maxLength = 200.0 + i;
-        processor->setLists.getLast().songs.add (std::move (song));
+        setup.setList().songs.add (std::move (song));
     }
-    processor->selectSongByID (150);
-
-    std::unique_ptr<PluginProjectAudioProcessorEditor> editor (
-        dynamic_cast<PluginProjectAudioProcessorEditor*> (processor->createEditor()));
-    auto& page = *editor->pages().setList;
+    setup.processor->selectSongByID (150);
+    auto& page = *setup.openEditor().pages().setList;
 
     for (int viewType : { 0, 1 })
     {
@@ -72,5 +65,5 @@ TOVRANA_BENCHMARK (setlist_build_ms_200)
         bench::report ("setlist_scroll_frame_ms_200" + suffix, frames[frames.size() / 2], "ms");
     }
 
-    editor.reset();
+    setup.editor.reset();
 }

@@ -1,5 +1,6 @@
 #include "Bench.h"
 #include "BenchAudio.h"
+#include "BenchSong.h"
 #include "ScratchHome.h"
 
 #include "engine/ChannelStripCore.h"
@@ -24,31 +25,12 @@ std::vector<double> playInRealTime (const std::vector<juce::File>& stems)
     processor.prepareToPlay (rate, blockSize);
     processor.numDeviceOutputs = 2;
 
-    processor.addNewSetList ("Bench");
-    TV2DataSets::SongStructure newSong;
-    newSong.ID = 1;
-    newSong.UUID = juce::Uuid().toString();
-    auto& song = processor.setLists.getLast().songs.add (std::move (newSong));
-    processor.selectSongByID (1);
-
+    auto& song = bench::addCurrentSong (processor);
     for (int i = 0; i < (int) stems.size(); ++i)
-    {
-        TV2DataSets::TrackStructure t;
-        t.ID = i + 1;
-        t.Position = i;
-        t.UUID = juce::Uuid().toString();
-        t.fileURL = juce::URL (stems[(size_t) i]);
-        t.toggleDyn = t.toggleEq = true;
-        auto& track = song.tracks.add (std::move (t));
-        processor.addChannelStrip (track)->Update (-1);
-    }
+        processor.addChannelStrip (song.tracks.add (bench::stemTrack (stems[(size_t) i], i)))->Update (-1);
     song.maxLength = engineSeconds + 1.0;
     processor.songLengthSamples = (juce::uint64) (song.maxLength * rate);
-    processor.setPlayPosition (0.0);
-    processor.Transport (true);
-    for (auto* strip : processor.strips)
-        while (! strip->streamer.arePreReadsReady())
-            juce::Thread::sleep (1);
+    bench::playFromTheStart (processor);
 
     juce::AudioBuffer<float> device (2, blockSize);
     juce::MidiBuffer midi;

@@ -2,6 +2,7 @@
 // notes, transport entries, learn) and machine control; the song's MIDI file
 // played to a port or the synthesiser in step with the transport; marker
 // MIDI messages; the reset messages; the ports remembered across restarts.
+#include "support/EngineFixture.h"
 #include "support/FakeMidiOutputs.h"
 #include "support/MidiFixtures.h"
 #include "support/TestKit.h"
@@ -62,18 +63,7 @@ struct Engine
         midi = fake->state;
         midi->devices.addArray (devices);
         processor = std::make_unique<PluginProjectAudioProcessor> (std::move (fake));
-        processor->addNewSetList ("Gig");
-        SongStructure s;
-        s.ID = 1;
-        s.UUID = juce::Uuid().toString();
-        song = &processor->setLists.getLast().songs.add (std::move (s));
-        processor->selectSongByID (1);
-        processor->prepareToPlay (rate, blockSize);
-        for (int g = 0; g < 8; ++g)
-        {
-            song->subGroups[(size_t) g].ID = g;
-            processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
-        }
+        song = &testkit::prepareWithOneSong (*processor, rate, blockSize);
         processor->addActionListener (&log);
     }
 

@@ -7,6 +7,7 @@
 #include "engine/TV2EngineControl.h"
 #include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
+#include "library/NewSongs.h"
 #include "media/AudioFileImport.h"
 #include "ui/PluginUI.h"
 #include "widgets/VrnDialogWindow.h"
@@ -98,8 +99,9 @@ public:
                 continue;
             }
 
+            // The UUID names the song's media folder, so it is given here.
             auto song = MidiFileSong::fromMidiFile (*data, file.getFileName());
-            song.UUID = juce::Uuid().toString();
+            NewSongs::giveFreshUUIDs (song, true);
 
             const auto folder = MediaFolders::songMediaFolder (baseFolder, setList, song);
             const auto copy = AudioFileImport::copyInto (file, folder);
@@ -394,9 +396,7 @@ void MediaImport::CreateMultipleSongsFromFileSelector (const juce::Array<juce::U
 
     // The songs' folders are named by the worker, once it has read their
     // names, below the base folder that getSongDocumentPathString uses.
-    auto base = localMediaFile (engine().getImportFolder());
-    if (base == juce::File())
-        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto base = MediaFolders::baseFolder (engine().getImportFolder());
 
     midiWorker = std::make_unique<MidiSongsWorker> (files, base, *setList);
     midiWorker->addActionListener (&editor);
@@ -434,21 +434,12 @@ void MediaImport::songsFromMidiFilesDone()
 
 int MediaImport::addNewSongs (TV2DataSets::SetListStructure& setList, std::vector<TV2DataSets::SongStructure> songs)
 {
-    int maxID = 0, maxPosition = 0;
-    for (int i = 0; i < setList.songs.size(); ++i)
-    {
-        maxID = juce::jmax (maxID, setList.songs[i].ID);
-        maxPosition = juce::jmax (maxPosition, setList.songs[i].Position);
-    }
-
     const auto& palette = TV2DataSets::backgroundColorPalette;
     int count = 0;
     for (auto& song : songs)
     {
-        song.ID = ++maxID;
-        song.Position = ++maxPosition;
         song.Color = palette[(size_t) count % palette.size()];
-        setList.songs.add (std::move (song));
+        NewSongs::add (setList, std::move (song), NewSongs::Place::atTheEnd);
         ++count;
     }
 

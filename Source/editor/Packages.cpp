@@ -5,8 +5,8 @@
 #include "editor/SetListPage.h"
 #include "editor/SongPage.h"
 #include "engine/TV2EngineControl.h"
-#include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
+#include "library/NewSongs.h"
 #include "library/SongPackages.h"
 #include "online/FileDownloader.h"
 #include "ui/PluginUI.h"
@@ -51,14 +51,6 @@ void showExportResult (VrnDialogWindow& dialog, const SongPackages::Report& repo
                      "SUCCESS!", success + missingMediaText (report), nullptr, false);
     else
         dialog.Open (VrnDialogWindow::warning, "ERROR!", failure, nullptr, true);
-}
-
-int nextSongID (const SetListStructure& setList)
-{
-    int id = 0;
-    for (const auto& song : setList.songs)
-        id = juce::jmax (id, song.ID);
-    return id + 1;
 }
 } // namespace
 
@@ -198,9 +190,7 @@ std::function<juce::File (const SetListStructure&, const SongStructure&)> Packag
         return mediaFolderFor;
 
     // The folder getSongDocumentPathString names, computed on the worker.
-    auto base = localMediaFile (engine().getImportFolder());
-    if (base == juce::File())
-        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto base = MediaFolders::baseFolder (engine().getImportFolder());
     return [base] (const SetListStructure& setList, const SongStructure& song)
     { return MediaFolders::songMediaFolder (base, setList, song); };
 }
@@ -281,9 +271,7 @@ void Packages::importSong()
                     return;
                 }
 
-                song->ID = nextSongID (*current);
-                const auto id = song->ID;
-                current->songs.add (std::move (*song));
+                const auto id = NewSongs::add (*current, std::move (*song), NewSongs::Place::asRecorded).ID;
                 if (report.missingMedia.isEmpty())
                     dialog().Close();
                 else

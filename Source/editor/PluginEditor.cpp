@@ -3,7 +3,6 @@
 #include "editor/AllPages.h"
 #include "editor/NotificationsFeature.h"
 #include "engine/PluginProcessor.h"
-#include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
 #include "media/TV2VideoPlayer.h"
 #include "shell/Vrn_StandalonePluginHolder.h"
@@ -423,10 +422,7 @@ juce::String PluginProjectAudioProcessorEditor::getSongDocumentPathString (TV2Da
     if (setList == nullptr || song == nullptr)
         return {};
 
-    auto base = localMediaFile (engine().getImportFolder());
-    if (base == juce::File())
-        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-
+    const auto base = MediaFolders::baseFolder (engine().getImportFolder());
     return MediaFolders::songMediaFolder (base, *setList, *song).getFullPathName() + "/";
 }
 

@@ -5,6 +5,7 @@
 #include "editor/SongComponent.h"
 #include "editor/UnusedMediaCleanup.h"
 #include "engine/TV2EngineControl.h"
+#include "library/NewSongs.h"
 #include "ui/PluginUI.h"
 #include "widgets/MobileStyleTextEditor.h"
 #include "widgets/VrnCustomComboBox.h"
@@ -664,11 +665,7 @@ void SetListPage::duplicateSetList()
     copy.UUID = juce::Uuid().toString();
     copy.Name << " (Copy)";
     for (auto& song : copy.songs)
-    {
-        song.UUID = juce::Uuid().toString();
-        for (auto& track : song.tracks)
-            track.UUID = juce::Uuid().toString();
-    }
+        NewSongs::giveFreshUUIDs (song, true);
 
     const auto& added = setLists.add (std::move (copy));
     engine().selectSetListByID (added.ID);

@@ -11,6 +11,7 @@
 #include "editor/SetListPage.h"
 #include "editor/VideoPage.h"
 #include "engine/TV2EngineControl.h"
+#include "library/NewSongs.h"
 #include "ui/PluginUI.h"
 #include "widgets/MobileStyleTextEditor.h"
 #include "widgets/TimeLineX2.h"
@@ -181,22 +182,6 @@ juce::String SongPage::proposedSongName (const SetListStructure& setList)
     return name;
 }
 
-int SongPage::nextSongID (const SetListStructure& setList)
-{
-    juce::uint32 highest = 0;
-    for (const auto& song : setList.songs)
-        highest = juce::jmax (highest, (juce::uint32) song.ID);
-    return (int) (highest + 1);
-}
-
-int SongPage::nextSongPosition (const SetListStructure& setList)
-{
-    int highest = 0;
-    for (const auto& song : setList.songs)
-        highest = juce::jmax (highest, song.Position);
-    return highest + 1;
-}
-
 SetListStructure* SongPage::currentOrNewSetList()
 {
     auto& e = engine();
@@ -216,13 +201,11 @@ int SongPage::addSongToCurrentSetList (SongStructure record, bool withTracks)
     if (setList == nullptr)
         return 0;
 
-    record.ID = nextSongID (*setList);
-    record.Position = nextSongPosition (*setList);
-    record.UUID = juce::Uuid().toString();
-    const auto id = record.ID;
-    const auto uuid = record.UUID;
+    NewSongs::giveFreshUUIDs (record, false);
+    const auto& added = NewSongs::add (*setList, std::move (record), NewSongs::Place::atTheEnd);
+    const auto id = added.ID;
+    const auto uuid = added.UUID;
 
-    setList->songs.add (std::move (record));
     pages().setList->CreateSetListPage();
     doSongAction (id, "SELECT");
     e.requestSongSave (withTracks ? TV2EngineControl::SongSave::addedWithTracks : TV2EngineControl::SongSave::added,
@@ -256,8 +239,7 @@ void SongPage::pasteClipboard()
         return;
 
     clipboard.Name << " (Copy)";
-    for (auto& track : clipboard.tracks)
-        track.UUID = juce::Uuid().toString();
+    NewSongs::giveFreshUUIDs (clipboard, true);
 
     const auto id = addSongToCurrentSetList (clipboard, true);
     if (auto* setList = engine().getCurrentSetList())

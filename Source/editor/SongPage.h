@@ -46,22 +46,17 @@ public:
         is made current and saved first. Null when none could be made. */
     TV2DataSets::SetListStructure* currentOrNewSetList();
 
-    /** Appends a song to the current set list as a new song: the next free ID
-        (unsigned comparison), the next position, a new UUID (the record's
-        other fields as given), rebuilds the set-list page, selects it and
-        saves it (with its tracks when withTracks). Returns the new song's ID,
-        or 0 without a current set list. Every command that adds a song goes
-        through here. */
+    /** Appends a song to the current set list as a new song: the next ID,
+        the next position and a new UUID (NewSongs; the record's other fields,
+        its tracks' UUIDs included, as given), rebuilds the set-list page,
+        selects it and saves it (with its tracks when withTracks). Returns the
+        new song's ID, or 0 without a current set list. Every command that
+        adds a song goes through here. */
     int addSongToCurrentSetList (TV2DataSets::SongStructure record, bool withTracks);
 
     /** The name proposed for a new song: "New Song", with " #" and the song
         count + 1 when the set list has songs. */
     static juce::String proposedSongName (const TV2DataSets::SetListStructure& setList);
-
-    /** 1 + the highest song ID (compared as unsigned 32-bit numbers), and
-        1 + the highest position; 1 for an empty set list. */
-    static int nextSongID (const TV2DataSets::SetListStructure& setList);
-    static int nextSongPosition (const TV2DataSets::SetListStructure& setList);
 
     //==============================================================================
     // The mixer's song buttons

@@ -48,10 +48,7 @@ UnusedMedia::Snapshot UnusedMediaCleanup::takeSnapshot() const
 {
     UnusedMedia::Snapshot snapshot;
     // The base of the songs' media folders (getSongDocumentPathString's).
-    auto base = localMediaFile (engine.getImportFolder());
-    if (base == juce::File())
-        base = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    snapshot.root = base.getChildFile (MediaFolders::applicationFolderName);
+    snapshot.root = MediaFolders::baseFolder (engine.getImportFolder()).getChildFile (MediaFolders::applicationFolderName);
 
     const auto add = [&snapshot] (const juce::URL& url)
     {

@@ -579,6 +579,10 @@ private:
     void selectSongByUUID (const juce::String& uuid);
     void deliverQueuedMessage (const juce::String& message);
 
+    /** Whether there is a file manager to save through; without one, onDone
+        (if any) hears at once that nothing was written. */
+    bool canSave (const TV2FileManager::SaveCompletion& onDone) const;
+
     /** Carries out a request queued for the message thread (transport,
         position, the end of a slow seek); false for anything else. */
     bool handleEngineRequest (const juce::String& message);

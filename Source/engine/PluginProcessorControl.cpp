@@ -168,16 +168,22 @@ void PluginProjectAudioProcessor::setPlaySpeed (double speed)
         videoPlayer->setRate (s);
 }
 
+bool PluginProjectAudioProcessor::canSave (const TV2FileManager::SaveCompletion& onDone) const
+{
+    if (fileManager != nullptr)
+        return true;
+
+    if (onDone != nullptr)
+        onDone (false);
+    return false;
+}
+
 void PluginProjectAudioProcessor::requestSave (SaveRequest what, const juce::String& songUUID,
                                                TV2FileManager::SaveCompletion onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (fileManager == nullptr)
-    {
-        if (onDone != nullptr)
-            onDone (false);
+    if (! canSave (onDone))
         return;
-    }
 
     switch (what)
     {

@@ -71,12 +71,8 @@ void PluginProjectAudioProcessor::requestSongSave (SongSave what, const juce::St
                                                    TV2FileManager::SaveCompletion onDone)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (fileManager == nullptr)
-    {
-        if (onDone != nullptr)
-            onDone (false);
+    if (! canSave (onDone))
         return;
-    }
 
     // Flags: 1 the selection (Global), 4 the song with the UUID, 8 the
     // current song with its tracks; modes 1 add, 2 remove, 5 basic data.

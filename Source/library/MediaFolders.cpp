@@ -1,5 +1,7 @@
 #include "library/MediaFolders.h"
 
+#include "library/LocalMediaFile.h"
+
 namespace MediaFolders
 {
 namespace
@@ -86,6 +88,12 @@ juce::String lastComponent (const juce::String& name)
 {
     const auto cut = juce::jmax (name.lastIndexOfChar ('/'), name.lastIndexOfChar ('\\'));
     return name.substring (cut + 1);
+}
+
+juce::File baseFolder (const juce::URL& importFolder)
+{
+    const auto folder = localMediaFile (importFolder);
+    return folder != juce::File() ? folder : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
 }
 
 juce::File songMediaFolder (const juce::File& baseFolder, const TV2DataSets::SetListStructure& setList,

@@ -45,6 +45,10 @@ bool isSafeFileName (const juce::String& name);
 /** The text after the last "/" or "\" (the whole text when there is none). */
 juce::String lastComponent (const juce::String& name);
 
+/** The media base folder: the local folder that the import-folder option
+    names, or the documents folder when it names none. */
+juce::File baseFolder (const juce::URL& importFolder);
+
 /** The song's media folder below `baseFolder`. Nothing is created on disk. */
 juce::File songMediaFolder (const juce::File& baseFolder, const TV2DataSets::SetListStructure& setList,
                             const TV2DataSets::SongStructure& song);

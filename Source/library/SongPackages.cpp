@@ -2,6 +2,7 @@
 
 #include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
+#include "library/NewSongs.h"
 #include "library/SafeFiles.h"
 #include "library/TV2FileManager.h"
 #include "library/Zip.h"
@@ -192,7 +193,7 @@ private:
 std::unique_ptr<SongStructure> songFromDocument (const juce::XmlElement& songXml)
 {
     auto song = std::make_unique<SongStructure>();
-    song->UUID = juce::Uuid().toString();
+    NewSongs::giveFreshUUIDs (*song, false);
     TV2FileManager::LoadSongBasicData (&songXml, song.get());
     TV2FileManager::Song_From_XML_to_Data (&songXml, song.get());
 
@@ -235,14 +236,6 @@ std::unique_ptr<SongStructure> extractSongFromZip (const SetListStructure& setLi
         importer.resolve (track.fileURL, bring);
     importer.resolve (song->midifileURL, bring);
     return song;
-}
-
-int nextSongID (const SetListStructure& setList)
-{
-    int id = 0;
-    for (const auto& s : setList.songs)
-        id = std::max (id, s.ID);
-    return id + 1;
 }
 
 /** A new set list from a SetList root: its name and notes, a new UUID. */
@@ -400,8 +393,7 @@ std::unique_ptr<SetListStructure> importSetList (const juce::File& package, cons
             }
 
             auto song = extractSongFromZip (*setList, *songXml, zip, folder + "/", mediaFolder, undo, report);
-            song->ID = nextSongID (*setList);
-            setList->songs.add (std::move (song));
+            NewSongs::add (*setList, std::move (*song), NewSongs::Place::asRecorded);
         }
         return setList;
     });
@@ -459,8 +451,7 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
                 importer.resolve (track.fileURL, bring);
             importer.resolve (song->midifileURL, bring);
 
-            song->ID = nextSongID (*setList);
-            setList->songs.add (std::move (song));
+            NewSongs::add (*setList, std::move (*song), NewSongs::Place::asRecorded);
         }
 
         undo.keep();

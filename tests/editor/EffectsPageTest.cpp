@@ -122,19 +122,11 @@ protected:
         row->onClick (row->itemId);
     }
 
-    MobileStyleTextEditor* textForm() const
-    {
-        for (auto* child : ui().getChildren())
-            if (auto* form = dynamic_cast<MobileStyleTextEditor*> (child); form != nullptr && form->isVisible())
-                return form;
-        return nullptr;
-    }
-
     /** Presses the kind's Add button and answers the form with name. */
     void saveAs (int kind, const juce::String& name)
     {
         press (juce::String ("btn_SubPreset_Add_") + SubPresetKeys::kindEndings[(size_t) kind]);
-        auto* form = textForm();
+        auto* form = visibleTextForm();
         ASSERT_NE (form, nullptr);
         EXPECT_EQ (form->getTitleLabel().getText(), "Save Preset as:");
         form->getTextField().setText (name, false);
@@ -371,8 +363,8 @@ TEST_F (EffectsPageTest, EachKindIsSavedAndRecalledFromItsList)
 
     // The recalled name is the next save's proposal.
     press ("btn_SubPreset_Add_Reverb");
-    ASSERT_NE (textForm(), nullptr);
-    EXPECT_EQ (textForm()->getTextField().getText(), "Stage Reverb");
+    ASSERT_NE (visibleTextForm(), nullptr);
+    EXPECT_EQ (visibleTextForm()->getTextField().getText(), "Stage Reverb");
 }
 
 // Names: an empty name saves nothing and says nothing; "Reset" is refused

@@ -55,33 +55,12 @@ protected:
         shown on the timeline, and a second song to jump to. */
     void openWithSong (std::initializer_list<Marker> markers)
     {
-        open();
+        auto& one = openWithTimedSong (2000.0, markers);
         editor->getDialog().setNativeMessageBoxes (&boxes);
-        processor->prepareToPlay (48000.0, 512);
-        processor->addNewSetList ("Set");
-        auto& songs = processor->setLists.getLast().songs;
+        one.UUID = "song-one";
+        one.Name = "One";
 
-        TV2DataSets::SongStructure s;
-        s.ID = 1;
-        s.UUID = "song-one";
-        s.Name = "One";
-        s.maxLength = 2000.0;
-        TV2DataSets::TrackStructure track;
-        track.ID = 1;
-        track.lengthSeconds = 2000.0;
-        track.lengthSamples = (juce::uint64) (2000.0 * 48000.0);
-        s.tracks.add (std::move (track));
-        for (const auto& m : markers)
-            s.markers.add (m);
-        for (int i = 0; i < s.markers.size(); ++i)
-            s.markers[i].ID = i;
-        songs.add (std::move (s));
-
-        TV2DataSets::SongStructure other;
-        other.ID = 2;
-        other.UUID = "song-two";
-        other.Name = "Two";
-        songs.add (std::move (other));
+        addSong (processor->setLists.getLast(), 2, 0, "Two").UUID = "song-two";
 
         processor->selectSongByID (1);
         song = processor->getCurrentSong();
@@ -100,24 +79,6 @@ protected:
     {
         auto* l = dynamic_cast<juce::Label*> (ui().getChildComponentByID (id));
         return l != nullptr ? l->getText() : juce::String ("(none)");
-    }
-
-    /** The text form open over the main UI. */
-    MobileStyleTextEditor* form() const
-    {
-        for (auto* child : ui().getChildren())
-            if (auto* f = dynamic_cast<MobileStyleTextEditor*> (child); f != nullptr && f->isVisible())
-                return f;
-        return nullptr;
-    }
-
-    void typeAndConfirm (const juce::String& text)
-    {
-        auto* f = form();
-        ASSERT_NE (f, nullptr);
-        f->getTextField().clear();
-        f->getTextField().insertTextAtCaret (text);
-        f->ConfirmChange();
     }
 
     /** Writes the library file and waits until it is written. */
@@ -144,7 +105,7 @@ TEST_F (MarkerEditorPageTest, EveryFieldEditedOnThePageIsSavedAndReadBack)
     EXPECT_EQ (label ("lbl_EditMarker_Name"), "Enter new marker name");
 
     press ("lbl_EditMarker_Name");
-    typeAndConfirm ("Chorus");
+    typeIntoVisibleTextForm ("Chorus");
     press ("btn_MarkerEvent_JumpEvent", 1.0);
     press ("btn_MarkerEvent_JumpToWhat", 0.0);
 
@@ -290,7 +251,7 @@ TEST_F (MarkerEditorPageTest, WithoutAnEditedMarkerOnlyTheCloseButtonsAct)
     EXPECT_TRUE (song->markers[0].midiEvents.isEmpty());
     EXPECT_EQ (song->markers[0].MarkerColor, before.MarkerColor);
     EXPECT_TRUE (boxes.questions.isEmpty());
-    EXPECT_EQ (form(), nullptr);
+    EXPECT_EQ (visibleTextForm(), nullptr);
 
     // The text viewer returns to the main page when it was itself the page before.
     editor->getNavigation().showPage ("panel_mixer");
@@ -363,7 +324,7 @@ TEST_F (MarkerEditorPageTest, TypedPositionsMoveTheMarkerOrAreRefused)
         timeline().displayType = c.displayType;
         boxes.messages.clear();
         press ("lbl_EditMarker_Pos");
-        typeAndConfirm (c.typed);
+        typeIntoVisibleTextForm (c.typed);
         EXPECT_NEAR (edited().Time, c.seconds, 1.0e-6);
         EXPECT_NEAR (timeline().markers[0].seconds, c.seconds, 1.0e-4);
         if (c.shown != nullptr)

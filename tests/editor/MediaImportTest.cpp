@@ -50,15 +50,8 @@ protected:
         processor->setImportFolder (juce::URL (importFolder));
     }
 
-    SongStructure& addSong (int id, const juce::String& name)
-    {
-        SongStructure song;
-        song.ID = id;
-        song.Position = id;
-        song.Name = name;
-        song.UUID = juce::Uuid().toString();
-        return setList().songs.add (std::move (song));
-    }
+    /** A song of the set list at the position of its ID. */
+    SongStructure& addSong (int id, const juce::String& name) { return EditorTest::addSong (setList(), id, id, name); }
 
     SetListStructure& setList() { return processor->setLists.getLast(); }
     SongStructure& currentSong() { return *processor->getCurrentSong(); }

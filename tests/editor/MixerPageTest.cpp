@@ -2,7 +2,7 @@
 // subgroups, routing lists, timeline), the channel strips' controls and
 // mouse handling, the routing of a strip's sound, and a rebuild while the
 // audio thread plays.
-#include "editor/EditorTestSupport.h"
+#include "editor/MixerTestSupport.h"
 
 #include "dsp/MixerLaws.h"
 #include "editor/ChannelStrip.h"
@@ -26,62 +26,9 @@ using namespace TV2DataSets;
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 256;
-constexpr int deviceChannels = 8;
-
-class MixerPageTest : public EditorTest
+class MixerPageTest : public MixerTest
 {
 protected:
-    /** The editor over a processor prepared for 48 kHz and an 8-channel
-        device, with a current set list holding one song (not yet selected). */
-    void openWithSong (const juce::String& name = "Opener")
-    {
-        open();
-        processor->prepareToPlay (rate, blockSize);
-        testkit::pumpFor (20); // the rebuild that audio preparation asks for, done now
-        processor->numDeviceOutputs = deviceChannels;
-        processor->addNewSetList ("Gig");
-        SongStructure s;
-        s.ID = 1;
-        s.UUID = juce::Uuid().toString();
-        s.Name = name;
-        song = &processor->setLists.getLast().songs.add (std::move (s));
-    }
-
-    juce::File stem (const juce::String& fileName, double seconds = 2.0)
-    {
-        testkit::SineSpec tone;
-        tone.sampleRate = rate;
-        tone.seconds = seconds;
-        tone.frequency = 440.0;
-        return testkit::writeSineFile (scratch().getChildFile (fileName), testkit::AudioFileKind::wav, tone);
-    }
-
-    TrackStructure& addTrack (const juce::String& name, int position, const juce::File& file)
-    {
-        TrackStructure t;
-        t.ID = song->tracks.size() + 1;
-        t.Position = position;
-        t.UUID = juce::Uuid().toString();
-        t.Name = name;
-        t.fileURL = juce::URL (file);
-        return song->tracks.add (std::move (t));
-    }
-
-    /** Selects the song and rebuilds the page, as choosing the song does. */
-    void showSong()
-    {
-        processor->selectSongByID (song->ID);
-        mixer().CreateMixer();
-    }
-
-    MixerPage& mixer() const { return *pages().mixer; }
-
-    TVChannelStrip& strip (int index) const { return *mixer().channelStrips[index]; }
-
-    static PluginUI& controls (TVChannelStrip& s) { return *s.content->xmlUI; }
-
     template <typename T>
     static T& control (TVChannelStrip& s, const juce::String& id)
     {
@@ -91,14 +38,6 @@ protected:
         return *c;
     }
 
-    VrnCustomComboBox& list (const juce::String& id) const
-    {
-        auto* box = ui().findWidget<VrnCustomComboBox> ({ PluginUIWidgetList::customComboBoxes }, id);
-        if (box == nullptr)
-            throw std::runtime_error (("no list " + id).toStdString());
-        return *box;
-    }
-
     static juce::StringArray itemTexts (VrnCustomComboBox& box)
     {
         juce::StringArray texts;
@@ -106,18 +45,6 @@ protected:
             texts.add (box.getItemText (i));
         return texts;
     }
-
-    /** One device block, with the queued engine requests carried out. */
-    juce::AudioBuffer<float> render()
-    {
-        juce::AudioBuffer<float> block (deviceChannels, blockSize);
-        juce::MidiBuffer midi;
-        processor->processBlock (block, midi);
-        processor->messageQueue.deliverPending();
-        return block;
-    }
-
-    SongStructure* song = nullptr;
 };
 
 /** Records the commands of a strip. */

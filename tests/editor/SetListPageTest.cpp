@@ -68,18 +68,6 @@ protected:
         setList().CreateSetListPage();
     }
 
-    SongStructure& addSong (SetListStructure& list, int id, int position, const juce::String& name,
-                            const juce::String& notes = "New Song")
-    {
-        SongStructure s;
-        s.ID = id;
-        s.Position = position;
-        s.UUID = juce::Uuid().toString();
-        s.Name = name;
-        s.Notes = notes;
-        return list.songs.add (std::move (s));
-    }
-
     SetListPage& setList() const { return *pages().setList; }
     TVSongComponent& card (int n) const { return *setList().songCards[n]; }
 
@@ -100,26 +88,6 @@ protected:
     VrnCustomComboBox* list (const juce::String& id) const
     {
         return ui().findWidget<VrnCustomComboBox> ({ PluginUIWidgetList::customComboBoxes }, id);
-    }
-
-    /** The editor's text form: the last text entry put over the main UI (the
-        table lists keep entries of their own there too). */
-    MobileStyleTextEditor* form() const
-    {
-        const auto& children = ui().getChildren();
-        for (int i = children.size(); --i >= 0;)
-            if (auto* f = dynamic_cast<MobileStyleTextEditor*> (children[i]))
-                return f;
-        return nullptr;
-    }
-
-    void typeAndConfirm (const juce::String& text)
-    {
-        auto* f = form();
-        ASSERT_NE (f, nullptr);
-        f->getTextField().clear();
-        f->getTextField().insertTextAtCaret (text);
-        f->ConfirmChange();
     }
 
     /** The positions the library file stores, by song name, for the set
@@ -350,7 +318,7 @@ TEST_F (SetListPageTest, SearchFindsTheNextHitAcrossSetListsAndStartsAgainOnANew
     const auto search = [this] (const juce::String& text)
     {
         setList().doSetListAction ("SEARCH");
-        typeAndConfirm (text);
+        typeIntoTextForm (text);
     };
 
     search ("love");
@@ -381,15 +349,15 @@ TEST_F (SetListPageTest, NewPresetsANumberedNameAndRefusesAnEmptyOne)
 {
     open();
     setList().doSetListAction ("NEW");
-    ASSERT_NE (form(), nullptr);
-    EXPECT_EQ (form()->getTextField().getText(), "New Set List");
-    typeAndConfirm ("First");
+    ASSERT_NE (textForm(), nullptr);
+    EXPECT_EQ (textForm()->getTextField().getText(), "New Set List");
+    typeIntoTextForm ("First");
     setList().doSetListAction ("NEW");
-    typeAndConfirm ("Second");
+    typeIntoTextForm ("Second");
 
     setList().doSetListAction ("NEW");
-    EXPECT_EQ (form()->getTextField().getText(), "New Set List #3");
-    typeAndConfirm ("");
+    EXPECT_EQ (textForm()->getTextField().getText(), "New Set List #3");
+    typeIntoTextForm ("");
     EXPECT_EQ (editor->getDialog().getTitle(), "MISSING NAME!");
     EXPECT_EQ (processor->setLists.size(), 2);
     EXPECT_EQ (processor->getCurrentSetList()->Name, "Second");
@@ -400,14 +368,14 @@ TEST_F (SetListPageTest, RenameChangesTheNameAndIgnoresAnEmptyText)
 {
     openWith ({ 0 });
     setList().doSetListAction ("RENAME");
-    EXPECT_EQ (form()->getTextField().getText(), "Gig");
-    typeAndConfirm ("");
+    EXPECT_EQ (textForm()->getTextField().getText(), "Gig");
+    typeIntoTextForm ("");
     EXPECT_EQ (processor->getCurrentSetList()->Name, "Gig");
     EXPECT_TRUE (storedSetListNames().isEmpty()) << "nothing written";
 
     processor->requestSave (TV2EngineControl::SaveRequest::wholeLibrary);
     setList().doSetListAction ("RENAME");
-    typeAndConfirm ("Tour");
+    typeIntoTextForm ("Tour");
     EXPECT_EQ (processor->getCurrentSetList()->Name, "Tour");
     EXPECT_EQ (list ("cmb_SetList_Select")->getItem (0)->getText(), "Tour");
     EXPECT_EQ (storedSetListNames(), juce::StringArray ({ "Tour" }));

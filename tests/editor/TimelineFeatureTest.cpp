@@ -35,22 +35,7 @@ protected:
         page works it out again whenever it rebuilds. */
     void openWithSong (std::initializer_list<TV2DataSets::MarkerEventStruct> markers = {})
     {
-        open();
-        processor->prepareToPlay (48000.0, 512);
-        processor->addNewSetList ("Set");
-        TV2DataSets::SongStructure s;
-        s.ID = 1;
-        s.maxLength = 100.0;
-        TV2DataSets::TrackStructure track;
-        track.ID = 1;
-        track.lengthSeconds = 100.0;
-        track.lengthSamples = (juce::uint64) (100.0 * 48000.0);
-        s.tracks.add (std::move (track));
-        for (const auto& m : markers)
-            s.markers.add (m);
-        for (int i = 0; i < s.markers.size(); ++i)
-            s.markers[i].ID = i;
-        song = &processor->setLists.getLast().songs.add (std::move (s));
+        song = &openWithTimedSong (100.0, markers);
         processor->selectSongByID (1);
         ASSERT_EQ (processor->getCurrentSong(), song);
         feature().showSong();

@@ -31,16 +31,6 @@ protected:
 
     TrackEditPage& panel() const { return *pages().trackEdit; }
 
-    /** The text form opened last. */
-    MobileStyleTextEditor* form() const
-    {
-        MobileStyleTextEditor* last = nullptr;
-        for (auto* child : ui().getChildren())
-            if (auto* f = dynamic_cast<MobileStyleTextEditor*> (child))
-                last = f;
-        return last;
-    }
-
     TrackStructure* selected = nullptr;
 };
 } // namespace
@@ -274,9 +264,9 @@ TEST_F (TrackEditPanelTest, InfoShowsTheTracksFileAndRenameRebuildsThePage)
                                  "\nDuration: 00:00:02.00");
 
     operate ("lbl_Channel_Name", 0.0);
-    ASSERT_NE (form(), nullptr);
-    EXPECT_EQ (form()->getTitleLabel().getText(), "Rename Channel:");
-    form()->onTextConfirmed ("Piano");
+    ASSERT_NE (textForm(), nullptr);
+    EXPECT_EQ (textForm()->getTitleLabel().getText(), "Rename Channel:");
+    textForm()->onTextConfirmed ("Piano");
 
     EXPECT_EQ (selected->Name, "Piano");
     EXPECT_EQ (panel().selectedStrip, &strip (1)) << "the rebuilt page edits the renamed track";
@@ -284,7 +274,7 @@ TEST_F (TrackEditPanelTest, InfoShowsTheTracksFileAndRenameRebuildsThePage)
     EXPECT_TRUE (song->modified);
 
     operate ("lbl_Channel_Name", 0.0);
-    form()->onTextConfirmed ("");
+    textForm()->onTextConfirmed ("");
     EXPECT_EQ (selected->Name, "Piano");
     EXPECT_EQ (dialog.getTitle(), "MISSING NAME!");
 }

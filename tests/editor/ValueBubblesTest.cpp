@@ -17,27 +17,6 @@ class ValueBubblesTest : public EditorTest
 {
 protected:
     ValueBubbles& bubbles() const { return *pages().valueBubbles; }
-
-    /** The value entry open over the main UI (other pages keep hidden text
-        forms of their own there, such as the MIDI map's table). */
-    MobileStyleTextEditor* form() const
-    {
-        for (auto* child : ui().getChildren())
-            if (auto* f = dynamic_cast<MobileStyleTextEditor*> (child); f != nullptr && f->isVisible())
-                return f;
-        return nullptr;
-    }
-
-    /** Types text into the open form (as the keyboard does, through the
-        field's filter) and confirms it. */
-    void typeAndConfirm (const juce::String& text)
-    {
-        auto* f = form();
-        ASSERT_NE (f, nullptr);
-        f->getTextField().clear();
-        f->getTextField().insertTextAtCaret (text);
-        f->ConfirmChange();
-    }
 };
 } // namespace
 
@@ -105,19 +84,19 @@ TEST_F (ValueBubblesTest, TypedValuesLandWhereTypedWithinTheRange)
     ASSERT_NE (volume, nullptr);
     volume->setValue (1.0, juce::dontSendNotification);
     bubbles().SliderValueEnterForm (*volume);
-    ASSERT_NE (form(), nullptr);
-    EXPECT_EQ (form()->getTitleLabel().getText(), volume->getHelpText());
-    EXPECT_EQ (form()->getTextField().getText(), "6.0");
-    typeAndConfirm ("-6");
+    ASSERT_NE (visibleTextForm(), nullptr);
+    EXPECT_EQ (visibleTextForm()->getTitleLabel().getText(), volume->getHelpText());
+    EXPECT_EQ (visibleTextForm()->getTextField().getText(), "6.0");
+    typeIntoVisibleTextForm ("-6");
     EXPECT_NEAR (volume->getValue(), std::pow (66.0 / 78.0, 3.5), 1e-9);
 
     VrnLongPressSlider wide (VrnLongPressSlider::linearVerticalDrag, false);
     wide.setRange (0.0, 5000.0);
     wide.setValue (10.0);
     bubbles().SliderValueEnterForm (wide);
-    EXPECT_EQ (form()->getTitleLabel().getText(), "Enter a value between 0 and 5000: ");
-    EXPECT_EQ (form()->getTextField().getText(), "10");
-    typeAndConfirm ("4999.5");
+    EXPECT_EQ (visibleTextForm()->getTitleLabel().getText(), "Enter a value between 0 and 5000: ");
+    EXPECT_EQ (visibleTextForm()->getTextField().getText(), "10");
+    typeIntoVisibleTextForm ("4999.5");
     EXPECT_EQ (wide.getValue(), 4999.5);
 
     VrnLongPressSlider unit (VrnLongPressSlider::linearVerticalDrag, false);
@@ -128,7 +107,7 @@ TEST_F (ValueBubblesTest, TypedValuesLandWhereTypedWithinTheRange)
     {
         unit.setValue (0.5);
         bubbles().SliderValueEnterForm (unit);
-        typeAndConfirm (text);
+        typeIntoVisibleTextForm (text);
         EXPECT_EQ (unit.getValue(), expected) << "\"" << text << "\"";
     }
 }

@@ -24,6 +24,16 @@ TEST (MediaFoldersTest, SongFolderSitsTwoLevelsBelowTheApplicationFolder)
                "/data/media/Tovrana2/Tour 2024_" + uuid1 + "/Ballads vol. 2_" + uuid2);
 }
 
+// The media go below the import folder only when it is a local folder;
+// anything else falls back to the documents folder.
+TEST (MediaFoldersTest, TheBaseFolderIsALocalImportFolderOrTheDocumentsFolder)
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    EXPECT_EQ (MediaFolders::baseFolder (juce::URL (juce::File ("/data/media"))), juce::File ("/data/media"));
+    EXPECT_EQ (MediaFolders::baseFolder (juce::URL ("https://example.org/media")), documents);
+    EXPECT_EQ (MediaFolders::baseFolder (juce::URL()), documents);
+}
+
 TEST (MediaFoldersTest, FolderNamesAreOneSafeComponentOfAtMost255Bytes)
 {
     const auto umlauts = juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa4"), 200);  // 400 bytes

@@ -6,22 +6,28 @@ using namespace TV2DataSets;
 
 namespace testkit
 {
-Engine::Engine (int block, double deviceRate) : sampleRate (deviceRate)
+SongStructure& prepareWithOneSong (PluginProjectAudioProcessor& processor, double sampleRate, int block)
 {
-    processor = std::make_unique<PluginProjectAudioProcessor>();
-    processor->addNewSetList ("Gig");
+    processor.addNewSetList ("Gig");
     SongStructure s;
     s.ID = 1;
     s.UUID = juce::Uuid().toString();
-    song = &processor->setLists.getLast().songs.add (std::move (s));
-    processor->selectSongByID (1);
-    processor->prepareToPlay (sampleRate, block);
-    processor->numDeviceOutputs = deviceChannels;
+    auto& song = processor.setLists.getLast().songs.add (std::move (s));
+    processor.selectSongByID (1);
+    processor.prepareToPlay (sampleRate, block);
     for (int g = 0; g < 8; ++g)
     {
-        song->subGroups[(size_t) g].ID = g;
-        processor->groups[g]->UpdateGroupData (&song->subGroups[(size_t) g]);
+        song.subGroups[(size_t) g].ID = g;
+        processor.groups[g]->UpdateGroupData (&song.subGroups[(size_t) g]);
     }
+    return song;
+}
+
+Engine::Engine (int block, double deviceRate) : sampleRate (deviceRate)
+{
+    processor = std::make_unique<PluginProjectAudioProcessor>();
+    song = &prepareWithOneSong (*processor, sampleRate, block);
+    processor->numDeviceOutputs = deviceChannels;
     processor->addActionListener (&log);
 }
 

@@ -20,6 +20,11 @@ struct MessageLog final : public juce::ActionListener
     juce::StringArray messages;
 };
 
+/** Gives processor a set list "Gig" with one song (ID 1, a UUID of its own),
+    makes the song current, prepares the processor for sampleRate and block,
+    and binds the song's subgroups to the engine's. The stored song. */
+TV2DataSets::SongStructure& prepareWithOneSong (PluginProjectAudioProcessor& processor, double sampleRate, int block);
+
 struct Engine
 {
     static constexpr double rate = 48000.0;
