@@ -384,6 +384,51 @@ TEST_F (EngineBlock, SingleAndMultithreadedRendersAreTheSame)
 }
 
 //==============================================================================
+// Subgroups that shift their pitch go to the group pool with multithreading
+// (the others stay on the audio thread): the samples are the same as
+// single-threaded, with either kind of shifter.
+TEST_F (EngineBlock, ShiftingSubgroupsRenderTheSameOnThePool)
+{
+    const juce::File stems[] { sineStem (scratch(), "1.wav", 220.0, 0.6f), sineStem (scratch(), "2.wav", 440.0, 0.5f),
+                               sineStem (scratch(), "3.wav", 880.0, 0.4f) };
+    constexpr int total = 60 * blockSize;
+
+    for (const auto phaseVocoder : { false, true })
+    {
+        SCOPED_TRACE (phaseVocoder ? "phase vocoder" : "delay line");
+        std::vector<juce::AudioBuffer<float>> results;
+        for (const auto multithreaded : { false, true })
+        {
+            Engine e;
+            e.processor->useAudioMultithreading() = multithreaded;
+            for (int g = 0; g < 3; ++g)
+            {
+                e.setGroup (g, 2 * g, 2 * g + 1, 0.8f);
+                e.addTrack (stems[g], { g });
+                e.processor->groups[g]->bus.setPhaseVocoderPitch (phaseVocoder);
+            }
+            e.processor->groups[1]->setPitchSemitone (3.0f);
+            e.processor->groups[2]->setPitchSemitone (-5.0f);
+            e.start (2.0);
+
+            juce::AudioBuffer<float> out (deviceChannels, total);
+            for (int start = 0; start < total; start += blockSize)
+            {
+                const auto block = e.render();
+                for (int ch = 0; ch < deviceChannels; ++ch)
+                    out.copyFrom (ch, start, block, ch, 0, blockSize);
+            }
+            EXPECT_GT (out.getMagnitude (2, total / 2, total / 2), 0.05f) << "the shifted subgroup sounds";
+            results.push_back (std::move (out));
+        }
+
+        for (int ch = 0; ch < deviceChannels; ++ch)
+            EXPECT_EQ (std::memcmp (results[0].getReadPointer (ch), results[1].getReadPointer (ch), sizeof (float) * total), 0)
+                << "channel " << ch;
+    }
+}
+
+//==============================================================================
 // Audio preparation tells the editor to reset and rebuild, in that order; a
 // strip built for other settings is not rendered until the mixer is rebuilt.
 TEST_F (EngineBlock, PreparationLeavesOutdatedStripsUnrendered)

@@ -91,6 +91,12 @@ public:
     void addOutputTo (juce::AudioBuffer<float>& device, int startSample, int numSamples,
                       int numDeviceOutputs, bool missingOutsTo12) noexcept;
 
+    /** The bus shifts its pitch (the costly part of processChunk()). */
+    bool shiftsPitch() const noexcept
+    {
+        return pitchSemitones.load (std::memory_order_relaxed) != 0.0f && ! pitchShiftDefeat.load (std::memory_order_relaxed);
+    }
+
     /** Turns the writeIndex samples of the input into the output, through the
         fader, and measures them; clears the input and returns writeIndex to 0. */
     void processChunk() noexcept;

@@ -7,6 +7,7 @@
 #include "online/VrnNotificationSystem.h"
 #include "platform/CrashLog.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -277,7 +278,7 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     synthesiser and the MIDI-file clock add their samples; each subgroup's
     output of the previous block goes to its device channels; the subgroups
     process this block for the next one (on the group pool with
-    multithreading).
+    multithreading while one of them shifts its pitch).
 
     The strips are mixed a whole block at a time: each subgroup receives the
     same additions in the same order as sample by sample, so the sum is the
@@ -623,9 +624,15 @@ bool PluginProjectAudioProcessor::canJumpOnTheSample (double seconds) const noex
     return midiFilePlayer->canJumpTo (seconds);
 }
 
+/*  Without pitch shifting a subgroup's block is a few microseconds of
+    work, less than handing it to a pool thread costs; the group pool takes
+    the subgroups only while one of them shifts. Each subgroup's samples are
+    the same on either thread. */
 void PluginProjectAudioProcessor::processGroups (bool multithreaded)
 {
-    if (multithreaded)
+    const auto anyShifting = std::any_of (groups.begin(), groups.end(), [] (const TVSubGroupCore* group)
+                                          { return group->bus.shiftsPitch(); });
+    if (multithreaded && anyShifting)
     {
         auto processGroup = [this] (int index) { groups.getUnchecked (index)->runJob(); };
         groupPool.runInParallel (groups.size(), processGroup);

@@ -27,8 +27,11 @@ inline void cpuRelax() noexcept
    #endif
 }
 
-// How long a worker that ran out of work keeps looking before it sleeps.
-constexpr auto idleSpinTime = std::chrono::microseconds (50);
+// How often a worker that ran out of work looks again before it sleeps (a
+// few microseconds): the audio thread's next batch is most often a block
+// away, and a worker spinning until then would take the core that the
+// streaming threads and the audio thread's own work need.
+constexpr int idleLooks = 64;
 
 // How long the caller of a batch spins on the last jobs before it starts
 // letting other threads of its core run in between.
@@ -368,15 +371,12 @@ void TV2ThreadPool::workerLoop (Worker& worker)
         if (runOneQueuedJob())
             continue;
 
-        // Out of work: keep looking for a moment, then sleep.
-        const auto spinUntil = std::chrono::steady_clock::now() + idleSpinTime;
+        // Out of work: a few more looks, then sleep.
         bool found = false;
-        for (int spins = 0; ! found; ++spins)
+        for (int looks = 0; looks < idleLooks && ! found; ++looks)
         {
-            found = hasWork (seenGeneration) || worker.threadShouldExit();
-            if (! found && (spins & 63) == 63 && std::chrono::steady_clock::now() > spinUntil)
-                break;
             cpuRelax();
+            found = hasWork (seenGeneration) || worker.threadShouldExit();
         }
 
         if (found)

@@ -33,8 +33,9 @@
     At most one worker fewer than the process may use cores (its CPU
     affinity mask, not the machine's count) joins a batch, so that the
     caller keeps a core of its own; on one core the caller runs the batch
-    alone. A worker that has just finished spins for a short while before it
-    sleeps, so the batches of one audio block find it awake.
+    alone. A worker that has run out of work looks a few more times and
+    then sleeps: the next batch is most often a whole audio block away, and
+    spinning until then would take a core from the threads that have work.
 
     Destruction asks every running queued job to stop, waits for it without
     a time limit (the framework's pool kills a job that is slow to stop),
