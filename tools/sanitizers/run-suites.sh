@@ -2,7 +2,8 @@
 # Runs the suite of a sanitizer build one test suite per process (a process
 # of the sanitizer build takes seconds to start), three at a time, under one
 # Xvfb; the suites that start JACK servers run one after another at the end.
-# Usage: tools/sanitizers/run-suites.sh <build folder> [jobs]
+# Usage: tools/sanitizers/run-suites.sh <build folder> [jobs] [suite pattern]
+# (the pattern, an extended regular expression, picks the suites to run).
 # Each suite's output goes to <build folder>/sanitizer-logs/<suite>.log; the
 # suites that failed are listed at the end.
 set -uo pipefail
@@ -22,7 +23,7 @@ rm -rf "$logs" && mkdir -p "$logs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:suppressions=$here/ubsan.supp"
 
-suites="$("$tests" --gtest_list_tests | sed -n 's/^\([A-Za-z0-9_]*\)\.$/\1/p')"
+suites="$("$tests" --gtest_list_tests | sed -n 's/^\([A-Za-z0-9_]*\)\.$/\1/p' | grep -E "^(${3:-.*})$")"
 
 run_suite() {
   local suite="$1"
