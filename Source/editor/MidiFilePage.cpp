@@ -6,11 +6,17 @@
 #include "widgets/HighlightTextComponent.h"
 #include "widgets/MidifileViewerComponent.h"
 #include "editor/EditorPages.h"
+#include "editor/VideoPage.h"
 #include "widgets/VrnCustomComboBox.h"
 
 MidiFilePage::MidiFilePage (PluginProjectAudioProcessorEditor& owner) : EditorFeature (owner) {}
 
-MidiFilePage::~MidiFilePage() = default;
+MidiFilePage::~MidiFilePage()
+{
+    // The external window (the video page's, which goes after this page) may show the view.
+    if (karaokeView != nullptr && pages().video != nullptr)
+        pages().video->releaseFromExternalWindow (*karaokeView);
+}
 
 void MidiFilePage::attach (EditorWidgets& widgets)
 {

@@ -88,10 +88,12 @@ public:
     //==============================================================================
     // The karaoke view
 
-    /** A new, empty karaoke view on the karaoke page (or, asked for external
-        with a second display, there); nothing without a song. The video
-        holding the external window refuses the external choice with a
-        message and the switch goes back to "INT". */
+    /** A new, empty karaoke view on the karaoke page or, asked for external
+        with two displays or more, full screen in the external window on the
+        song's karaoke display (taking the window from the video if it showed
+        there); the old view leaves the window, which stays. Nothing without
+        a song. The video holding the external window refuses the external
+        choice with a message and the switch goes back to "INT". */
     void SetupKaraokeScreen (bool external);
 
     /** The open button: with lyrics, a new view showing at once the last
@@ -103,6 +105,9 @@ public:
     static int lineAt (const juce::Array<KaraokeLyric>& lines, double t);
 
     HighlightTextComponent* getKaraokeView() const noexcept { return karaokeView.get(); }
+
+    /** The karaoke view is the content of the external window (shown or hidden). */
+    bool karaokeOnExternalDisplay() const;
 
 private:
     void showFileState (bool loaded);

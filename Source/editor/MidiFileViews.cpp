@@ -5,6 +5,7 @@
 
 #include "editor/AllPages.h"
 #include "editor/PluginEditor.h"
+#include "editor/TV2VideoWindow.h"
 #include "engine/TV2EngineControl.h"
 #include "engine/VrnMidiFilePlayer.h"
 #include "library/KaraokeMidi.h"
@@ -262,13 +263,30 @@ void MidiFilePage::SetupKaraokeScreen (bool external)
 
     getNumberOfDisplays();
 
+    // The old view leaves the external window (which stays, black) before it goes.
+    auto& displays = *pages().video;
+    if (karaokeView != nullptr)
+        displays.releaseFromExternalWindow (*karaokeView);
+
     karaokeView = std::make_unique<HighlightTextComponent>();
     karaoke = {};
 
-    // Until the shared external window exists, the view stays on its page.
+    if (external && displayCount > 1)
+    {
+        // It takes the window from the video, if the video was there.
+        displays.showOnExternalDisplay (*karaokeView, song->karaokeDisplaySelect);
+        return;
+    }
+
     karaokeView->setBounds (5, 60, 1014, 600);
     if (auto* page = ui().getTabContentComponentByTabID (karaokePage))
         page->addAndMakeVisible (*karaokeView);
+}
+
+bool MidiFilePage::karaokeOnExternalDisplay() const
+{
+    auto* window = pages().video->getExternalWindow();
+    return karaokeView != nullptr && window != nullptr && window->getContentComponent() == karaokeView.get();
 }
 
 int MidiFilePage::lineAt (const juce::Array<KaraokeLyric>& lines, double t)
@@ -298,8 +316,7 @@ void MidiFilePage::openKaraoke()
         karaokeView->repaint();
     }
 
-    if (! (song->karaokeExtScreen && displayCount > 1 && karaokeView->getParentComponent() != nullptr
-           && karaokeView->getParentComponent() != ui().getTabContentComponentByTabID (karaokePage)))
+    if (! karaokeOnExternalDisplay())
         ui().setCurrentTabByID (karaokePage);
 }
 
@@ -312,9 +329,8 @@ bool MidiFilePage::karaokeShowing() const
     if (karaokeView->getParentComponent() == page)
         return navigation().getCurrentPageID() == karaokePage;
 
-    // On a window of its own.
-    auto* window = karaokeView->getTopLevelComponent();
-    return window != nullptr && window->isVisible();
+    // Full screen on another display, unless its window was closed (hidden).
+    return karaokeOnExternalDisplay() && pages().video->getExternalWindow()->isVisible();
 }
 
 //==============================================================================

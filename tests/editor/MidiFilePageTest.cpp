@@ -5,6 +5,9 @@
 #include "editor/MixerTestSupport.h"
 
 #include "editor/MidiFilePage.h"
+#include "editor/TV2VideoWindow.h"
+#include "editor/VideoPage.h"
+#include "media/TV2VideoPlayer.h"
 #include "engine/VrnMidiFilePlayer.h"
 #include "library/LocalMediaFile.h"
 #include "support/MidiFixtures.h"
@@ -30,6 +33,15 @@ juce::MemoryBlock songFileBytes()
                                 at (juce::MidiMessage::noteOff (2, 64), 1440),
                                 at (juce::MidiMessage::noteOn (10, 36, (juce::uint8) 100), 1920),
                                 at (juce::MidiMessage::noteOff (10, 36), 7680) }) });
+}
+
+/** The desktop seen by the pages: two displays side by side. */
+juce::Array<juce::Rectangle<int>> twoDisplays()
+{
+    juce::Array<juce::Rectangle<int>> areas;
+    areas.add ({ 0, 0, 1024, 768 });
+    areas.add ({ 1024, 0, 800, 600 });
+    return areas;
 }
 
 class MidiFilePageTest : public MixerTest
@@ -304,6 +316,137 @@ TEST_F (MidiFilePageTest, TheKaraokePageShowsTheLineUnderWayAndThePianoRollFollo
     showSong();
     operate ("btn_MidifileEdit_OpenKaraoke", 1.0);
     EXPECT_EQ (shownPage(), "panel_midifile");
+}
+
+TEST_F (MidiFilePageTest, WithTwoDisplaysTheKaraokeFillsTheExternalWindowOnTheChosenOne)
+{
+    auto& displays = *pages().video;
+    displays.displayAreas = [] { return twoDisplays(); };
+    song->midifileURL = juce::URL (midiFile());
+    song->karaokeDisplaySelect = 4; // clamped to the second display
+    showSong();
+    ui().setCurrentTabByID ("panel_midifile");
+    EXPECT_TRUE (ui().getChildComponentByID ("btn_MidifileEdit_ExtScreen")->isVisible());
+    EXPECT_EQ (ui().GetValue ("btn_MidifileEdit_DisplaySelect"), 1.0);
+    EXPECT_EQ (displays.getExternalWindow(), nullptr) << "no window before an external choice";
+
+    song->modified = false;
+    operate ("btn_MidifileEdit_ExtScreen", 1.0);
+    EXPECT_TRUE (song->karaokeExtScreen);
+    EXPECT_TRUE (song->modified);
+    auto* window = displays.getExternalWindow();
+    ASSERT_NE (window, nullptr);
+    auto* view = page().getKaraokeView();
+    EXPECT_EQ (window->getContentComponent(), view);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (view->getBounds(), window->getLocalBounds()) << "the view fills the window";
+
+    // Opened in the middle of the song: the line begun last shows at once on
+    // the other display, and the main window stays on its page.
+    processor->setPlayPosition (3.0);
+    operate ("btn_MidifileEdit_OpenKaraoke", 1.0);
+    EXPECT_EQ (shownPage(), "panel_midifile");
+    view = page().getKaraokeView();
+    ASSERT_EQ (window->getContentComponent(), view);
+    EXPECT_EQ (view->text, "Three");
+
+    // The refresh follows the song there, whatever page the main window shows,
+    // until the window is closed (hidden).
+    auto& refresh = editor->getFrameRefresh();
+    double now = 1.0e6;
+    const auto frameAt = [&] (double position)
+    {
+        processor->setPlayPosition (position);
+        now += 100.0;
+        refresh.run (now);
+    };
+    frameAt (4.0);
+    EXPECT_EQ (view->text, "Four");
+    EXPECT_EQ (view->highlightEnd, 4);
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    frameAt (0.5);
+    EXPECT_EQ (view->text, "Four");
+
+    // Another display: a new view there, the window shown again.
+    operate ("btn_MidifileEdit_DisplaySelect", 0.0);
+    EXPECT_EQ (song->karaokeDisplaySelect, 0);
+    ASSERT_EQ (displays.getExternalWindow(), window);
+    view = page().getKaraokeView();
+    EXPECT_EQ (window->getContentComponent(), view);
+    EXPECT_TRUE (window->isVisible());
+    frameAt (0.5);
+    EXPECT_EQ (view->text, "One two");
+
+    // Back to "INT": the view on the karaoke page, the window stays, empty.
+    operate ("btn_MidifileEdit_ExtScreen", 0.0);
+    EXPECT_FALSE (song->karaokeExtScreen);
+    view = page().getKaraokeView();
+    EXPECT_EQ (view->getParentComponent(), EditorTest::page ("panel_karaoke"));
+    ASSERT_EQ (displays.getExternalWindow(), window);
+    EXPECT_EQ (window->getContentComponent(), nullptr);
+    EXPECT_TRUE (window->isVisible());
+
+    // One display: the external choice is hidden and a request stays on the page.
+    displays.displayAreas = []
+    {
+        juce::Array<juce::Rectangle<int>> one;
+        one.add ({ 0, 0, 1024, 768 });
+        return one;
+    };
+    operate ("btn_MidifileEdit_ExtScreen", 1.0);
+    EXPECT_FALSE (ui().getChildComponentByID ("btn_MidifileEdit_ExtScreen")->isVisible());
+    EXPECT_EQ (page().getKaraokeView()->getParentComponent(), EditorTest::page ("panel_karaoke"));
+    EXPECT_EQ (window->getContentComponent(), nullptr);
+}
+
+TEST_F (MidiFilePageTest, TheKaraokeAndTheVideoTakeTheExternalWindowInTurn)
+{
+    auto& displays = *pages().video;
+    displays.displayAreas = [] { return twoDisplays(); };
+    song->midifileURL = juce::URL (midiFile());
+    showSong();
+    const auto* video = processor->videoPlayer.get();
+    ASSERT_NE (video, nullptr);
+
+    // The video holds the window: the karaoke is refused and stays on its page.
+    operate ("btn_VideoEdit_Enable", 1.0);
+    auto* window = displays.getExternalWindow();
+    ASSERT_NE (window, nullptr);
+    operate ("btn_MidifileEdit_ExtScreen", 1.0);
+    EXPECT_EQ (boxes.messages, juce::StringArray ("EXTERNAL WINDOW"));
+    EXPECT_FALSE (song->karaokeExtScreen);
+    EXPECT_EQ (ui().GetValue ("btn_MidifileEdit_ExtScreen"), 0.0);
+    EXPECT_EQ (window->getContentComponent(), video);
+
+    // The video comes back to its page: the karaoke takes the same window.
+    operate ("btn_VideoEdit_Enable", 0.0);
+    operate ("btn_MidifileEdit_ExtScreen", 1.0);
+    ASSERT_EQ (displays.getExternalWindow(), window);
+    EXPECT_EQ (window->getContentComponent(), page().getKaraokeView());
+
+    // Now the video is refused.
+    operate ("btn_VideoEdit_Enable", 1.0);
+    EXPECT_EQ (boxes.messages, juce::StringArray ({ "EXTERNAL WINDOW", "EXTERNAL WINDOW" }));
+    EXPECT_FALSE (song->videoEnable);
+    EXPECT_EQ (window->getContentComponent(), page().getKaraokeView());
+    EXPECT_EQ (video->getParentComponent(), EditorTest::page ("panel_video"));
+
+    // The karaoke gives it up, the video has it again.
+    operate ("btn_MidifileEdit_ExtScreen", 0.0);
+    operate ("btn_VideoEdit_Enable", 1.0);
+    ASSERT_EQ (displays.getExternalWindow(), window);
+    EXPECT_EQ (window->getContentComponent(), video);
+    EXPECT_EQ (page().getKaraokeView()->getParentComponent(), EditorTest::page ("panel_karaoke"));
+
+    // A rebuild for a song whose karaoke is external (the video not): the
+    // karaoke takes the window from the video, which goes to its page.
+    song->videoEnable = false;
+    song->karaokeExtScreen = true;
+    showSong();
+    ASSERT_EQ (displays.getExternalWindow(), window);
+    EXPECT_EQ (window->getContentComponent(), page().getKaraokeView());
+    EXPECT_EQ (video->getParentComponent(), EditorTest::page ("panel_video"));
 }
 
 TEST (KaraokeOpening, TheLastLineBegunAtThePosition)

@@ -1,37 +1,58 @@
-// The external window on a real second screen: the suite runs this test
+// The external window on a real second screen: the suite runs each test
 // again in a child process under an X server of two screens joined by
-// Xinerama, where the desktop lists two displays.
+// Xinerama (tests/support/two_screens.sh), where the desktop lists two
+// displays. Under Xorg's dummy driver they lie side by side and the window's
+// place is checked; under Xvfb both start at 0,0 and the framework reports
+// the second one's area as empty, so only the window and its content are.
+#include "editor/MidiFilePage.h"
 #include "editor/MixerTestSupport.h"
 #include "editor/TV2VideoWindow.h"
 #include "editor/VideoPage.h"
 #include "media/TV2VideoPlayer.h"
+#include "support/MidiFixtures.h"
+#include "widgets/HighlightTextComponent.h"
 
 namespace
 {
 constexpr auto childFlag = "TOVRANA_TWO_SCREENS_CHILD";
 
-class VideoTwoScreens : public editortest::MixerTest {};
-} // namespace
-
-TEST_F (VideoTwoScreens, TheVideoFillsTheChosenSecondScreen)
+class VideoTwoScreens : public editortest::MixerTest
 {
-    if (juce::SystemStats::getEnvironmentVariable (childFlag, {}).isEmpty())
+protected:
+    /** In the parent: runs this test in the child and checks it passed
+        (true: the parent is done). In the child: false, the test goes on. */
+    static bool ranInChild()
     {
-        if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
-            GTEST_SKIP() << "xvfb-run is not installed";
+        if (juce::SystemStats::getEnvironmentVariable (childFlag, {}).isNotEmpty())
+            return false;
 
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         juce::ChildProcess child;
-        const juce::StringArray command { "env", juce::String (childFlag) + "=1", "xvfb-run", "-a", "-s",
-                                          "-screen 0 1024x768x24 -screen 1 800x600x24 +xinerama",
+        const juce::StringArray command { "env", juce::String (childFlag) + "=1", "bash", TOVRANA_TWO_SCREENS,
                                           testkit::testExecutable().getFullPathName(),
-                                          "--gtest_filter=VideoTwoScreens.*" };
-        ASSERT_TRUE (child.start (command));
+                                          juce::String ("--gtest_filter=VideoTwoScreens.") + test->name() };
+        EXPECT_TRUE (child.start (command));
         const auto output = child.readAllProcessOutput();
         child.waitForProcessToFinish (60000);
         EXPECT_EQ (child.getExitCode(), 0u) << output;
         EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-        return;
+        return true;
     }
+
+    /** The window covers the second display, where the desktop gives its area. */
+    static void expectOnSecondDisplay (const juce::Component& window)
+    {
+        const auto second = juce::Desktop::getInstance().getDisplays().displays[1].totalArea;
+        if (! second.isEmpty())
+            EXPECT_EQ (window.getScreenBounds(), second);
+    }
+};
+} // namespace
+
+TEST_F (VideoTwoScreens, TheVideoFillsTheChosenSecondScreen)
+{
+    if (ranInChild())
+        return;
 
     const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
     ASSERT_EQ (displays.size(), 2);
@@ -53,10 +74,74 @@ TEST_F (VideoTwoScreens, TheVideoFillsTheChosenSecondScreen)
     EXPECT_FALSE (window->getBounds().isEmpty());
     EXPECT_EQ (processor->videoPlayer->getBounds(), window->getLocalBounds()) << "no title bar, no border";
     EXPECT_EQ (processor->videoPlayer->getParentComponent(), window);
+    expectOnSecondDisplay (*window);
 
     // Back to the page: the window stays, empty.
     operate ("btn_VideoEdit_Enable", 0.0);
     EXPECT_EQ (videoPage.getExternalWindow(), window);
     EXPECT_EQ (window->getContentComponent(), nullptr);
     EXPECT_EQ (processor->videoPlayer->getParentComponent(), page ("panel_video"));
+}
+
+TEST_F (VideoTwoScreens, TheKaraokeFillsTheSecondScreenWhileTheSongPlays)
+{
+    if (ranInChild())
+        return;
+
+    ASSERT_EQ (juce::Desktop::getInstance().getDisplays().displays.size(), 2);
+
+    openWithSong();
+    auto lyric = [] (const char* text, double tick)
+    { return testkit::at (juce::MidiMessage::textMetaEvent (5, text), tick); };
+    const auto file = testkit::writeMidiFile (
+        scratch().getChildFile ("Lyrics.mid"),
+        testkit::midiFileBytes ({ testkit::midiTrack ({ lyric ("Hello ", 0), lyric ("world\r", 480), lyric ("Again\r", 7680) }) }));
+    song->midifileURL = juce::URL (file);
+    song->karaokeExtScreen = true;
+    song->karaokeDisplaySelect = 1;
+    showSong();
+
+    auto* window = pages().video->getExternalWindow();
+    ASSERT_NE (window, nullptr);
+    auto* view = pages().midiFile->getKaraokeView();
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (window->getContentComponent(), view);
+    EXPECT_TRUE (window->isOnDesktop());
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_FALSE (window->getBounds().isEmpty());
+    EXPECT_EQ (view->getBounds(), window->getLocalBounds());
+    expectOnSecondDisplay (*window);
+
+    // Played past the second syllable, the main window's refresh writes the
+    // line there with both syllables lit.
+    processor->setPlayPosition (0.0);
+    processor->Transport (true);
+    for (int block = 0; block < 1000 && processor->getPlayPositionSeconds() < 0.6; ++block)
+        render();
+    processor->Transport (false);
+    ASSERT_GE (processor->getPlayPositionSeconds(), 0.6);
+    ASSERT_TRUE (editor->getFrameRefresh().run (1.0e6));
+    EXPECT_EQ (view->text, "Hello world");
+    EXPECT_EQ (view->highlightEnd, 11);
+    testkit::pumpFor (300);
+
+    // Drawn: the whole line in the highlight colour, nothing in the other.
+    const auto picture = view->createComponentSnapshot (view->getLocalBounds());
+    int lit = 0, unlit = 0;
+    for (int y = 0; y < picture.getHeight(); y += 2)
+        for (int x = 0; x < picture.getWidth(); x += 2)
+        {
+            const auto pixel = picture.getPixelAt (x, y);
+            lit += pixel.getRed() > 200 && pixel.getGreen() > 180 && pixel.getBlue() < 160 ? 1 : 0;
+            unlit += pixel.getRed() > 200 && pixel.getBlue() > 200 ? 1 : 0;
+        }
+    EXPECT_EQ (unlit, 0);
+    EXPECT_GT (lit, 50);
+
+    // The first display chosen on the MIDI-file page: a new view goes there.
+    operate ("btn_MidifileEdit_DisplaySelect", 0.0);
+    ASSERT_EQ (pages().video->getExternalWindow(), window);
+    EXPECT_EQ (window->getContentComponent(), pages().midiFile->getKaraokeView());
+    if (const auto first = juce::Desktop::getInstance().getDisplays().displays[0].totalArea; ! first.isEmpty())
+        EXPECT_EQ (window->getScreenBounds(), first);
 }
