@@ -220,11 +220,13 @@ TEST_F (GroupPopupsTest, TheColourPickersChoiceIsStoredAndShown)
     EXPECT_EQ (popup.colourButtons[0]->findColour (juce::TextButton::buttonColourId), GroupDefaultColor);
     EXPECT_EQ (popup.colourButtons[14]->getBounds(), juce::Rectangle<int> (24 + 65 * 14, 320, 60, 60));
 
-    const auto ticked = [&popup]
+    // Each opening makes a new picker: the one shown now is asked.
+    const auto ticked = [this]
     {
         juce::Array<int> buttons;
-        for (int i = 0; i < popup.colourButtons.size(); ++i)
-            if (popup.colourButtons[i]->hasButtonImage())
+        const auto& shown = *picker();
+        for (int i = 0; i < shown.colourButtons.size(); ++i)
+            if (shown.colourButtons[i]->hasButtonImage())
                 buttons.add (i);
         return buttons;
     };
@@ -257,6 +259,7 @@ TEST_F (GroupPopupsTest, TheColourPickersChoiceIsStoredAndShown)
     {
         record.GroupColor = other;
         send ("OpenColorPickerForGroup=1");
+        ASSERT_NE (picker(), nullptr);
         EXPECT_TRUE (ticked().isEmpty());
         send ("CloseColorPickerForGroup=1");
         EXPECT_EQ (record.GroupColor, other);

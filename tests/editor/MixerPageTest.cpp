@@ -578,6 +578,8 @@ TEST_F (MixerPageTest, TheRebuildSetsTheMetronomeToTheSong)
     EXPECT_TRUE (metronome.isEnabled());
     EXPECT_NEAR (metronome.getSamplesPerBeat(), 60.0 / 90.0 * rate, 1.0);
 
+    // The strips go before their track records, as in every removal.
+    mixer().releaseStrips();
     song->tracks.clear();
     song->Tempo = 60.0;
     mixer().CreateMixer();

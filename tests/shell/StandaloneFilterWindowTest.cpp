@@ -189,6 +189,10 @@ TEST_F (StandaloneFilterWindowTest, MutingTheInputOfAProcessorWithInputShowsTheB
     EXPECT_GE (panel->getHeight(), 550);
     EXPECT_TRUE (panel->getMuteToggle().isVisible());
 
+    // The dialog is deleted a moment after it leaves the modal state; its
+    // panel must go before the holder it shows, as the program's quit waits.
+    juce::Component::SafePointer<juce::DialogWindow> shown (dialog);
     EXPECT_TRUE (VrnStandalone::StandaloneFilterApp::dismissModalComponents());
     EXPECT_TRUE (testkit::pumpUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000));
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return shown == nullptr; }, 2000));
 }
