@@ -567,8 +567,17 @@ class Session:
 
         self.click_at(*first_row)
         self.xdotool(["key", "--delay", "40", "shift+End"])
-        self.click_at(*open_button)
-        wait_for(lambda: chooser not in self.program_windows(), timeout, "the file chooser to close")
+        # A busy program can lose the click on Open; it is clicked again only
+        # while the chooser is still there, so a late click never lands twice.
+        closed = lambda: chooser not in self.program_windows()
+        for attempt in range(3):
+            self.click_at(*open_button)
+            try:
+                wait_for(closed, timeout if attempt == 2 else 10, "the file chooser to close")
+                return
+            except Timeout:
+                if attempt == 2:
+                    raise
 
     def library(self):
         return read_library(self.data_folder)
