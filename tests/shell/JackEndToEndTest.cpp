@@ -354,10 +354,13 @@ TEST_F (JackEndToEndTest, AJumpLoopRecordsWithoutAGap)
         const auto recordedFrame = [&] (int k)
         { return std::llround (testkit::countedFrame (recorded.getSample (0, k), recorded.getSample (1, k), level)); };
 
-        // Cycles that the server ran without the program (below) may come
-        // first too.
+        // The recorder connects its ports one after the other, so its first
+        // cycles may hold one channel or none; cycles that the server ran
+        // without the program (below) may come first too.
+        const auto aChannelIsSilent = [&] (int start)
+        { return recorded.getMagnitude (0, start, period) == 0.0f || recorded.getMagnitude (1, start, period) == 0.0f; };
         int first = 0;
-        while (! clean && first + period <= recorded.getNumSamples() && recorded.getMagnitude (first, period) == 0.0f)
+        while (first + period <= recorded.getNumSamples() && aChannelIsSilent (first))
             first += period;
         ASSERT_LT (first, recorded.getNumSamples()) << "the recording holds the stem";
 
