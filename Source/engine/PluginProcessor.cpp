@@ -323,44 +323,66 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
 }
 
 /*  The strips render in packs of consecutive strips, their chains side by
-    side in SIMD lanes. With multithreading the packs render on the strip
-    pool while the audio thread, between the packs it takes itself, mixes the
-    finished strips in list order; without, it renders the packs one after
-    the other and then mixes. A strip's samples are the same either way. */
+    side in SIMD lanes; with multithreading the packs render on the strip
+    pool and the audio thread, otherwise one after the other on the audio
+    thread. The finished strips are mixed in list order, each by the thread
+    that rendered the pack that completed the list up to it: mostly a pack's
+    own thread, while its strips' blocks are still in that core's cache.
+    Only one thread mixes at a time; the others never wait for it, they go
+    on rendering, and the one that mixes goes on while the next strip is
+    ready. So every subgroup and send sum takes the same additions in the
+    same order either way, and a strip's samples are the same. */
 void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
 {
     const auto numStrips = strips.size();
     const auto numPacks = (numStrips + stripsPerPack - 1) / stripsPerPack;
-
     const auto stamp = ++blockStamp;
-    auto renderPack = [this, stamp, n, numStrips] (int pack)
-    {
-        renderStripPack (pack, n);
-
-        const auto first = pack * stripsPerPack;
-        for (int index = first; index < juce::jmin (numStrips, first + stripsPerPack); ++index)
-            stripRenderStamps[(size_t) index].store (stamp, std::memory_order_release);
-    };
 
     // The stems sound only while the transport plays: after the song's end
     // the audio thread has cleared the flag itself, and the strips go quiet
     // at once even when the message thread stops them late.
     const auto audible = playing.load (std::memory_order_relaxed);
-    int numMixed = 0;
-    auto mixFinished = [this, stamp, n, &numMixed, numStrips, audible]
+    std::atomic<int> numMixed { 0 };
+    auto nextIsReady = [this, stamp, &numMixed, numStrips]
     {
-        while (numMixed < numStrips && stripRenderStamps[(size_t) numMixed].load (std::memory_order_acquire) == stamp)
+        const auto next = numMixed.load (std::memory_order_seq_cst);
+        return next < numStrips && stripRenderStamps[(size_t) next].load (std::memory_order_seq_cst) == stamp;
+    };
+
+    auto mixFinished = [this, n, &numMixed, audible, &nextIsReady]
+    {
+        // A thread that finds the mixing taken leaves: the one mixing looks
+        // again after it lets go (both sides are sequentially consistent),
+        // so a strip finished meanwhile is never left behind.
+        while (nextIsReady() && ! stripsMixing.exchange (true, std::memory_order_seq_cst))
         {
-            auto& strip = *strips.getUnchecked (numMixed++);
-            if (audible)
-                mixStrip (strip, n);
+            const juce::ScopedNoDenormals noDenormals;
+            while (nextIsReady())
+            {
+                const auto index = numMixed.load (std::memory_order_relaxed);
+                if (audible)
+                    mixStrip (*strips.getUnchecked (index), n);
+                numMixed.store (index + 1, std::memory_order_seq_cst);
+            }
+            stripsMixing.store (false, std::memory_order_seq_cst);
         }
+    };
+
+    auto renderPack = [this, stamp, n, numStrips, &mixFinished] (int pack)
+    {
+        renderStripPack (pack, n);
+
+        const auto first = pack * stripsPerPack;
+        for (int index = first; index < juce::jmin (numStrips, first + stripsPerPack); ++index)
+            stripRenderStamps[(size_t) index].store (stamp, std::memory_order_seq_cst);
+
+        mixFinished();
     };
 
     jassert (numStripRenderStamps >= numStrips);
     if (multithreaded)
     {
-        stripPool.runInParallel (numPacks, renderPack, mixFinished);
+        stripPool.runInParallel (numPacks, renderPack);
     }
     else
     {
@@ -368,7 +390,8 @@ void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
             renderPack (pack);
     }
 
-    mixFinished();
+    // Every pack's job mixed what it completed before it ended.
+    jassert (numMixed.load() == numStrips);
 }
 
 /*  The sources of a pack's strips, then their chains in lanes; strips built

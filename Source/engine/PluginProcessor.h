@@ -680,6 +680,9 @@ private:
     int numStripRenderStamps = 0;
     std::uint32_t blockStamp = 0; // audio thread
 
+    // Taken by the one thread that mixes finished strips (never waited for).
+    std::atomic<bool> stripsMixing { false };
+
     // The strips render in packs, one strip in each SIMD lane (StripLanes):
     // a pack is one job of the strip pool.
     static constexpr int maxStripsPerPack = 64;
