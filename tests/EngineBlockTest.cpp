@@ -429,6 +429,52 @@ TEST_F (EngineBlock, ShiftingSubgroupsRenderTheSameOnThePool)
 }
 
 //==============================================================================
+// With multithreading the synthesiser renders as a job of the strips' batch,
+// on whichever thread is free: its notes, chorus and reverb tail (down to the
+// smallest values, after all sound off) are the same samples as single-threaded.
+TEST_F (EngineBlock, TheSynthesiserRendersTheSameBesideTheStrips)
+{
+    const juce::File stems[] { sineStem (scratch(), "1.wav", 220.0, 0.6f), sineStem (scratch(), "2.wav", 330.0, 0.4f) };
+    constexpr int total = 120 * blockSize;
+
+    std::vector<juce::AudioBuffer<float>> results;
+    for (const auto multithreaded : { false, true })
+    {
+        Engine e;
+        e.processor->useAudioMultithreading() = multithreaded;
+        e.setGroup (0, 0, 1, 0.8f);
+        e.setGroup (7, 2, 3, 0.8f); // the synthesiser's subgroup by default
+        // Packs enough that the pool's worker joins before the batch ends.
+        for (int t = 0; t < 40; ++t)
+            e.addTrack (stems[t % 2], { 0 });
+        ASSERT_NE (e.processor->gmSynth, nullptr);
+        e.start (3.0);
+
+        auto& synth = *e.processor->gmSynth;
+        juce::AudioBuffer<float> out (deviceChannels, total);
+        for (int b = 0; b * blockSize < total; ++b)
+        {
+            if (b == 2)
+                for (const auto key : { 48, 55, 60, 64 })
+                    synth.NoteOn (1, key, 110);
+            if (b == 40)
+                synth.ControlChange (1, 120, 0);
+
+            const auto block = e.render();
+            for (int ch = 0; ch < deviceChannels; ++ch)
+                out.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+        }
+        EXPECT_GT (out.getMagnitude (2, 10 * blockSize, 30 * blockSize), 0.01f) << "the synthesiser sounds";
+        EXPECT_GT (out.getMagnitude (2, 60 * blockSize, 20 * blockSize), 0.0f) << "its reverb rings on";
+        results.push_back (std::move (out));
+    }
+
+    for (int ch = 0; ch < deviceChannels; ++ch)
+        EXPECT_EQ (std::memcmp (results[0].getReadPointer (ch), results[1].getReadPointer (ch), sizeof (float) * total), 0)
+            << "channel " << ch;
+}
+
+//==============================================================================
 // Audio preparation tells the editor to reset and rebuild, in that order; a
 // strip built for other settings is not rendered until the mixer is rebuilt.
 TEST_F (EngineBlock, PreparationLeavesOutdatedStripsUnrendered)

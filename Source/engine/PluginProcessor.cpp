@@ -272,9 +272,9 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
 /*  The work of a block, in this order: sample by sample the position moves,
     markers fire (a time jump changes the position between two samples) and
     the song's end is found; the strips render their block, carrying out the
-    jumps where they fall (on the strip pool with multithreading); the
-    SoundFont synthesiser renders its block; the strips go into their
-    subgroups; the delay, the reverb, the analyzer, the click, the
+    jumps where they fall, and go into their subgroups, while the SoundFont
+    synthesiser renders its block (on the strip pool with multithreading);
+    the delay, the reverb, the analyzer, the click, the
     synthesiser and the MIDI-file clock add their samples; each subgroup's
     output of the previous block goes to its device channels; the subgroups
     process this block for the next one (on the group pool with
@@ -300,10 +300,8 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
 
     runTransport (numSamples, stripsRendered);
 
-    if (stripsRendered)
-        renderAndMixStrips (numSamples, multithreaded);
+    renderSources (numSamples, multithreaded, stripsRendered);
 
-    renderSynth (numSamples);
     renderEffects (numSamples);
     analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
     renderClick (numSamples);
@@ -322,19 +320,21 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     processGroups (multithreaded);
 }
 
-/*  The strips render in packs of consecutive strips, their chains side by
-    side in SIMD lanes; with multithreading the packs render on the strip
-    pool and the audio thread, otherwise one after the other on the audio
-    thread. The finished strips are mixed in list order, each by the thread
+/*  The block's sources: the strips, in packs of consecutive strips with
+    their chains side by side in SIMD lanes, and the synthesiser
+    (renderSynth). With multithreading the packs and the synthesiser are the
+    jobs of one batch on the strip pool and the audio thread (the synthesiser
+    last, for whichever thread comes free first at the end), otherwise they
+    run one after the other on the audio thread. The finished strips are mixed in list order, each by the thread
     that rendered the pack that completed the list up to it: mostly a pack's
     own thread, while its strips' blocks are still in that core's cache.
     Only one thread mixes at a time; the others never wait for it, they go
     on rendering, and the one that mixes goes on while the next strip is
     ready. So every subgroup and send sum takes the same additions in the
     same order either way, and a strip's samples are the same. */
-void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
+void PluginProjectAudioProcessor::renderSources (int n, bool multithreaded, bool stripsRendered)
 {
-    const auto numStrips = strips.size();
+    const auto numStrips = stripsRendered ? strips.size() : 0;
     const auto numPacks = (numStrips + stripsPerPack - 1) / stripsPerPack;
     const auto stamp = ++blockStamp;
 
@@ -379,15 +379,23 @@ void PluginProjectAudioProcessor::renderAndMixStrips (int n, bool multithreaded)
         mixFinished();
     };
 
+    auto renderJob = [this, n, numPacks, &renderPack] (int job)
+    {
+        if (job < numPacks)
+            renderPack (job);
+        else
+            renderSynth (n);
+    };
+
     jassert (numStripRenderStamps >= numStrips);
     if (multithreaded)
     {
-        stripPool.runInParallel (numPacks, renderPack);
+        stripPool.runInParallel (numPacks + 1, renderJob);
     }
     else
     {
-        for (int pack = 0; pack < numPacks; ++pack)
-            renderPack (pack);
+        for (int job = 0; job <= numPacks; ++job)
+            renderJob (job);
     }
 
     // Every pack's job mixed what it completed before it ended.

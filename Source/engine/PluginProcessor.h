@@ -623,7 +623,7 @@ private:
     // Audio thread: the parts of one engine block of numSamples samples from
     // startSample of the device buffer (at most the prepared block size).
     void renderBlockPart (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
-    void renderAndMixStrips (int numSamples, bool multithreaded);
+    void renderSources (int numSamples, bool multithreaded, bool stripsRendered);
     void renderStripPack (int pack, int numSamples) noexcept;
     void mixStrip (TVChannelStripCore& strip, int numSamples);
     void runTransport (int numSamples, bool stripsRendered);

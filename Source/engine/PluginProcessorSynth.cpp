@@ -67,25 +67,21 @@ void PluginProjectAudioProcessor::prepareSynth (double sampleRate, int samplesPe
 }
 
 /*  Before the block's samples: every sounding voice into the dry mix and, by
-    its channel's send levels, into the send mixes. */
+    its channel's send levels, into the send mixes; then the dry mix through
+    the chorus and the synthesiser's reverb. The send mixes are not used: the
+    effects process the whole mix. A reverb being resized rebuilds its lines
+    between two samples, before the next one it processes. Nothing here
+    depends on the strips, so with multithreading it is one more job of the
+    strips' batch, on whichever thread is free. */
 void PluginProjectAudioProcessor::renderSynth (int n) noexcept
 {
     if (! synthRenders())
         return;
+
+    const juce::ScopedNoDenormals noDenormals;
     for (auto* buffer : { &synthDryBuffer, &synthReverbSendBuffer, &synthChorusSendBuffer })
         std::fill (buffer->begin(), buffer->begin() + 2 * n, 0.0f);
     gmSynth->renderBlock (synthDryBuffer.data(), synthChorusSendBuffer.data(), synthReverbSendBuffer.data(), n);
-}
-
-/*  After the strips, effects and click of the block: the dry mix through
-    the chorus and the synthesiser's reverb, into the synthesiser's subgroup
-    (the option MidifileGMSynthGroup). The send mixes are not used: the
-    effects process the whole mix. A reverb being resized rebuilds its lines
-    between two samples, before the next one it processes. */
-void PluginProjectAudioProcessor::mixSynth (int n) noexcept
-{
-    if (! synthRenders())
-        return;
 
     // The chorus, then the reverb, each sample by sample in its own pass.
     auto* left = synthDryBuffer.data();
@@ -93,7 +89,16 @@ void PluginProjectAudioProcessor::mixSynth (int n) noexcept
     for (int i = 0; i < n; ++i)
         gmChorus->process (left[i], right[i]);
     gmReverb->processBlock (left, right, n);
+}
 
+/*  After the strips, effects and click of the block: the synthesiser's block
+    into its subgroup (the option MidifileGMSynthGroup). */
+void PluginProjectAudioProcessor::mixSynth (int n) noexcept
+{
+    if (! synthRenders())
+        return;
+
+    const auto* left = synthDryBuffer.data();
     const auto group = juce::jlimit (0, numSubGroups - 1, gmSynthGroup().load (std::memory_order_relaxed));
-    groups.getUnchecked (group)->bus.addBlock (left, right, n);
+    groups.getUnchecked (group)->bus.addBlock (left, left + n, n);
 }
