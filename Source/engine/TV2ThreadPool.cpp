@@ -169,8 +169,7 @@ void TV2ThreadPool::wakeOneSleeper() noexcept
     }
 }
 
-void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context,
-                              MeanwhileFunction meanwhile, void* meanwhileContext) noexcept
+void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context) noexcept
 {
     if (numJobs <= 0)
         return;
@@ -178,11 +177,7 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     if (numJobs == 1 || maxWorkersPerBatch == 0 || dispatching.exchange (true, std::memory_order_acquire))
     {
         for (int i = 0; i < numJobs; ++i)
-        {
             function (context, i);
-            if (meanwhile != nullptr)
-                meanwhile (meanwhileContext);
-        }
         return;
     }
 
@@ -201,14 +196,11 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     // One worker is woken here; each worker that finds jobs left wakes the
     // next, so the caller spends one wake-up, not one per worker.
     wakeOneSleeper();
-    runBatchJobs (generation, false, meanwhile, meanwhileContext);
+    runBatchJobs (generation, false);
 
     std::chrono::steady_clock::time_point yieldFrom {};
     for (int spins = 0; batchDone.load (std::memory_order_acquire) < numJobs; ++spins)
     {
-        if (meanwhile != nullptr)
-            meanwhile (meanwhileContext);
-
         cpuRelax();
         if ((spins & 63) != 63)
             continue;
@@ -231,8 +223,7 @@ void TV2ThreadPool::runBatch (int numJobs, BatchFunction function, void* context
     on an open batch whose function, context and size are the ones read, and
     a thread that comes late never takes a job of the next batch under the old
     one's rules. */
-void TV2ThreadPool::runBatchJobs (std::uint32_t generation, bool wakeOthers,
-                                  MeanwhileFunction meanwhile, void* meanwhileContext) noexcept
+void TV2ThreadPool::runBatchJobs (std::uint32_t generation, bool wakeOthers) noexcept
 {
     auto word = batchState.load (std::memory_order_acquire);
 
@@ -267,9 +258,6 @@ void TV2ThreadPool::runBatchJobs (std::uint32_t generation, bool wakeOthers,
 
         batchFunction.load (std::memory_order_acquire) (batchContext.load (std::memory_order_acquire), (int) next);
         batchDone.fetch_add (1, std::memory_order_release);
-
-        if (meanwhile != nullptr)
-            meanwhile (meanwhileContext);
 
         word = batchState.load (std::memory_order_acquire);
     }

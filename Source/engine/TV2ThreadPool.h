@@ -69,17 +69,7 @@ public:
     template <typename Job>
     void runInParallel (int numJobs, Job& job) noexcept
     {
-        runBatch (numJobs, &callJob<Job>, &job, nullptr, nullptr);
-    }
-
-    /** As runInParallel(), and the caller runs meanwhile() between the jobs
-        it takes and while it waits for the others' (for work that follows
-        the jobs in order as they finish). */
-    template <typename Job, typename Meanwhile>
-    void runInParallel (int numJobs, Job& job, Meanwhile& meanwhile) noexcept
-    {
-        runBatch (numJobs, &callJob<Job>, &job, [] (void* context) noexcept { (*static_cast<Meanwhile*> (context))(); },
-                  &meanwhile);
+        runBatch (numJobs, &callJob<Job>, &job);
     }
 
     //==============================================================================
@@ -93,7 +83,6 @@ public:
 
 private:
     using BatchFunction = void (*) (void*, int) noexcept;
-    using MeanwhileFunction = void (*) (void*) noexcept;
 
     template <typename Job>
     static void callJob (void* context, int index) noexcept
@@ -109,10 +98,8 @@ private:
         bool deleteWhenFinished = false;
     };
 
-    void runBatch (int numJobs, BatchFunction function, void* context,
-                   MeanwhileFunction meanwhile, void* meanwhileContext) noexcept;
-    void runBatchJobs (std::uint32_t generation, bool wakeOthers,
-                       MeanwhileFunction meanwhile = nullptr, void* meanwhileContext = nullptr) noexcept;
+    void runBatch (int numJobs, BatchFunction function, void* context) noexcept;
+    void runBatchJobs (std::uint32_t generation, bool wakeOthers) noexcept;
     bool hasBatchWork (std::uint32_t seenGeneration) const noexcept;
     bool runOneQueuedJob();
     bool hasWork (std::uint32_t seenGeneration) const noexcept;
