@@ -274,8 +274,8 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
     the song's end is found; the strips render their block, carrying out the
     jumps where they fall, and go into their subgroups, while the SoundFont
     synthesiser renders its block (on the strip pool with multithreading);
-    the delay, the reverb, the analyzer, the click, the
-    synthesiser and the MIDI-file clock add their samples; each subgroup's
+    the delay, the reverb, the analyzer, the click, the synthesiser and the
+    MIDI-file clock add their samples; each subgroup's
     output of the previous block goes to its device channels; the subgroups
     process this block for the next one (on the group pool with
     multithreading while one of them shifts its pitch).
@@ -325,13 +325,15 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     (renderSynth). With multithreading the packs and the synthesiser are the
     jobs of one batch on the strip pool and the audio thread (the synthesiser
     last, for whichever thread comes free first at the end), otherwise they
-    run one after the other on the audio thread. The finished strips are mixed in list order, each by the thread
-    that rendered the pack that completed the list up to it: mostly a pack's
-    own thread, while its strips' blocks are still in that core's cache.
-    Only one thread mixes at a time; the others never wait for it, they go
-    on rendering, and the one that mixes goes on while the next strip is
-    ready. So every subgroup and send sum takes the same additions in the
-    same order either way, and a strip's samples are the same. */
+    run one after the other on the audio thread.
+
+    The finished strips are mixed in list order, each by the thread that
+    rendered the pack that completed the list up to it: mostly a pack's own
+    thread, while its strips' blocks are still in that core's cache. Only
+    one thread mixes at a time; the others never wait for it, they go on
+    rendering, and the one that mixes goes on while the next strip is ready.
+    So every subgroup and send sum takes the same additions in the same
+    order either way, and a strip's samples are the same. */
 void PluginProjectAudioProcessor::renderSources (int n, bool multithreaded, bool stripsRendered)
 {
     const auto numStrips = stripsRendered ? strips.size() : 0;
