@@ -124,6 +124,60 @@ TEST (TV2ThreadPool, BatchFinishesWhileWorkersAreBusy)
     release.signal();
 }
 
+// Queued work run side by side and waited for (a song's files opening):
+// every job once, on the workers and the caller, and only then the return;
+// with every worker busy the caller does it all; a worker that gets its
+// helping job late finds nothing left and touches nothing of the caller's.
+TEST (TV2ThreadPool, QueuedWorkRunsEveryJobOnceAndIsWaitedFor)
+{
+    TV2ThreadPool pool ("TV2ChannelStripThreadPool", 4);
+
+    for (const auto numJobs : { 0, 1, 3, 64 })
+    {
+        std::vector<std::atomic<int>> runs ((size_t) numJobs);
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        pool.runQueuedAndWait (numJobs, [&] (int index)
+        {
+            juce::Thread::sleep (1); // long enough for the workers to take some
+            runs[(size_t) index].fetch_add (1);
+            const std::lock_guard<std::mutex> lock (mutex);
+            threads.insert (std::this_thread::get_id());
+        });
+
+        for (auto& run : runs)
+            EXPECT_EQ (run.load(), 1) << numJobs << " jobs";
+        if (numJobs == 64)
+            EXPECT_GT (threads.size(), 1u);
+    }
+
+    // Every worker busy: the caller runs all; the helpers queued meanwhile
+    // run after the return.
+    juce::WaitableEvent release (true);
+    std::atomic<int> busy { 0 };
+    for (int i = 0; i < pool.getNumThreads(); ++i)
+        pool.addJob ([&]
+        {
+            ++busy;
+            release.wait (10000);
+        });
+    while (busy.load() < pool.getNumThreads())
+        juce::Thread::sleep (1);
+
+    {
+        std::vector<int> runs (16, 0); // gone before the helpers run
+        pool.runQueuedAndWait ((int) runs.size(), [&] (int index) { ++runs[(size_t) index]; });
+        EXPECT_EQ (std::count (runs.begin(), runs.end(), 1), 16);
+    }
+
+    release.signal();
+    std::atomic<bool> after { false };
+    pool.addJob ([&] { after = true; });
+    for (int i = 0; i < 5000 && ! after.load(); ++i)
+        juce::Thread::sleep (1);
+    EXPECT_TRUE (after.load());
+}
+
 #if JUCE_LINUX
 namespace
 {

@@ -10,7 +10,7 @@
 
 TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSampleRate,
                                   const juce::String& streamingThreadName)
-    : juce::Thread (streamingThreadName),
+    : juce::Thread (streamingThreadName, streamingStackBytes),
       sampleRate (deviceSampleRate),
       halfBufferFrames (juce::jmax (1, (int) deviceSampleRate))
 {
@@ -223,6 +223,13 @@ void TVStripStreamer::setSamplePositionInSeconds (double seconds)
     const auto frame = frameForSeconds (seconds);
 
     const juce::ScopedLock sl (readerLock);
+
+    // A strip that has not played since it was opened or positioned there
+    // holds the frames in front already (a new song starts where its strips
+    // were opened): reading them again would give the same samples.
+    if (exchangeCount.load (std::memory_order_relaxed) == positionedExchange && readIndex == 0.0 && frontStart == frame)
+        return;
+
     repositioning.store (true);
 
     const auto n = exchangeCount.load (std::memory_order_relaxed) + 1;
@@ -231,6 +238,7 @@ void TVStripStreamer::setSamplePositionInSeconds (double seconds)
     filePosition.store (frame, std::memory_order_relaxed);
     readIndex = 0.0;
     beginExchange (n, front, frame, halfBufferFrames, halfBufferFrames);
+    positionedExchange = n;
 
     repositioning.store (false, std::memory_order_release);
 }
@@ -383,8 +391,9 @@ void TVStripStreamer::setJumpTargets (const std::vector<double>& seconds)
     }
 
     {
+        // No targets at first need no set read (and no thread to read it).
         const juce::ScopedLock sl (targetsLock);
-        if (frames == wantedFrames && preReadsWanted.load() != 0)
+        if (frames == wantedFrames && (preReadsWanted.load() != 0 || frames.empty()))
             return;
 
         wantedFrames = std::move (frames);

@@ -138,6 +138,14 @@ public:
     void readBlock (float* left, float* right, int numFrames) noexcept;
 
     //==============================================================================
+    /** The streaming thread's stack. Its deepest work is a reader's call
+        (the decoders keep their state on the heap), far below this; a small
+        stack lets the C library keep the stacks of ended threads for the
+        next ones, where the system's default of several megabytes made
+        starting a song of 64 strips map a new stack for each (5-10 ms
+        instead of 25-250 ms on a loaded machine). */
+    static constexpr size_t streamingStackBytes = 512 * 1024;
+
     /** Seconds of the file that each jump pre-read holds: what the audio
         thread plays after a jump while the streaming thread reads on. */
     static constexpr double preReadSeconds = 0.125;
@@ -346,6 +354,11 @@ private:
     // that finds the count unchanged after reading its slot has the slot of
     // that count.
     std::atomic<juce::int64> exchangeCount { 0 };
+
+    // The exchange that opening or the last positioning began (under
+    // readerLock): while it is still the current one and nothing has played,
+    // the front buffer holds what positioning there again would read.
+    juce::int64 positionedExchange = 0;
     std::atomic<juce::int64> refilledFor { -1 };
     std::atomic<juce::int64> nextBufferStart[2] { { 0 }, { 0 } };
     std::atomic<int> nextBufferLength[2] { { 0 }, { 0 } };

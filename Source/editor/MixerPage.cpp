@@ -269,13 +269,18 @@ void MixerPage::CreateMixer()
     selectSongInLists (song->Name);
     SetMixerSaveUndoButtons (song->modified);
 
+    // The strips' files open side by side; their controls follow in order.
     bool anySolo = false, anyMute = false;
+    juce::Array<TV2DataSets::TrackStructure*> tracks;
     for (auto& track : song->tracks)
     {
-        addStrip (track);
+        tracks.add (&track);
         anySolo = anySolo || track.toggleSolo;
         anyMute = anyMute || track.toggleMute;
     }
+
+    for (auto* core : e.addChannelStrips (tracks))
+        addStrip (*core);
 
     if (! anySolo)
         for (auto& track : song->tracks)
@@ -352,20 +357,17 @@ void MixerPage::selectSongInLists (const juce::String& songName)
                     list->setSelectedId (item->itemId);
 }
 
-void MixerPage::addStrip (TV2DataSets::TrackStructure& track)
+void MixerPage::addStrip (TVChannelStripCore& core)
 {
-    auto* core = engine().addChannelStrip (track);
-    if (core == nullptr)
-        return;
-
-    auto* strip = channelStrips.add (std::make_unique<TVChannelStrip> (*core));
+    auto& track = *core.track;
+    auto* strip = channelStrips.add (std::make_unique<TVChannelStrip> (core));
     strip->onStripCommand = [this] (int trackId, const juce::String& command) { doTrackAction (trackId, command); };
     strip->onDragMove = [this] (TVChannelStrip* s) { stripDragHandler (s); };
     strip->onDragEnd = [this] (TVChannelStrip* s) { TrackModifyOrderStartStop (s, false); };
     strip->addMouseListener (&editor, true);
 
-    core->stripIndex = track.Position;
-    core->dynamics.setSnapshot (track.DynamicsData);
+    core.stripIndex = track.Position;
+    core.dynamics.setSnapshot (track.DynamicsData);
     if (track.EqualizerData.isNotEmpty())
         setEqParametersFromCSVString (strip, track.EqualizerData);
 }

@@ -200,7 +200,7 @@ private:
     void deleteStrips();
     void editTrack (int trackId);
     void selectSongInLists (const juce::String& songName);
-    void addStrip (TV2DataSets::TrackStructure& track);
+    void addStrip (TVChannelStripCore& core);
     void placeStrips();
     void attachViewport();
     void setSwapButtonLit (bool lit);

@@ -928,19 +928,38 @@ void PluginProjectAudioProcessor::updateMarkers()
 
 TVChannelStripCore* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::TrackStructure& track)
 {
+    return addChannelStrips ({ &track }).getFirst();
+}
+
+juce::Array<TVChannelStripCore*> PluginProjectAudioProcessor::addChannelStrips (
+    const juce::Array<TV2DataSets::TrackStructure*>& tracks)
+{
     JUCE_ASSERT_MESSAGE_THREAD
     waitForSeekWorker();
 
-    // Opening the file and reading its first second happen before the audio
-    // thread is kept out, which is only for the append.
-    auto strip = std::make_unique<TVChannelStripCore> (&track, (float) getSampleRate(), getBlockSize());
-    strip->stripIndex = track.Position;
-    strip->streamer.setPlaySpeed (playSpeed.load());
-    strip->streamer.setJumpTargets (jumpTargets);
-    track.strip = strip.get();
+    // Opening the files and reading their first second happen before the
+    // audio thread is kept out, which is only for the append. Each strip
+    // touches only its own track while it opens.
+    const auto rate = (float) getSampleRate();
+    const auto blockSize = getBlockSize();
+    std::vector<std::unique_ptr<TVChannelStripCore>> built ((size_t) tracks.size());
+    stripPool.runQueuedAndWait (tracks.size(), [&] (int i)
+    {
+        built[(size_t) i] = std::make_unique<TVChannelStripCore> (tracks[i], rate, blockSize);
+    });
 
-    auto stamps = std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) strips.size() + 1);
-    const auto numStamps = strips.size() + 1;
+    juce::Array<TVChannelStripCore*> added;
+    for (auto& strip : built)
+    {
+        strip->stripIndex = strip->track->Position;
+        strip->streamer.setPlaySpeed (playSpeed.load());
+        strip->streamer.setJumpTargets (jumpTargets);
+        strip->track->strip = strip.get();
+        added.add (strip.get());
+    }
+
+    const auto numStamps = strips.size() + (int) built.size();
+    auto stamps = std::make_unique<std::atomic<std::uint32_t>[]> ((size_t) numStamps);
 
     const juce::ScopedLock sl (getCallbackLock());
     if (numStamps > numStripRenderStamps)
@@ -948,7 +967,10 @@ TVChannelStripCore* PluginProjectAudioProcessor::addChannelStrip (TV2DataSets::T
         stripRenderStamps.swap (stamps);
         numStripRenderStamps = numStamps;
     }
-    return strips.add (std::move (strip));
+    strips.ensureStorageAllocated (numStamps);
+    for (auto& strip : built)
+        strips.add (std::move (strip));
+    return added;
 }
 
 void PluginProjectAudioProcessor::deleteChannelStrips()

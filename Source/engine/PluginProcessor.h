@@ -223,6 +223,12 @@ public:
         to the result; the track must outlive the strip. */
     TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track) override;
 
+    /** addChannelStrip() for several tracks at once, in their order: the
+        files are opened and their first seconds read side by side on the
+        strip pool's threads (and the calling thread), and the strips are
+        appended together once all of them are ready. Message thread. */
+    juce::Array<TVChannelStripCore*> addChannelStrips (const juce::Array<TV2DataSets::TrackStructure*>& tracks) override;
+
     /** Deletes every channel strip (the mixer page deletes the controls bound
         to them first), clearing the tracks' links to them; the
         audio thread is kept out while the list changes, and each strip waits

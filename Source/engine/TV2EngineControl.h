@@ -281,6 +281,10 @@ public:
         its file) and appends it to the strips; the track keeps a link to it. */
     virtual TVChannelStripCore* addChannelStrip (TV2DataSets::TrackStructure& track) = 0;
 
+    /** addChannelStrip() for the tracks given, their files opened side by
+        side; the strips in the tracks' order. */
+    virtual juce::Array<TVChannelStripCore*> addChannelStrips (const juce::Array<TV2DataSets::TrackStructure*>& tracks) = 0;
+
     /** Puts the strips in the order of their stripIndex. */
     virtual void sortChannelStrips() = 0;
 

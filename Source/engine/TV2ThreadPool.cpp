@@ -302,6 +302,45 @@ void TV2ThreadPool::addJob (std::function<void()> job)
     addJob (new FunctionJob (std::move (job)), true);
 }
 
+void TV2ThreadPool::runQueuedAndWait (int numJobs, const std::function<void (int)>& job)
+{
+    // Helpers that start after the last job was taken find nothing left and
+    // touch only this shared state, which they keep alive.
+    struct Shared
+    {
+        std::atomic<int> next { 0 }, done { 0 };
+        int size = 0;
+        const std::function<void (int)>* job = nullptr;
+        std::mutex lock;
+        std::condition_variable allDone;
+    };
+
+    auto shared = std::make_shared<Shared>();
+    shared->size = numJobs;
+    shared->job = &job;
+
+    const auto runSome = [] (Shared& s) noexcept
+    {
+        for (auto i = s.next.fetch_add (1); i < s.size; i = s.next.fetch_add (1))
+        {
+            (*s.job) (i);
+            if (s.done.fetch_add (1) + 1 == s.size)
+            {
+                const std::lock_guard<std::mutex> l (s.lock);
+                s.allDone.notify_all();
+            }
+        }
+    };
+
+    for (auto helpers = juce::jmin (numJobs - 1, getNumThreads()); helpers > 0; --helpers)
+        addJob ([shared, runSome] { runSome (*shared); });
+
+    runSome (*shared);
+
+    std::unique_lock<std::mutex> l (shared->lock);
+    shared->allDone.wait (l, [&] { return shared->done.load() >= numJobs; });
+}
+
 bool TV2ThreadPool::runOneQueuedJob()
 {
     // Workers look here between the batches of every audio block: without

@@ -81,6 +81,13 @@ public:
     /** Queues a function to run once. */
     void addJob (std::function<void()> job);
 
+    /** Runs job (i) for every i from 0 to numJobs - 1 as queued work, spread
+        over the workers and the calling thread, and returns when all have
+        finished: for work that may block or allocate (never from the audio
+        thread). The caller takes whatever no worker has taken, so it
+        finishes also while every worker is busy. job must not throw. */
+    void runQueuedAndWait (int numJobs, const std::function<void (int)>& job);
+
 private:
     using BatchFunction = void (*) (void*, int) noexcept;
 

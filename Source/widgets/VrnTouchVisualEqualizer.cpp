@@ -205,6 +205,16 @@ void VrnTouchVisualEqualizer::drawGrid()
         return;
     }
 
+    // Every strip's editor has the same size: they share one grid, drawn
+    // once, which nothing draws into afterwards.
+    const auto key = juce::String ("VrnTouchVisualEqualizer grid " + juce::String (getWidth()) + "x"
+                                   + juce::String (getHeight())).hashCode64();
+    if (auto shared = juce::ImageCache::getFromHashCode (key); shared.isValid())
+    {
+        background.setImage (shared);
+        return;
+    }
+
     const auto w = (float) getWidth(), h = (float) getHeight();
     juce::Image grid (juce::Image::ARGB, getWidth(), getHeight(), true);
     {
@@ -233,6 +243,7 @@ void VrnTouchVisualEqualizer::drawGrid()
             g.drawText (juce::String (dB), 6, (int) (y - 5.0f), 40, 10, juce::Justification::topLeft, false);
         }
     }
+    juce::ImageCache::addImageToCache (grid, key);
     background.setImage (grid);
 }
 

@@ -17,7 +17,8 @@
     strip's signal chain runs (a VrnEqualizerCore that must outlive it). Edits
     are requests through onEqBandChanged, which the owner answers by setting
     the band; the curve follows the bands' settings at the next paint. The grid
-    is drawn once per size into an image; the curve is worked out from the
+    is drawn once per size into an image that all editors of that size share
+    (through the framework's image cache); the curve is worked out from the
     bands' filter coefficients only when a band or the size has changed.
 
     Owned by the channel strip and shown in the track-edit panel. Message

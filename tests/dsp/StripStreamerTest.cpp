@@ -431,6 +431,47 @@ TEST_F (StripStreamer, QuickStopAndStartKeepsTheStreamingThread)
 // A new streamer is ready to play from its start: started without being
 // positioned it plays the whole file (its second buffer used to be asked for
 // only by positioning, so the second second was silence).
+// Positioning a strip where it was opened or last positioned, with nothing
+// played since, keeps the frames it holds; anything played or exchanged
+// since (even a buffer exchange that left it exactly at a buffer's start,
+// after a refill that never came) makes it read there again.
+TEST_F (StripStreamer, PositioningReadsAgainOnlyWhenSomethingPlayedSince)
+{
+    const auto file = writeDistinctChannels (scratch().getChildFile ("again.wav"), 2, 3.0, deviceRate);
+
+    struct Case
+    {
+        const char* name;
+        int framesPlayedFirst; // refills held meanwhile
+        double seconds;
+    };
+    for (const auto& c : { Case { "fresh, at its start", 0, 0.0 },
+                           Case { "played, back to its start", 1000, 0.0 },
+                           Case { "one whole buffer played, at the stale buffer's start", 48000, 1.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        TVStripStreamer streamer (urlOf (file), deviceRate, "t");
+        ASSERT_TRUE (streamer.isLoaded());
+
+        streamer.holdRefills (true);
+        streamer.setRunning (true);
+        render (streamer, c.framesPlayedFirst, false);
+        streamer.setRunning (false);
+
+        streamer.setSamplePositionInSeconds (c.seconds);
+        streamer.setRunning (true);
+        const auto out = render (streamer, 2000, false);
+        const auto start = (juce::int64) (c.seconds * deviceRate);
+        EXPECT_EQ (countDifferences (out.left, referenceFrames (file, 0, start, 2000)), 0);
+        EXPECT_EQ (countDifferences (out.right, referenceFrames (file, 1, start, 2000)), 0);
+
+        streamer.holdRefills (false);
+        const auto more = render (streamer, 60000);
+        EXPECT_EQ (countDifferences (more.left, referenceFrames (file, 0, start + 2000, 60000)), 0);
+        streamer.setRunning (false);
+    }
+}
+
 TEST_F (StripStreamer, NewStreamerPlaysFromItsStartWithoutPositioning)
 {
     const auto file = writeDistinctChannels (scratch().getChildFile ("distinct.wav"), 2, 3.0, deviceRate);

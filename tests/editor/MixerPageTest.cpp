@@ -228,11 +228,19 @@ TEST_F (MixerPageTest, TheSubgroupChoiceOfAStripMovesItsSoundToThatSubgroupsOutp
     showSong();
     processor->Transport (true);
 
+    // Blocks come faster than in real time: each waits (a few seconds at
+    // most) for the streaming thread to have read the buffer after the one
+    // playing, as a disk that keeps up would have.
     const auto loudness = [this] (int channel)
     {
         float peak = 0.0f;
         for (int i = 0; i < 60; ++i)
+        {
+            const auto& streamer = strip (0).core.streamer;
+            for (int wait = 0; wait < 5000 && ! streamer.isBackBufferReady(); ++wait)
+                juce::Thread::sleep (1);
             peak = juce::jmax (peak, render().getMagnitude (channel, 0, blockSize));
+        }
         return peak;
     };
 
