@@ -11,6 +11,8 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -73,10 +75,16 @@ SongStructure* songWithUuid (LibraryState& s, const juce::String& uuid)
     return const_cast<SongStructure*> (songWithUuid (static_cast<const LibraryState&> (s), uuid));
 }
 
+/** The bytes one opening of the file reads, to its end. (The framework's
+    loadFileAsData() takes the length from the path, which a save may have
+    handed to a newer, shorter file meanwhile: a reader watching the file
+    would then cut a whole library short.) */
 juce::MemoryBlock bytesOf (const juce::File& f)
 {
     juce::MemoryBlock m;
-    f.loadFileAsData (m);
+    std::ifstream in (f.getFullPathName().toStdString(), std::ios::binary);
+    const std::vector<char> bytes { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+    m.append (bytes.data(), bytes.size());
     return m;
 }
 } // namespace

@@ -40,7 +40,24 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-jobs="${TOVRANA_JOBS:-$(nproc)}"
+# One build job and one test per core this process may use: nproc follows
+# the CPU affinity, and a container's CPU quota (cgroup v2 or v1) lowers it.
+cores() {
+  local n quota period
+  n="$(nproc)"
+  if [ -r /sys/fs/cgroup/cpu.max ]; then
+    read -r quota period < /sys/fs/cgroup/cpu.max || true
+  elif [ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us ] && [ -r /sys/fs/cgroup/cpu/cpu.cfs_period_us ]; then
+    quota="$(cat /sys/fs/cgroup/cpu/cpu.cfs_quota_us)"
+    period="$(cat /sys/fs/cgroup/cpu/cpu.cfs_period_us)"
+  fi
+  if [[ "${quota:-}" =~ ^[0-9]+$ && "${period:-}" =~ ^[0-9]+$ && "$period" -gt 0 ]]; then
+    local allowed=$(( (quota + period - 1) / period ))
+    [ "$allowed" -ge 1 ] && [ "$allowed" -lt "$n" ] && n="$allowed"
+  fi
+  echo "$n"
+}
+jobs="${TOVRANA_JOBS:-$(cores)}"
 export CCACHE_BASEDIR="$root"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"

@@ -12,6 +12,7 @@ where a condition can be watched: the machines that run it are loaded.
 """
 
 import array
+import ctypes
 import math
 import os
 import shutil
@@ -242,6 +243,21 @@ def write_device_settings(data_folder, outputs=16):
 
 
 # ---------------------------------------------------------------------------
+# Children that end with the walk
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _end_with_parent():
+    """Runs in a child between fork and exec: the child gets SIGTERM when the
+    walk ends, also when it is killed for its time limit, so no X server,
+    JACK server or program outlives it (a JACK server left running keeps one
+    of the few places the machine's JACK registry has)."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+# ---------------------------------------------------------------------------
 # The session
 
 
@@ -279,7 +295,7 @@ class Session:
         log_path = os.path.join(self.workdir, (log_name or name) + ".log")
         log_file = open(log_path, "ab")
         p = subprocess.Popen(command, stdout=log_file, stderr=subprocess.STDOUT, env=env or self.env(),
-                             start_new_session=True)
+                             start_new_session=True, preexec_fn=_end_with_parent)
         log_file.close()
         self.processes.append((name, p))
         return p
@@ -295,7 +311,7 @@ class Session:
         p = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                               "%dx%dx24" % self.screen, "-nolisten", "tcp"],
                              pass_fds=(write_end,), stdout=log_file, stderr=subprocess.STDOUT,
-                             start_new_session=True)
+                             start_new_session=True, preexec_fn=_end_with_parent)
         log_file.close()
         os.close(write_end)
         self.processes.append(("Xvfb", p))

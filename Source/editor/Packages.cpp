@@ -441,8 +441,10 @@ void Packages::onDemoDownloadConfirmed (bool ok)
     downloaderPanel = nullptr;
     removeDemoFolder();
 
-    // A fresh temporary folder of its own: nothing in the data folder is touched.
-    demoFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("TovranaDemo", {}, false);
+    // A fresh temporary folder of its own: nothing in the data folder is
+    // touched, and another instance downloading at the same moment never
+    // picks the same folder (and deletes it under this one).
+    demoFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("TovranaDemo-" + juce::Uuid().toString());
     if (! demoFolder.createDirectory())
     {
         dialog().Open (VrnDialogWindow::warning, "DOWNLOAD ERROR", "ERROR: The file cannot be written.", nullptr, true);

@@ -74,10 +74,18 @@ protected:
         s.mouseUp (stripEvent (s, down, down)); // the strip moved with the pointer
     }
 
-    /** Where the strips end when their slide animations finish. */
-    static void finishAnimations()
+    /** Where the strips end when their slide animations finish: the message
+        loop runs until no strip moves any more, however late a loaded
+        machine shows an animation's last step. */
+    void finishAnimations() const
     {
-        testkit::pumpFor (MixerPage::reorderAnimationMs + 150);
+        const auto moving = [this] {
+            for (auto* s : mixer().channelStrips)
+                if (s->animator.isAnimating())
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE (testkit::pumpUntil ([&] { return ! moving(); }, 10000)) << "the strips came to rest";
     }
 };
 } // namespace

@@ -268,13 +268,24 @@ TEST_F (JackEndToEndTest, TheAudioThreadNeverWaitsForTheMessageThread)
 
     BlockCounter counter;
     holder.deviceManager.addAudioCallback (&counter);
+
+    // The blocks of 2 s with the message thread free: on a loaded machine the
+    // dummy server runs fewer cycles than the 375 of 2 s at 48 kHz.
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return counter.blocks.load() > 10; }, 10000)) << "the device runs";
+    const auto freeBefore = counter.blocks.load();
+    testkit::pumpFor (2000);
+    const auto free = counter.blocks.load() - freeBefore;
+
     engine.Transport (true);
 
-    // The song ends while the message thread is busy: the blocks keep coming.
+    // The song ends (after 1 s) while the message thread is busy for 2 s: the
+    // blocks keep coming as they did, also after the end. A wait for the
+    // message thread from the end on would leave about half of them.
     const auto before = counter.blocks.load();
     juce::Thread::sleep (2000);
     const auto during = counter.blocks.load() - before;
-    EXPECT_GT (during, 300) << "about 375 blocks of 256 samples in 2 s at 48 kHz";
+    EXPECT_GT (free, 50) << "the server ran";
+    EXPECT_GT (during, free * 2 / 3) << during << " blocks, against " << free << " with the message thread free";
 
     ASSERT_TRUE (testkit::pumpUntil ([&] { return ! engine.playing.load(); }, 2000)) << "the song's end stopped it";
 

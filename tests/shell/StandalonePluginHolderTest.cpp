@@ -65,6 +65,20 @@ int activeOutputs (juce::AudioDeviceManager& dm)
     return device != nullptr ? device->getActiveOutputChannels().countNumberOfSetBits() : -1;
 }
 
+/** The active output channels of a JACK device once it shows every
+    connection it made when it opened. The device counts the outputs that are
+    connected, and the server shows a new connection only from its next
+    cycle: a device read at once (on a loaded machine) can miss the last
+    ones; it reads them again on the message thread when the server reports
+    them. Waits until the count is the expected one, then a while longer, so
+    that a device opening more channels than expected still shows them all. */
+int settledActiveOutputs (juce::AudioDeviceManager& dm, int expected)
+{
+    testkit::pumpUntil ([&] { return activeOutputs (dm) == expected; }, 10000);
+    testkit::pumpFor (300);
+    return activeOutputs (dm);
+}
+
 /** An audio device that exists only for the holder's start and stop calls. */
 struct FakeDevice final : public juce::AudioIODevice
 {
@@ -282,7 +296,7 @@ TEST_F (StandalonePluginHolderJackTest, ChosenDeviceSetUpAndMuteSwitchRoundTripT
         {
             StandalonePluginHolder holder (settings.get(), false);
             ASSERT_EQ (chooseJack (holder.deviceManager, 0b1111), "");
-            EXPECT_EQ (activeOutputs (holder.deviceManager), 4);
+            EXPECT_EQ (settledActiveOutputs (holder.deviceManager, 4), 4);
             holder.muteInputValue = false;
             holder.savePluginState();
         }
@@ -303,7 +317,7 @@ TEST_F (StandalonePluginHolderJackTest, ChosenDeviceSetUpAndMuteSwitchRoundTripT
     EXPECT_EQ (device->getName(), "system");
     EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
     EXPECT_EQ (device->getCurrentBufferSizeSamples(), 256);
-    EXPECT_EQ (activeOutputs (holder.deviceManager), 4) << "the stored channels, not the default 128";
+    EXPECT_EQ (settledActiveOutputs (holder.deviceManager, 4), 4) << "the stored channels, not the default 128";
     EXPECT_FALSE ((bool) holder.muteInputValue.getValue());
 
     auto* engine = dynamic_cast<PluginProjectAudioProcessor*> (holder.processor.get());
@@ -331,7 +345,7 @@ TEST_F (StandalonePluginHolderJackTest, StoredTextsThatAreNoDeviceSetUpOpenTheDe
         settings.setValue ("audioSetup", c.stored);
         {
             StandalonePluginHolder holder (&settings, false);
-            EXPECT_EQ (activeOutputs (holder.deviceManager), c.expectedOutputs);
+            EXPECT_EQ (settledActiveOutputs (holder.deviceManager, c.expectedOutputs), c.expectedOutputs);
         }
 
         const auto stored = settings.getValue ("audioSetup");

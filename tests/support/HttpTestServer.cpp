@@ -5,7 +5,9 @@
 namespace testkit
 {
 HttpTestServer::HttpTestServer()
-    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tovrana-http", "", false)),
+    // A name of its own: servers of tests running at once (also other
+    // checkouts' tests) never share a folder or its port file.
+    : root (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tovrana-http-" + juce::Uuid().toString())),
       portFile (root.getChildFile ("port.txt"))
 {
     root.createDirectory();

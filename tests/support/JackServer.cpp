@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,16 +21,36 @@ bool onPath (const char* tool)
     return which.start (juce::StringArray { "which", tool }) && which.readAllProcessOutput().trim().isNotEmpty();
 }
 
-/** Starts a program (found on PATH) with its output going to a log file. */
+/** The full path of a program found on PATH, or an empty string. */
+std::string findOnPath (const juce::String& program)
+{
+    if (program.containsChar ('/'))
+        return program.toStdString();
+
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+    for (const auto& folder : folders)
+    {
+        const auto candidate = (folder.isEmpty() ? juce::String (".") : folder) + "/" + program;
+        if (access (candidate.toRawUTF8(), X_OK) == 0)
+            return candidate.toStdString();
+    }
+    return {};
+}
+
+/** Starts a program (found on PATH) with its output going to a log file. The
+    program gets SIGTERM when the thread that started it ends, so a test
+    process that crashes or is killed for its time limit leaves no server
+    running: an orphaned server would go on taking CPU time and keep one of
+    the few places the JACK registry has for servers on the machine. */
 pid_t spawnWithLog (const juce::StringArray& arguments, const juce::File& log)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    const auto logPath = log.getFullPathName();
-    posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, logPath.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const auto path = findOnPath (arguments[0]);
+    if (path.empty())
+        return -1;
 
+    // Everything the child uses is made before fork(): between fork() and
+    // exec, a threaded process may only make async-signal-safe calls.
     std::vector<std::string> storage;
     for (const auto& a : arguments)
         storage.push_back (a.toStdString());
@@ -40,10 +60,32 @@ pid_t spawnWithLog (const juce::StringArray& arguments, const juce::File& log)
         argv.push_back (s.data());
     argv.push_back (nullptr);
 
-    pid_t pid = -1;
-    const auto result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    return result == 0 ? pid : -1;
+    const auto logPath = log.getFullPathName().toStdString();
+    const auto parent = getpid();
+
+    const auto pid = fork();
+    if (pid != 0)
+        return pid > 0 ? pid : -1;
+
+    // The child.
+    prctl (PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) // the parent ended before the line above
+        _exit (127);
+
+    sigset_t none;
+    sigemptyset (&none);
+    sigprocmask (SIG_SETMASK, &none, nullptr);
+
+    const auto logFd = open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto nullFd = open ("/dev/null", O_RDONLY);
+    if (logFd < 0 || nullFd < 0)
+        _exit (127);
+    dup2 (logFd, STDOUT_FILENO);
+    dup2 (logFd, STDERR_FILENO);
+    dup2 (nullFd, STDIN_FILENO);
+
+    execve (path.c_str(), argv.data(), environ);
+    _exit (127);
 }
 
 bool hasExited (pid_t pid)

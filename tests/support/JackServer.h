@@ -15,7 +15,8 @@ namespace testkit
     runs, this process's JACK clients (the framework's "JACK" device type) and
     the JACK tools it starts reach it, because JACK_DEFAULT_SERVER names it;
     the previous environment comes back when the object goes, after the
-    server has been stopped. One at a time per process. */
+    server has been stopped. One at a time per process, made on a thread that
+    outlives it (the server ends with the thread that started it). */
 class JackDummyServer
 {
 public:

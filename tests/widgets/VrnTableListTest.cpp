@@ -342,13 +342,24 @@ TEST (VrnTableList, PressesThatMoveOrEndEarlyOrHaveNoDelayNeverLiftARow)
     testkit::pumpFor (80);
     mouse.release (rowFour);
 
-    // A release before the delay cancels.
+    // A release before the delay cancels. The delay runs from the press; a
+    // press that a loaded machine held past it is tried again, so the row
+    // lifting then is no fault.
     t.table.rowDragDelay = 150;
-    mouse.advance (1000);
-    mouse.press (rowFour);
-    testkit::pumpFor (20);
-    mouse.release (rowFour);
-    testkit::pumpFor (200);
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        mouse.advance (1000);
+        const auto pressed = juce::Time::getMillisecondCounterHiRes();
+        mouse.press (rowFour);
+        testkit::pumpFor (20);
+        const auto heldFor = juce::Time::getMillisecondCounterHiRes() - pressed;
+        mouse.release (rowFour);
+        testkit::pumpFor (200);
+        if (heldFor < t.table.rowDragDelay)
+            break;
+        t.starts.clear();
+        t.moves.clear();
+    }
 
     // A quick drag within the delay scrolls the list instead.
     mouse.advance (1000);
