@@ -3,6 +3,7 @@
 // shell; the processor makes its editors through the editor layer.
 #include "editor/PluginEditor.h"
 #include "shell/Vrn_StandaloneFilterApp.h"
+#include "widgets/VrnCustomWebBrowser.h"
 
 namespace
 {
@@ -13,4 +14,14 @@ public:
 };
 } // namespace
 
-START_JUCE_APPLICATION (TovranaApplication)
+JUCE_CREATE_APPLICATION_DEFINE (TovranaApplication)
+
+int main (int argc, char* argv[])
+{
+    // The web view's engine process starts as this program too.
+    if (VrnCustomWebBrowser::isEngineProcessCommandLine (argc, argv))
+        VrnCustomWebBrowser::letTerminateEndTheEngineProcessNormally();
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

@@ -5,6 +5,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <csignal>
+#include <poll.h>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,7 +24,7 @@ namespace
 class RunningApp
 {
 public:
-    RunningApp()
+    explicit RunningApp (std::vector<std::string> arguments = {})
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -29,8 +32,11 @@ public:
         posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
         char path[] = TOVRANA_APP_PATH;
-        char* argv[] = { path, nullptr };
-        if (posix_spawn (&pid, path, &actions, nullptr, argv, environ) != 0)
+        std::vector<char*> argv { path };
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+        argv.push_back (nullptr);
+        if (posix_spawn (&pid, path, &actions, nullptr, argv.data(), environ) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy (&actions);
     }
@@ -166,4 +172,34 @@ TEST_F (AppLifecycle, ASecondStartOverTheSameDataFolderLeavesAndMakesNoProcessor
     EXPECT_EQ (elsewhere.waitForExit (15000), 0);
     EXPECT_EQ (first.waitForExit (15000), 0);
     EXPECT_TRUE (settingsFile().existsAsFile());
+}
+
+// The web view's engine runs as this program started again with the view's
+// pipes. Closing a view sends that process SIGTERM when it is slow to quit
+// and then waits for it to exit: ended by the signal, it would be waited for
+// forever.
+TEST_F (AppLifecycle, TheWebViewsEngineProcessExitsNormallyOnSigterm)
+{
+    if (! displayAvailable())
+        GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
+
+    int toEngine[2], fromEngine[2];
+    ASSERT_EQ (pipe (toEngine), 0);
+    ASSERT_EQ (pipe (fromEngine), 0);
+
+    {
+        RunningApp engine ({ "--juce-gtkwebkitfork-child", std::to_string (toEngine[0]), std::to_string (fromEngine[1]) });
+        ASSERT_TRUE (engine.started());
+
+        // Once up, it names its window and reports its first page.
+        pollfd up { fromEngine[0], POLLIN, 0 };
+        ASSERT_EQ (poll (&up, 1, 30000), 1) << "the engine process said nothing";
+        ASSERT_TRUE (engine.isRunning());
+
+        ASSERT_TRUE (engine.signal (SIGTERM));
+        EXPECT_EQ (engine.waitForExit (15000), 0);
+    }
+
+    for (auto fd : { toEngine[0], toEngine[1], fromEngine[0], fromEngine[1] })
+        close (fd);
 }

@@ -8,7 +8,10 @@
 #include <string>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+ #include <csignal>
+ #include <cstring>
  #include <stdlib.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -328,3 +331,28 @@ void VrnCustomWebBrowser::pageFinishedLoading (const juce::String& url)
 {
     finishedPages.add (url);
 }
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+void endEngineProcessNormally (int) { _exit (0); }
+} // namespace
+
+void VrnCustomWebBrowser::letTerminateEndTheEngineProcessNormally() noexcept
+{
+    struct sigaction action {};
+    action.sa_handler = endEngineProcessNormally;
+    sigemptyset (&action.sa_mask);
+    sigaction (SIGTERM, &action, nullptr);
+}
+
+bool VrnCustomWebBrowser::isEngineProcessCommandLine (int argc, const char* const* argv) noexcept
+{
+    // The framework's own test of the same command line.
+    return argc >= 2 && argv[1] != nullptr && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0;
+}
+#else
+void VrnCustomWebBrowser::letTerminateEndTheEngineProcessNormally() noexcept {}
+
+bool VrnCustomWebBrowser::isEngineProcessCommandLine (int, const char* const*) noexcept { return false; }
+#endif

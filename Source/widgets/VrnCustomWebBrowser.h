@@ -47,6 +47,18 @@ public:
     explicit VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options = {});
     ~VrnCustomWebBrowser() override;
 
+    /** On Linux the framework's web view runs its engine in a child process.
+        Closing a view gives that child 1.5 s to quit, then sends it SIGTERM
+        and waits until it has exited: a child ended by the signal is waited
+        for forever, and the program freezes (a loaded machine gets there).
+        Called in that child (the program's start with the command line below,
+        or the child of a fork that runs the engine in place), this makes
+        SIGTERM end the child normally. Async-signal-safe. */
+    static void letTerminateEndTheEngineProcessNormally() noexcept;
+
+    /** True for the command line the web view starts its engine process with. */
+    static bool isEngineProcessCommandLine (int argc, const char* const* argv) noexcept;
+
     /** Writes the page named htmlResource (see fileToData) into a new page file
         and shows it; an unknown page shows empty. Does nothing when the page
         file cannot be created. */

@@ -7,11 +7,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "support/TestKit.h"
+#include "widgets/VrnCustomWebBrowser.h"
 
 #include <cstring>
+#include <pthread.h>
 
 int main (int argc, char** argv)
 {
+    // Outside a standalone program the web view runs its engine in a forked
+    // child without starting a new program.
+    pthread_atfork (nullptr, nullptr, [] { VrnCustomWebBrowser::letTerminateEndTheEngineProcessNormally(); });
+
     // A child program of a test: "--child=<name>" and its arguments.
     if (argc >= 2 && std::strncmp (argv[1], "--child=", 8) == 0)
     {
