@@ -2,6 +2,7 @@
 
 #include "engine/ChannelStripCore.h"
 #include "ui/ComponentWithXMLContent.h"
+#include "ui/PointerState.h"
 #include "widgets/VrnTouchVisualEqualizer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,10 +60,9 @@ public:
     juce::ComponentAnimator animator;
     bool dragMode = false;
 
-    /** Whether a mouse button is down now, as the window system knows it
-        (not as the events handled so far say). A test stands in for it. */
-    std::function<bool()> isButtonDownNow = []
-    { return juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
+    /** Whether a mouse button is down now (isMouseButtonDownNow); a test
+        stands in for it. */
+    std::function<bool()> isButtonDownNow = isMouseButtonDownNow;
 
     std::function<void (int trackId, const juce::String& command)> onStripCommand;
     std::function<void (TVChannelStrip*)> onDragMove, onDragEnd;

@@ -2,6 +2,7 @@
 
 #include "library/TV2DataSets.h"
 #include "ui/ComponentWithXMLContent.h"
+#include "ui/PointerState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -70,10 +71,9 @@ public:
     int index = 0;
     juce::ComponentAnimator animator;
 
-    /** Whether a mouse button is down now, as the window system knows it
-        (not as the events handled so far say). A test stands in for it. */
-    std::function<bool()> isButtonDownNow = []
-    { return juce::ComponentPeer::getCurrentModifiersRealtime().isAnyMouseButtonDown(); };
+    /** Whether a mouse button is down now (isMouseButtonDownNow); a test
+        stands in for it. */
+    std::function<bool()> isButtonDownNow = isMouseButtonDownNow;
 
     std::function<void (int songId, const juce::String& command)> onSongCommand;
     std::function<void (TVSongComponent*)> onDragMove;
