@@ -160,11 +160,25 @@ TOVRANA_BENCHMARK (engine)
         bytes += f.getSize();
     bench::report ("engine_stems_mb", (double) bytes / (1024.0 * 1024.0), "MiB");
 
+    // For profiling and repeated measurement: TOVRANA_ENGINE_STEMS=128 plays
+    // only that song size (and no jumps), TOVRANA_ENGINE_ONLY=st or mt only
+    // that way, TOVRANA_ENGINE_REPEATS=N each pair N times.
+    const auto only = juce::SystemStats::getEnvironmentVariable ("TOVRANA_ENGINE_ONLY", {});
+    const auto onlyStems = juce::SystemStats::getEnvironmentVariable ("TOVRANA_ENGINE_STEMS", {}).getIntValue();
+    const auto repeats = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("TOVRANA_ENGINE_REPEATS", "1").getIntValue());
+
     for (const auto numStems : { 8, 32, 128 })
     {
+        if (onlyStems > 0 && numStems != onlyStems)
+            continue;
+
         double singleSeconds = 0.0;
-        for (const auto multithreaded : { false, true })
+        for (int pass = 0; pass < 2 * repeats; ++pass)
         {
+            const auto multithreaded = pass % 2 == 1;
+            if (only.isNotEmpty() && only != (multithreaded ? "mt" : "st"))
+                continue;
+
             const auto run = playSong (stems, numStems, multithreaded);
             const auto suffix = juce::String (multithreaded ? "mt_" : "st_") + juce::String (numStems);
 
@@ -178,12 +192,16 @@ TOVRANA_BENCHMARK (engine)
             bench::report ("engine_streaming_wakeups_per_refill_" + suffix,
                            (double) run.streamingWakeUps / juce::jmax (1, run.refills), "x");
 
-            if (multithreaded)
+            if (multithreaded && singleSeconds > 0.0)
                 bench::report ("engine_mt_speedup_" + juce::String (numStems), singleSeconds / run.seconds, "x");
-            else
+            else if (! multithreaded)
                 singleSeconds = run.seconds;
         }
     }
+
+    bench::report ("engine_block_budget_ms", 1000.0 * blockSize / rate, "ms");
+    if (onlyStems > 0)
+        return;
 
     // The same 128 stems with four jump markers: the blocks that jump cost no
     // more than the others (the strips switch to their pre-reads).
@@ -199,6 +217,4 @@ TOVRANA_BENCHMARK (engine)
         bench::report ("engine_jumps_" + suffix, run.jumps, "jumps");
         bench::report ("engine_late_refills_" + suffix, run.lateRefills, "refills");
     }
-
-    bench::report ("engine_block_budget_ms", 1000.0 * blockSize / rate, "ms");
 }
