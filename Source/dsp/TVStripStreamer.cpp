@@ -10,6 +10,9 @@
 
 namespace
 {
+/** A buffer length for frames (rounded up to 16 floats), with which the
+    buffer's channels lie a whole number of 64-byte lines apart: the reader
+    then stores both channels' floats past the processor's caches. */
 int alignedLength (int frames)
 {
     return (frames + 15) & ~15;
