@@ -114,3 +114,86 @@ TOVRANA_BENCHMARK (strip_streaming)
 
     folder.deleteRecursively();
 }
+
+// What the streaming threads' reading costs: 128 strips, each streaming a
+// file of its own (so the files' data come from the system's cache in
+// memory, not from the processor's, as with a real song's stems), played
+// with the chain in 256-sample blocks as fast as they go for six seconds,
+// five times from the start. The CPU time of every thread but the one that
+// renders, per refill (one second of a 16-bit stereo stem read and
+// converted into the strip's buffer), and as a share of one core per second
+// of song: medians of the five.
+TOVRANA_BENCHMARK (strip_refills)
+{
+    constexpr int refillStrips = 128, refillBlock = 256, rounds = 5;
+    constexpr double refillFileSeconds = 8.0, refillPlaySeconds = 6.0;
+
+    const auto folder = juce::File::createTempFile ("tovrana-bench-refills");
+    folder.createDirectory();
+    const auto files = bench::writeNoiseStems (folder, refillStrips, rate, refillFileSeconds, 5);
+
+    {
+        std::vector<std::unique_ptr<Strip>> strips;
+        for (int i = 0; i < refillStrips; ++i)
+            strips.push_back (std::make_unique<Strip> (files[(size_t) i], i));
+        for (auto& s : strips)
+            s->streamer.setRunning (true);
+
+        const auto refillCount = [&]
+        {
+            int refills = 0;
+            for (auto& s : strips)
+                refills += s->streamer.getRefillCount();
+            return refills;
+        };
+
+        const auto waitForRefills = [&]
+        {
+            for (auto& s : strips)
+                while (! s->streamer.isBackBufferReady())
+                    juce::Thread::sleep (1);
+        };
+
+        std::vector<double> microsPerRefill, cpuRtf, microsPerPositioning;
+        juce::AudioBuffer<float> block (4, refillBlock);
+        const auto numBlocks = (int) (refillPlaySeconds * rate / refillBlock);
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            // Positioning reads the first second on this thread (the same
+            // reading as a refill's, without the streaming thread's waking)
+            // and asks for the second; neither is counted as a refill.
+            const auto positioningBefore = bench::threadCpuSeconds();
+            for (auto& s : strips)
+                s->streamer.setSamplePositionInSeconds (round == 0 ? 0.0 : 0.001 * round);
+            microsPerPositioning.push_back (1.0e6 * (bench::threadCpuSeconds() - positioningBefore) / refillStrips);
+            waitForRefills();
+
+            const auto refillsBefore = refillCount();
+            const auto processBefore = bench::processCpuSeconds();
+            const auto renderBefore = bench::threadCpuSeconds();
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                for (auto& s : strips)
+                {
+                    auto* l = block.getWritePointer (0);
+                    auto* r = block.getWritePointer (1);
+                    s->streamer.readBlock (l, r, refillBlock);
+                    s->chain.processBlock (l, r, block.getWritePointer (2), block.getWritePointer (3), refillBlock);
+                }
+            }
+            waitForRefills(); // the refills the last exchanges asked for
+
+            const auto readingCpu = (bench::processCpuSeconds() - processBefore) - (bench::threadCpuSeconds() - renderBefore);
+            microsPerRefill.push_back (1.0e6 * readingCpu / juce::jmax (1, refillCount() - refillsBefore));
+            cpuRtf.push_back (readingCpu / refillPlaySeconds);
+        }
+
+        bench::report ("strip_refill_cpu_us", bench::median (microsPerRefill), "us");
+        bench::report ("strip_refill_cpu_rtf_128", bench::median (cpuRtf), "x");
+        bench::report ("strip_refill_read_us", bench::median (microsPerPositioning), "us");
+        bench::report ("strip_refills_late_128", totalLateRefills (strips), "refills");
+    }
+
+    folder.deleteRecursively();
+}

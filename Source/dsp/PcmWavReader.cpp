@@ -14,6 +14,7 @@
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include <hwy/highway.h>
+#include <hwy/cache_control.h>
 
 HWY_BEFORE_NAMESPACE();
 namespace PcmWavKernel
@@ -76,22 +77,37 @@ HWY_INLINE hn::Vec<hn::Full128<float>> fourInt24 (const std::uint8_t* p) noexcep
     const auto lanes = hn::BitCast (d32, hn::TableLookupBytesOr0 (hn::LoadU (d8, p), hn::Load (d8, spread)));
     return hn::Mul (hn::ConvertTo (df, lanes), hn::Set (df, 1.0f / 2147483648.0f));
 }
-#endif
 
-/** numFrames frames of numChannels channels at src (16 readable bytes
-    after them) into left and right, as convertScalar does. src is aligned
-    for the samples' type. */
-void ConvertFrames (const std::uint8_t* HWY_RESTRICT src, int encoding, int numChannels, float* HWY_RESTRICT left,
-                    float* HWY_RESTRICT right, int numFrames)
+/** Streaming stores need each vector's address aligned (64 bytes is the
+    widest vector): the frames before the first such address go one at a
+    time, and both channels (either may be null) must reach it at the same
+    frame. Those frames, or -1 when the channels do not allow it. */
+HWY_INLINE int framesBeforeAlignment (const float* left, const float* right, int numFrames) noexcept
 {
-    const auto bytesPerSample = encoding == int16 ? 2 : (encoding == int24 ? 3 : 4);
-    const auto bytesPerFrame = bytesPerSample * numChannels;
-    if (left == nullptr && right == nullptr)
-        return;
+    constexpr std::uintptr_t alignment = 64;
+    const auto l = (std::uintptr_t) left, r = (std::uintptr_t) right;
+    const auto first = left != nullptr ? l : r;
+    if ((left != nullptr && right != nullptr && (l - r) % alignment != 0) || first % sizeof (float) != 0)
+        return -1;
+    return std::min (numFrames, (int) (((alignment - first % alignment) % alignment) / sizeof (float)));
+}
 
-    int f = 0;
+/** Stores v at p: past the caches (p aligned for it) or as usual. */
+template <bool past, class D>
+HWY_INLINE void put (D d, hn::Vec<D> v, float* HWY_RESTRICT p) noexcept
+{
+    if constexpr (past)
+        hn::Stream (v, d, p);
+    else
+        hn::StoreU (v, d, p);
+}
 
-#if HWY_TARGET != HWY_SCALAR
+/** The whole vectors of frames from f on, as ConvertFrames; returns the
+    first frame left for convertScalar. */
+template <bool past>
+HWY_INLINE int convertVectors (const std::uint8_t* HWY_RESTRICT src, int encoding, int numChannels,
+                               float* HWY_RESTRICT left, float* HWY_RESTRICT right, int f, int numFrames) noexcept
+{
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype (df)> di;
     const auto n = (int) hn::Lanes (df);
@@ -105,9 +121,9 @@ void ConvertFrames (const std::uint8_t* HWY_RESTRICT src, int encoding, int numC
         {
             const auto v = hn::LoadU (di, frames + f);
             if (left != nullptr)
-                hn::StoreU (hn::Mul (hn::ConvertTo (df, hn::ShiftRight<16> (hn::ShiftLeft<16> (v))), scale), df, left + f);
+                put<past> (df, hn::Mul (hn::ConvertTo (df, hn::ShiftRight<16> (hn::ShiftLeft<16> (v))), scale), left + f);
             if (right != nullptr)
-                hn::StoreU (hn::Mul (hn::ConvertTo (df, hn::ShiftRight<16> (v)), scale), df, right + f);
+                put<past> (df, hn::Mul (hn::ConvertTo (df, hn::ShiftRight<16> (v)), scale), right + f);
         }
     }
     else if (encoding == int16 && numChannels == 1 && left != nullptr)
@@ -116,7 +132,7 @@ void ConvertFrames (const std::uint8_t* HWY_RESTRICT src, int encoding, int numC
         const auto scale = hn::Set (df, 1.0f / 32768.0f);
         const auto* samples = reinterpret_cast<const std::int16_t*> (src);
         for (; f + n <= numFrames; f += n)
-            hn::StoreU (hn::Mul (hn::ConvertTo (df, hn::PromoteTo (di, hn::LoadU (d16, samples + f))), scale), df, left + f);
+            put<past> (df, hn::Mul (hn::ConvertTo (df, hn::PromoteTo (di, hn::LoadU (d16, samples + f))), scale), left + f);
     }
     else if (encoding == float32 && numChannels == 2)
     {
@@ -126,15 +142,16 @@ void ConvertFrames (const std::uint8_t* HWY_RESTRICT src, int encoding, int numC
             hn::Vec<decltype (df)> l, r;
             hn::LoadInterleaved2 (df, samples + 2 * f, l, r);
             if (left != nullptr)
-                hn::StoreU (l, df, left + f);
+                put<past> (df, l, left + f);
             if (right != nullptr)
-                hn::StoreU (r, df, right + f);
+                put<past> (df, r, right + f);
         }
     }
     else if (encoding == float32 && numChannels == 1 && left != nullptr)
     {
-        std::memcpy (left, src, (size_t) numFrames * sizeof (float));
-        f = numFrames;
+        const auto* samples = reinterpret_cast<const float*> (src);
+        for (; f + n <= numFrames; f += n)
+            put<past> (df, hn::LoadU (df, samples + f), left + f);
     }
     else if (encoding == int24 && numChannels == 2)
     {
@@ -145,20 +162,55 @@ void ConvertFrames (const std::uint8_t* HWY_RESTRICT src, int encoding, int numC
             const auto a = fourInt24 (p);      // L0 R0 L1 R1
             const auto b = fourInt24 (p + 12); // L2 R2 L3 R3
             if (left != nullptr)
-                hn::StoreU (hn::ConcatEven (d4, b, a), d4, left + f);
+                put<past> (d4, hn::ConcatEven (d4, b, a), left + f);
             if (right != nullptr)
-                hn::StoreU (hn::ConcatOdd (d4, b, a), d4, right + f);
+                put<past> (d4, hn::ConcatOdd (d4, b, a), right + f);
         }
     }
     else if (encoding == int24 && numChannels == 1 && left != nullptr)
     {
         const hn::Full128<float> d4;
         for (; f + 4 <= numFrames; f += 4)
-            hn::StoreU (fourInt24 (src + (size_t) f * 3), d4, left + f);
+            put<past> (d4, fourInt24 (src + (size_t) f * 3), left + f);
+    }
+
+    return f;
+}
+#endif
+
+/** numFrames frames of numChannels channels at src (16 readable bytes
+    after them) into left and right, as convertScalar does. src is aligned
+    for the samples' type. Where left and right allow it, the floats are
+    stored past the processor's caches (the caller makes them visible to
+    other threads with FlushStream): whoever reads them, a second of song
+    later, finds them in memory anyway, and the caches keep what the other
+    threads use. */
+void ConvertFrames (const std::uint8_t* HWY_RESTRICT src, int encoding, int numChannels, float* HWY_RESTRICT left,
+                    float* HWY_RESTRICT right, int numFrames)
+{
+    const auto bytesPerSample = encoding == int16 ? 2 : (encoding == int24 ? 3 : 4);
+    const auto bytesPerFrame = bytesPerSample * numChannels;
+    if (left == nullptr && right == nullptr)
+        return;
+    if (numChannels == 1)
+        right = nullptr;
+
+    int f = 0;
+
+#if HWY_TARGET != HWY_SCALAR
+    const auto head = framesBeforeAlignment (left, right, numFrames);
+    if (head >= 0)
+    {
+        convertScalar (src, encoding, bytesPerFrame, bytesPerSample, left, right, 0, head);
+        f = convertVectors<true> (src, encoding, numChannels, left, right, head, numFrames);
+    }
+    else
+    {
+        f = convertVectors<false> (src, encoding, numChannels, left, right, 0, numFrames);
     }
 #endif
 
-    convertScalar (src, encoding, bytesPerFrame, bytesPerSample, left, numChannels > 1 ? right : nullptr, f, numFrames);
+    convertScalar (src, encoding, bytesPerFrame, bytesPerSample, left, right, f, numFrames);
 }
 } // namespace HWY_NAMESPACE
 } // namespace PcmWavKernel
@@ -194,9 +246,11 @@ struct WavLayout : juce::MemoryMappedAudioFormatReader
 };
 
 // Bytes read from the file at a time: they are converted while they are
-// still in the first-level cache. The scratch holds 16 more, as the kernel
-// may read past the last frame.
-constexpr int bytesPerRead = 32768;
+// still in the core's cache. A call of the system costs about 2 us on the
+// development machine, a sixth of a second's conversion: 64 KB makes three
+// calls for a second of 16-bit stereo, where 32 KB made six. The scratch
+// holds 16 bytes more, as the kernel may read past the last frame.
+constexpr int bytesPerRead = 65536;
 constexpr int scratchPadding = 16;
 } // namespace
 
@@ -323,6 +377,9 @@ bool PcmWavReader::readSamples (int* const* destChannels, int numDestChannels, i
         }
     }
 
+    // The floats stored past the caches reach memory before the caller
+    // tells another thread they are there.
+    hwy::FlushStream();
     return true;
 }
 #endif

@@ -10,7 +10,10 @@
     into floats while it is still in the cache, with SIMD where the processor
     has it. The framework's WAV reader reads a few kilobytes per call of the
     system and converts them to integers first; for a strip's one-second
-    refill this takes about a quarter of the work.
+    refill this takes about a quarter of the work. The floats are stored past
+    the processor's caches where the channels' alignment allows (they are
+    played long after they would have left them), so a refill's floats do
+    not push out of the caches what the rendering threads keep there.
 
     It gives the same samples as the framework's WAV reader, to the bit:
     integers scaled by 2^-15 or 2^-23, floats as they are, zeros beyond the

@@ -8,6 +8,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+/** A buffer length for frames (rounded up to 16 floats), with which the
+    buffer's channels lie a whole number of 64-byte lines apart: the reader
+    then stores both channels' floats past the processor's caches. */
+int alignedLength (int frames)
+{
+    return (frames + 15) & ~15;
+}
+} // namespace
+
 TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSampleRate,
                                   const juce::String& streamingThreadName)
     : juce::Thread (streamingThreadName, streamingStackBytes),
@@ -28,8 +39,8 @@ TVStripStreamer::TVStripStreamer (const juce::URL& fileReference, float deviceSa
     // Only channel 0 plays, and channel 1 of a two-channel file. Each buffer
     // holds the first frame of the next one too, for the interpolation.
     numBufferChannels = facts.numChannels == 2 ? 2 : 1;
-    bufferA.setSize (numBufferChannels, halfBufferFrames + 1);
-    bufferB.setSize (numBufferChannels, halfBufferFrames + 1);
+    bufferA.setSize (numBufferChannels, alignedLength (halfBufferFrames + 1));
+    bufferB.setSize (numBufferChannels, alignedLength (halfBufferFrames + 1));
     bufferB.clear();
     readInto (bufferA, 0, halfBufferFrames + 1);
     beginExchange (0, bufferA, 0, halfBufferFrames, halfBufferFrames);
@@ -436,7 +447,7 @@ void TVStripStreamer::buildPreReads()
         {
             auto preRead = std::make_shared<PreRead>();
             preRead->startFrame = frame;
-            preRead->frames.setSize (numBufferChannels, preReadFrames + 1);
+            preRead->frames.setSize (numBufferChannels, alignedLength (preReadFrames + 1));
 
             const juce::ScopedLock sl (readerLock);
             readInto (preRead->frames, frame, preReadFrames + 1);

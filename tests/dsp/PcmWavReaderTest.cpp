@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -172,6 +173,57 @@ TEST_F (PcmWavReading, AFileCutShortReadsAsSilenceFromTheCut)
     EXPECT_NE (b[1][9000], 0.0f);
     EXPECT_EQ (b[1][11000], 0.0f);
     EXPECT_EQ (b[0][29999], 0.0f);
+}
+
+// The floats land the same wherever the channels' buffers start: at every
+// offset within the widest vector, with both channels equally or differently
+// aligned, for reads shorter and longer than a vector.
+TEST_F (PcmWavReading, EveryPlaceInMemoryGetsTheSameSamples)
+{
+    constexpr int numFrames = 3000, stride = 4096;
+    for (const int bits : { 16, 24, 32 })
+    {
+        for (const int numChannels : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (bits) + " bits, " + juce::String (numChannels) + " channels");
+            const auto file = testkit::writeWavFile (scratch().getChildFile ("a" + juce::String (bits) + "_" + juce::String (numChannels) + ".wav"),
+                                                     noise (numChannels, numFrames, (unsigned) bits), 48000.0, bits);
+            auto framework = checkedReader (file);
+            ASSERT_NE (framework, nullptr);
+            auto direct = PcmWavReader::open (file, *framework);
+            ASSERT_NE (direct, nullptr);
+
+            const auto expected = readFrom (*framework, numChannels, 0, numFrames);
+            const std::pair<int, int> reads[] { { 0, numFrames }, { 11, 7 }, { 2000, 37 } };
+            juce::HeapBlock<float> memory ((size_t) (2 * stride + 64), true);
+            auto* base = memory.get() + (16 - ((juce::pointer_sized_uint) memory.get() / sizeof (float)) % 16);
+
+            for (const int offset : { 0, 1, 3, 15, 16 })
+            {
+                for (const int rightShift : { 0, 5 })
+                {
+                    for (const auto& [start, frames] : reads)
+                    {
+                        float* channels[] { base + offset, base + stride + offset + rightShift };
+                        std::fill (memory.get(), memory.get() + 2 * stride + 64, 123.0f);
+                        ASSERT_TRUE (direct->read (channels, numChannels, start, frames));
+
+                        // The right samples, and nothing written around them.
+                        int differences = 0;
+                        for (int c = 0; c < numChannels; ++c)
+                        {
+                            for (int i = 0; i < frames; ++i)
+                                if (std::memcmp (&channels[c][i], &expected[(size_t) c][(size_t) (start + i)], sizeof (float)) != 0)
+                                    ++differences;
+                            if (channels[c][-1] != 123.0f || channels[c][frames] != 123.0f)
+                                ++differences;
+                        }
+                        EXPECT_EQ (differences, 0) << "offset " << offset << ", right shifted " << rightShift << ", from " << start;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Only the framework's WAV reader of 16 or 24-bit integers or 32-bit floats
