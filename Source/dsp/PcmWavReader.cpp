@@ -84,7 +84,7 @@ HWY_INLINE hn::Vec<hn::Full128<float>> fourInt24 (const std::uint8_t* p) noexcep
     frame. Those frames, or -1 when the channels do not allow it. */
 HWY_INLINE int framesBeforeAlignment (const float* left, const float* right, int numFrames) noexcept
 {
-    constexpr std::uintptr_t alignment = 64;
+    constexpr auto alignment = (std::uintptr_t) PcmWavReader::streamingStoreAlignment;
     const auto l = (std::uintptr_t) left, r = (std::uintptr_t) right;
     const auto first = left != nullptr ? l : r;
     if ((left != nullptr && right != nullptr && (l - r) % alignment != 0) || first % sizeof (float) != 0)

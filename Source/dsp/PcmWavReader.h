@@ -32,6 +32,11 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    /** The floats go past the caches only where both channels' destinations
+        lie a whole number of these bytes apart (the widest vector's size);
+        buffers that want it make their channels' lengths a multiple. */
+    static constexpr int streamingStoreAlignment = 64;
+
 private:
     enum class Encoding
     {

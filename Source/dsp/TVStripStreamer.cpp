@@ -10,12 +10,13 @@
 
 namespace
 {
-/** A buffer length for frames (rounded up to 16 floats), with which the
-    buffer's channels lie a whole number of 64-byte lines apart: the reader
-    then stores both channels' floats past the processor's caches. */
+/** A buffer length for frames, rounded up so that the buffer's channels
+    lie the reader's store alignment apart: the reader then stores both
+    channels' floats past the processor's caches. */
 int alignedLength (int frames)
 {
-    return (frames + 15) & ~15;
+    constexpr int floats = PcmWavReader::streamingStoreAlignment / (int) sizeof (float);
+    return (frames + floats - 1) / floats * floats;
 }
 } // namespace
 
