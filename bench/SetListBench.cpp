@@ -34,7 +34,7 @@ TOVRANA_BENCHMARK (setlist_build_ms_200)
 
     for (int viewType : { 0, 1 })
     {
-        page.songViewType = viewType;
+        page.setListViewType = viewType;
         std::vector<double> times;
         for (int run = 0; run <= builds; ++run)
         {

@@ -113,7 +113,7 @@ void TVChannelStrip::controlChanged (const juce::String& id, double value)
     else if (id == "btn_Phase")
         t.phase = on ? -1.0f : 1.0f;
     else if (id == "btn_Mute")
-        t.toggleMute = t.savedMute = on;
+        t.toggleMute = t.manualMute = on;
     else if (id == "btn_Solo")
         t.toggleSolo = on;
     else if (id == "btn_Dyn")

@@ -209,9 +209,9 @@ void MarkerEditorPage::attach (EditorWidgets& widgets)
 MarkerEditorPage::Marker* MarkerEditorPage::editedMarker() const
 {
     auto* song = engine().getCurrentSong();
-    if (song == nullptr || ! juce::isPositiveAndBelow (editedMarkerIndex, song->markers.size()))
+    if (song == nullptr || ! juce::isPositiveAndBelow (markerEditIndex, song->markers.size()))
         return nullptr;
-    return &song->markers.getReference (editedMarkerIndex);
+    return &song->markers.getReference (markerEditIndex);
 }
 
 /*  Every edit of a marker marks the song modified and gives the engine the
@@ -250,7 +250,7 @@ void MarkerEditorPage::StartEditMarker (int index)
     if (song == nullptr || ! juce::isPositiveAndBelow (index, song->markers.size()) || ! (songLength (*song) > 0.0))
         return;
 
-    editedMarkerIndex = index;
+    markerEditIndex = index;
     navigation().showPage ("panel_edit_marker");
 
     const auto& marker = song->markers.getReference (index);
@@ -436,7 +436,7 @@ void MarkerEditorPage::sliderMoved (const UiEvent& e)
     {
         marker->MarkerColor = paletteColour (e.value, TV2DataSets::MarkerDefaultColor);
         auto& timeline = pages().timeline->getTimeline();
-        timeline.setMarkerColor (editedMarkerIndex, marker->MarkerColor);
+        timeline.setMarkerColor (markerEditIndex, marker->MarkerColor);
         if (auto* slider = dynamic_cast<VrnCustomSlider*> (markerColour))
         {
             slider->sliderColour = marker->MarkerColor;
@@ -455,10 +455,10 @@ void MarkerEditorPage::editName()
 {
     auto* marker = editedMarker();
     auto& form = editor.getTextForm ("Enter new Marker name:", marker->Name, "");
-    form.onTextConfirmed = [this, index = editedMarkerIndex] (const juce::String& text)
+    form.onTextConfirmed = [this, index = markerEditIndex] (const juce::String& text)
     {
         auto* m = editedMarker();
-        if (text.isEmpty() || m == nullptr || editedMarkerIndex != index)
+        if (text.isEmpty() || m == nullptr || markerEditIndex != index)
             return;
 
         m->Name = text;
@@ -508,7 +508,7 @@ void MarkerEditorPage::editPosition()
     if (measures)
     {
         const auto& shown = timeline.markers;
-        const auto t = juce::isPositiveAndBelow (editedMarkerIndex, shown.size()) ? shown.getReference (editedMarkerIndex).seconds : 0.0f;
+        const auto t = juce::isPositiveAndBelow (markerEditIndex, shown.size()) ? shown.getReference (markerEditIndex).seconds : 0.0f;
         current = timeline.getStringBarBeatFromPositionInSeconds (t);
     }
     else
@@ -518,9 +518,9 @@ void MarkerEditorPage::editPosition()
 
     auto& form = editor.getTextForm (measures ? "Enter new Marker position in Bars.Beats:" : "Enter new Marker position in HH:MM:SS.CC:",
                                      current, measures ? "0123456789." : "0123456789:.");
-    form.onTextConfirmed = [this, measures, index = editedMarkerIndex] (const juce::String& text)
+    form.onTextConfirmed = [this, measures, index = markerEditIndex] (const juce::String& text)
     {
-        if (editedMarkerIndex != index || editedMarker() == nullptr)
+        if (markerEditIndex != index || editedMarker() == nullptr)
             return;
 
         auto& t = pages().timeline->getTimeline();
@@ -546,8 +546,8 @@ bool MarkerEditorPage::moveEditedMarker (double seconds)
         }
 
     marker->Time = seconds;
-    if (juce::isPositiveAndBelow (editedMarkerIndex, timeline.markers.size()))
-        timeline.markers.getReference (editedMarkerIndex).seconds = (float) seconds;
+    if (juce::isPositiveAndBelow (markerEditIndex, timeline.markers.size()))
+        timeline.markers.getReference (markerEditIndex).seconds = (float) seconds;
     timeline.DrawMarkers();
     if (timeline.displayType == 1)
         timeline.DrawTimeLine_Measures();
@@ -696,9 +696,9 @@ void MarkerEditorPage::deleteAllMidiEvents()
 {
     dialog().Open (VrnDialogWindow::question, "REMOVE ALL ENTRIES?",
                    "Are you sure you want to remove all entries in this list?",
-                   [this, alive = std::weak_ptr<bool> (alive), index = editedMarkerIndex] (bool ok)
+                   [this, alive = std::weak_ptr<bool> (alive), index = markerEditIndex] (bool ok)
                    {
-                       auto* marker = ok && ! alive.expired() && editedMarkerIndex == index ? editedMarker() : nullptr;
+                       auto* marker = ok && ! alive.expired() && markerEditIndex == index ? editedMarker() : nullptr;
                        if (marker == nullptr)
                            return;
 
@@ -717,9 +717,9 @@ void MarkerEditorPage::deleteAllMidiEvents()
 void MarkerEditorPage::deleteThisMarker()
 {
     dialog().Open (VrnDialogWindow::question, "DELETE MARKER?", "Are you sure you want to delete this Marker?",
-                   [this, alive = std::weak_ptr<bool> (alive), index = editedMarkerIndex] (bool ok)
+                   [this, alive = std::weak_ptr<bool> (alive), index = markerEditIndex] (bool ok)
                    {
-                       if (ok && ! alive.expired() && editedMarkerIndex == index && editedMarker() != nullptr)
+                       if (ok && ! alive.expired() && markerEditIndex == index && editedMarker() != nullptr)
                            pages().timeline->getTimeline().delMarker (index, false);
                    },
                    true);
@@ -728,15 +728,15 @@ void MarkerEditorPage::deleteThisMarker()
 void MarkerEditorPage::deleteAllMarkers()
 {
     dialog().Open (VrnDialogWindow::question, "REMOVE ALL MARKERS?", "Are you sure you want to delete all Markers?",
-                   [this, alive = std::weak_ptr<bool> (alive), index = editedMarkerIndex] (bool ok)
+                   [this, alive = std::weak_ptr<bool> (alive), index = markerEditIndex] (bool ok)
                    {
-                       if (! ok || alive.expired() || editedMarkerIndex != index || editedMarker() == nullptr)
+                       if (! ok || alive.expired() || markerEditIndex != index || editedMarker() == nullptr)
                            return;
 
                        pages().timeline->getTimeline().delMarker (index, true);
                        if (auto* song = engine().getCurrentSong())
                            song->markers.clear();
-                       editedMarkerIndex = -1;
+                       markerEditIndex = -1;
                        selectedMidiEventRow = -1;
                        engine().updateMarkers();
                    },
@@ -758,9 +758,9 @@ void MarkerEditorPage::pasteMarker()
     pasted.triggerSample = marker->triggerSample;
     *marker = pasted;
 
-    pages().timeline->getTimeline().setMarkerColor (editedMarkerIndex, marker->MarkerColor);
+    pages().timeline->getTimeline().setMarkerColor (markerEditIndex, marker->MarkerColor);
     markersChanged();
-    StartEditMarker (editedMarkerIndex);
+    StartEditMarker (markerEditIndex);
 }
 
 //==============================================================================
@@ -836,7 +836,7 @@ int MarkerEditorPage::addMarkersFromSubtitleFile (const juce::File& file)
                            + " malformed subtitles skipped.",
                        nullptr, false);
 
-    editedMarkerIndex = -1;
+    markerEditIndex = -1;
     pages().timeline->SetSongAsModified();
     pages().mixer->CreateMixer();
     engine().updateMarkers();

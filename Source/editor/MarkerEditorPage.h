@@ -86,7 +86,7 @@ public:
     //==============================================================================
     /** The marker shown on the marker editor (index in the current song's
         marker list); -1 none. */
-    int editedMarkerIndex = -1;
+    int markerEditIndex = -1;
 
     /** The selected row of the marker's MIDI-message table; -1 none. */
     int selectedMidiEventRow = -1;

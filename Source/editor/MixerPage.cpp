@@ -72,7 +72,7 @@ void MixerPage::attach (EditorWidgets& widgets)
 
 void MixerPage::pageShown (int, const juce::String& tabName)
 {
-    if (trackSwapMode && tabName != "MIXER")
+    if (trackReorderMode && tabName != "MIXER")
         TrackModifyOrderStartStop (nullptr, false);
 }
 
@@ -109,7 +109,7 @@ void MixerPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                           .on ("Save", [this] (const UiEvent&) { pages().song->askToSaveSong(); })
                           .on ("SaveAs", [this] (const UiEvent&) { pages().song->askForSaveAsName(); })
                           .on ("Lock", [this] (const UiEvent&) { pages().stageLock->ShowLockScreen ("panel_mixer"); })
-                          .on ("SwapTracks", [this] (const UiEvent&) { TrackModifyOrderStartStop (nullptr, ! trackSwapMode); }),
+                          .on ("SwapTracks", [this] (const UiEvent&) { TrackModifyOrderStartStop (nullptr, ! trackReorderMode); }),
                       true);
 
     const auto routingList = [this] (const UiEvent& e)
@@ -284,7 +284,7 @@ void MixerPage::CreateMixer()
 
     if (! anySolo)
         for (auto& track : song->tracks)
-            track.savedMute = track.toggleMute;
+            track.manualMute = track.toggleMute;
 
     e.sortChannelStrips();
     std::stable_sort (channelStrips.begin(), channelStrips.end(),
@@ -335,7 +335,7 @@ void MixerPage::deleteStrips()
         trackEdit->showStrip (nullptr);
 
     // Reordering, the selection and the waveform go with the strips.
-    trackSwapMode = false;
+    trackReorderMode = false;
     setSwapButtonLit (false);
     overlayTrackId = 0;
     pages().timeline->clearWaveform();

@@ -182,7 +182,7 @@ public:
     std::unique_ptr<juce::Component> mixerContent;
     std::unique_ptr<ViewportWithoutMouseWheel> mixerViewport;
 
-    bool trackSwapMode = false;
+    bool trackReorderMode = false;
 
     VrnCustomComboBox* songList = nullptr;           // cmb_Mixer_SongName
     VrnCustomComboBox* effectsSubGroups = nullptr;   // cmb_Mixer_Effects_SubGroup

@@ -40,7 +40,7 @@ void MixerPage::applySolo (SongStructure& song, int trackId, bool soloesAddUp)
     const auto backToManualMutes = [&song]
     {
         for (auto& track : song.tracks)
-            track.toggleMute = track.savedMute;
+            track.toggleMute = track.manualMute;
     };
 
     if (soloesAddUp)

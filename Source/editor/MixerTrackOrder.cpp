@@ -73,7 +73,7 @@ void MixerPage::doTrackAction (int trackId, const juce::String& command)
 
     if (command == "STARTDRAG")
     {
-        if (! trackSwapMode)
+        if (! trackReorderMode)
             TrackModifyOrderStartStop (nullptr, true);
     }
     else if (command == "SELECT")
@@ -133,11 +133,11 @@ void MixerPage::TrackModifyOrderStartStop (TVChannelStrip* dropped, bool start)
     if (song == nullptr || song->tracks.size() < 2)
     {
         if (! start)
-            trackSwapMode = false;
+            trackReorderMode = false;
         return;
     }
 
-    trackSwapMode = start;
+    trackReorderMode = start;
     for (auto* strip : channelStrips)
     {
         strip->dragMode = start;

@@ -54,7 +54,7 @@ void SetListPage::attach (EditorWidgets& widgets)
     if (setListMenu != nullptr)
         setListMenu->onItemSelected = [this] (int itemID) { setListMenuItemChosen (itemID); };
 
-    songViewType = engine().GetGlobalOption ("songViewType", "0").getIntValue() == 0 ? 0 : 1;
+    setListViewType = engine().GetGlobalOption ("songViewType", "0").getIntValue() == 0 ? 0 : 1;
 }
 
 /*  The set-list page's rows of the widget-event chain: the set-list list and
@@ -78,11 +78,11 @@ void SetListPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& me
                           .on ("AddSetList", [this] (const UiEvent&) { doSetListAction ("NEW"); })
                           .on ("AddSong", [this] (const UiEvent&) { pages().song->doSongAction (-1, "NEW"); })
                           .on ("Lock", [this] (const UiEvent&) { pages().stageLock->ShowLockScreen ("panel_setlist"); })
-                          .on ("SwapSongs", [this] (const UiEvent&) { SongModifyOrderStartStop (nullptr, ! songSwapMode); })
+                          .on ("SwapSongs", [this] (const UiEvent&) { SongModifyOrderStartStop (nullptr, ! songReorderMode); })
                           .on ("ViewType", [this] (const UiEvent&)
                           {
-                              songViewType = songViewType == 0 ? 1 : 0;
-                              engine().SetGlobalOption ("songViewType", juce::String (songViewType));
+                              setListViewType = setListViewType == 0 ? 1 : 0;
+                              engine().SetGlobalOption ("songViewType", juce::String (setListViewType));
                               CreateSetListPage();
                           }));
 
@@ -96,10 +96,10 @@ void SetListPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& me
 void SetListPage::pageShown (int, const juce::String& tabName)
 {
     // Another page ends reordering, whatever the set list holds by now.
-    if (songSwapMode && tabName != "SETLIST")
+    if (songReorderMode && tabName != "SETLIST")
     {
         SongModifyOrderStartStop (nullptr, false);
-        songSwapMode = false;
+        songReorderMode = false;
     }
 
     if (tabName == "SETLIST")
@@ -115,7 +115,7 @@ void SetListPage::deleteCards()
 {
     for (auto& setList : engine().getSetLists())
         for (auto& song : setList.songs)
-            song.songComponent = nullptr;
+            song.songCard = nullptr;
 
     setListViewport.reset();
     for (int i = songCards.size(); --i >= 0;)
@@ -178,11 +178,11 @@ void SetListPage::CreateSetListPage()
 
 TVSongComponent* SetListPage::addCard (SongStructure& song)
 {
-    auto* card = songCards.add (std::make_unique<TVSongComponent> (song, songViewType));
+    auto* card = songCards.add (std::make_unique<TVSongComponent> (song, setListViewType));
     card->onSongCommand = [this] (int songID, const juce::String& command) { pages().song->doSongAction (songID, command); };
     card->onDragMove = [this] (TVSongComponent* c) { cardDragHandler (c); };
     card->onDragEnd = [this] (TVSongComponent* c) { SongModifyOrderStartStop (c, false); };
-    song.songComponent = card;
+    song.songCard = card;
     return card;
 }
 
@@ -308,7 +308,7 @@ void SetListPage::ResetMixerToNoSong (bool resumeAudio)
 
     e.selectSongByID (0);
     if (pages().markers != nullptr)
-        pages().markers->editedMarkerIndex = -1; // no song, no marker being edited
+        pages().markers->markerEditIndex = -1; // no song, no marker being edited
     pages().mixer->CreateMixer();
     e.beginStripRebuild();
 
@@ -331,7 +331,7 @@ void SetListPage::SongModifyOrderStartStop (TVSongComponent* card, bool start)
     if (setList == nullptr || setList->songs.size() < 2)
         return;
 
-    songSwapMode = start;
+    songReorderMode = start;
 
     auto& random = juce::Random::getSystemRandom();
     for (auto* c : songCards)
@@ -354,7 +354,7 @@ void SetListPage::SongModifyOrderStartStop (TVSongComponent* card, bool start)
 
 void SetListPage::refreshFrame()
 {
-    if (! songSwapMode)
+    if (! songReorderMode)
         return;
 
     for (auto* card : songCards)

@@ -132,8 +132,8 @@ public:
 
     int setListCardWidth = 1, setListCardHeight = 1, setListColumns = 1;
     int setListScrollY = 0;
-    int songViewType = 0;
-    bool songSwapMode = false;
+    int setListViewType = 0;
+    bool songReorderMode = false;
 
     /** The last search text and where the next search resumes. */
     juce::String lastSearchText;

@@ -135,7 +135,7 @@ void SettingsPage::RestoreGlobals()
     setMinOutputsCaption (engine().GetGlobalOption (Keys::SetMinOutputs, "2"));
 
     const auto viewType = wholeOption (Keys::songViewType);
-    pages().setList->songViewType = viewType != 0;
+    pages().setList->setListViewType = viewType != 0;
     show ("btn_SetList_ViewType", viewType);
 
     enableVideoDisplayChoice();

@@ -19,7 +19,7 @@
 
     The card never changes the library: everything leaves through its three
     function objects. The set-list page creates the cards, links each song
-    to its card (SongStructure::songComponent) and deletes them at its next
+    to its card (SongStructure::songCard) and deletes them at its next
     rebuild; the song outlives its card. Message thread only. */
 class TVSongComponent : public juce::Component,
                         public juce::Timer

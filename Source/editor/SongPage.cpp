@@ -100,7 +100,7 @@ void SongPage::doSongAction (int songID, const juce::String& command)
 
     if (command == "STARTDRAG")
     {
-        if (! pages().setList->songSwapMode)
+        if (! pages().setList->songReorderMode)
             pages().setList->SongModifyOrderStartStop (nullptr, true);
         return;
     }
@@ -263,7 +263,7 @@ void SongPage::toggleAllSolo()
     for (auto& track : song->tracks)
     {
         track.toggleSolo = false;
-        track.toggleMute = track.savedMute;
+        track.toggleMute = track.manualMute;
         anyMuted = anyMuted || track.toggleMute;
     }
 
@@ -282,7 +282,7 @@ void SongPage::toggleAllMute()
     const bool on = ui().GetValue ("btn_Mixer_ToggleAllMute") > 0.0;
     for (auto& track : song->tracks)
     {
-        track.toggleMute = track.savedMute = on;
+        track.toggleMute = track.manualMute = on;
         track.toggleSolo = false;
     }
 

@@ -141,7 +141,7 @@ void TimelineFeature::functionButton (int button, int value)
         case TimeLineX2::DisplayTypeButton:
         {
             song->timeLineType = value;
-            const auto edited = pages().markers->editedMarkerIndex;
+            const auto edited = pages().markers->markerEditIndex;
             if (edited >= 0 && markerPosition != nullptr)
             {
                 const auto& list = timeline->markers;
@@ -217,13 +217,13 @@ void TimelineFeature::markerChanged (int index, float seconds, int op)
         for (int i = 0; i < markers.size(); ++i)
             markers[i].ID = i;
 
-        if (index < markerPage.editedMarkerIndex)
-            markerPage.StartEditMarker (markerPage.editedMarkerIndex - 1);
+        if (index < markerPage.markerEditIndex)
+            markerPage.StartEditMarker (markerPage.markerEditIndex - 1);
 
         // The edited marker gone (or every marker): back to the main page.
-        if (index == markerPage.editedMarkerIndex || markerPage.editedMarkerIndex >= markers.size())
+        if (index == markerPage.markerEditIndex || markerPage.markerEditIndex >= markers.size())
         {
-            markerPage.editedMarkerIndex = -1;
+            markerPage.markerEditIndex = -1;
             navigation().showPage ("panel_main");
         }
     }
@@ -248,8 +248,8 @@ void TimelineFeature::markerChanged (int index, float seconds, int op)
 
     syncMarkersWithSong();
 
-    if (juce::isPositiveAndBelow (markerPage.editedMarkerIndex, markers.size()))
-        markerPage.FillMarkerJumpComboBox (markers[markerPage.editedMarkerIndex]);
+    if (juce::isPositiveAndBelow (markerPage.markerEditIndex, markers.size()))
+        markerPage.FillMarkerJumpComboBox (markers[markerPage.markerEditIndex]);
 
     // Playback follows the markers as they are now.
     engine().updateMarkers();

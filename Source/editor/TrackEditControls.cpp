@@ -38,7 +38,7 @@ bool copyChannelSettings (const TV2DataSets::TrackStructure& from, TV2DataSets::
     changed |= store (to.sendA, from.sendA);
     changed |= store (to.sendB, from.sendB);
     changed |= store (to.toggleMute, from.toggleMute);
-    changed |= store (to.savedMute, from.toggleMute);
+    changed |= store (to.manualMute, from.toggleMute);
     changed |= store (to.toggleSolo, from.toggleSolo);
     changed |= store (to.toggleDyn, from.toggleDyn);
     changed |= store (to.toggleEq, from.toggleEq);
@@ -118,7 +118,7 @@ void TrackEditPage::channelSwitchChanged (const juce::String& id, double value)
     if (id.endsWith ("Mute"))
     {
         changed |= store (track.toggleMute, on);
-        changed |= store (track.savedMute, on);
+        changed |= store (track.manualMute, on);
         mixer.doTrackAction (track.ID, "MUTE");
     }
     if (id.endsWith ("Solo"))

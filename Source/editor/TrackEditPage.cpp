@@ -13,6 +13,7 @@
 TrackEditPage::TrackEditPage (PluginProjectAudioProcessorEditor& owner)
     : EditorFeature (owner), analyzer (std::make_unique<Analyzer> (engine().getAnalyzerCore()))
 {
+    analyzer->setName ("Spectrum Analyzer");
 }
 
 TrackEditPage::~TrackEditPage() = default;

@@ -61,11 +61,11 @@ struct TrackLink
 
 struct SongLink
 {
-    TVSongComponent* songComponent = nullptr; // run-time, not owned; never copied
+    TVSongComponent* songCard = nullptr; // run-time, not owned; never copied
 
     SongLink() noexcept = default;
     SongLink (const SongLink&) noexcept {}
-    SongLink& operator= (const SongLink&) noexcept { songComponent = nullptr; return *this; }
+    SongLink& operator= (const SongLink&) noexcept { songCard = nullptr; return *this; }
 };
 
 //==============================================================================
@@ -89,7 +89,7 @@ struct TrackStructure : TrackLink
     float phase = 1.0f;
     bool toggleMute = false;
     bool toggleSolo = false;
-    bool savedMute = false;          // run-time
+    bool manualMute = false;         // run-time
     bool toggleEq = false;
     bool toggleDyn = false;
     juce::Array<int> OutputSubGroup { 0 };

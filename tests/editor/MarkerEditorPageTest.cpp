@@ -72,7 +72,7 @@ protected:
 
     MarkerEditorPage& markers() const { return *pages().markers; }
     TimeLineX2& timeline() const { return pages().timeline->getTimeline(); }
-    Marker& edited() const { return song->markers.getReference (markers().editedMarkerIndex); }
+    Marker& edited() const { return song->markers.getReference (markers().markerEditIndex); }
     void press (const juce::String& id, double value = 1.0) { editor->dispatchUiEvent ({}, id, value); }
 
     juce::String label (const juce::String& id) const
@@ -237,7 +237,7 @@ TEST_F (MarkerEditorPageTest, WithoutAnEditedMarkerOnlyTheCloseButtonsAct)
 {
     openWithSong ({ markerAt (10.0) });
     const auto before = song->markers[0];
-    markers().editedMarkerIndex = -1;
+    markers().markerEditIndex = -1;
 
     for (const auto* id : { "btn_MarkerEvent_JumpEvent", "btn_MarkerEvent_TextEvent", "btn_MarkerEvent_SendMidiEvent",
                             "btn_MarkerEvent_AddMidiEvent", "btn_MarkerEvent_PasteMarker", "btn_MarkerEvent_DeleteThisMarker",
@@ -384,14 +384,14 @@ TEST_F (MarkerEditorPageTest, DeletingMarkersAsksAndKeepsTheEditorOnTheSameMarke
     // Deleting an earlier marker re-opens the editor on the same one.
     markers().StartEditMarker (4);
     timeline().delMarker (1, false);
-    EXPECT_EQ (markers().editedMarkerIndex, 3);
+    EXPECT_EQ (markers().markerEditIndex, 3);
     EXPECT_EQ (label ("lbl_EditMarkerLabel"), "EDIT MARKER # 4");
     EXPECT_EQ (edited().Time, 50.0);
 
     boxes.answer = true;
     press ("btn_MarkerEvent_DeleteThisMarker");
     EXPECT_EQ (song->markers.size(), 3);
-    EXPECT_EQ (markers().editedMarkerIndex, -1);
+    EXPECT_EQ (markers().markerEditIndex, -1);
     EXPECT_EQ (shownPage(), "panel_main");
 
     markers().StartEditMarker (0);
@@ -399,7 +399,7 @@ TEST_F (MarkerEditorPageTest, DeletingMarkersAsksAndKeepsTheEditorOnTheSameMarke
     EXPECT_EQ (boxes.questions[boxes.questions.size() - 1], "REMOVE ALL MARKERS?");
     EXPECT_TRUE (song->markers.isEmpty());
     EXPECT_TRUE (timeline().markers.isEmpty());
-    EXPECT_EQ (markers().editedMarkerIndex, -1);
+    EXPECT_EQ (markers().markerEditIndex, -1);
     EXPECT_EQ (processor->markerSchedule->size(), 0);
 }
 

@@ -301,7 +301,7 @@ TEST_F (MixerPageTest, StripControlsWriteTheTrackAndTheChain)
     log.commands.clear();
     set ("btn_Mute", 1.0);
     EXPECT_TRUE (t.toggleMute);
-    EXPECT_TRUE (t.savedMute);
+    EXPECT_TRUE (t.manualMute);
     EXPECT_EQ (s.core.fader.muteFactor.load(), 0.0f);
     set ("btn_Solo", 1.0);
     EXPECT_TRUE (t.toggleSolo);
@@ -406,10 +406,10 @@ TEST_F (MixerPageTest, MouseOnTheStripSelectsAndALongPressStartsReordering)
     s.isButtonDownNow = [] { return true; };
     s.onStripCommand = [this] (int id, const juce::String& c) { mixer().doTrackAction (id, c); };
     s.mouseDown (widgettest::mouseEvent (name, { 5, 5 }, { 5, 5 }));
-    EXPECT_TRUE (testkit::pumpUntil ([&] { return mixer().trackSwapMode; }, 3000));
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return mixer().trackReorderMode; }, 3000));
     EXPECT_TRUE (strip (1).dragMode);
     mixer().CreateMixer();
-    EXPECT_FALSE (mixer().trackSwapMode) << "a rebuild ends reordering";
+    EXPECT_FALSE (mixer().trackReorderMode) << "a rebuild ends reordering";
 }
 
 TEST_F (MixerPageTest, StripPaintShowsChannelsAndSubgroups)
@@ -547,6 +547,7 @@ TEST_F (MixerPageTest, EditingAStripMakesItTheEnginesSelectedTrack)
     EXPECT_TRUE (bass.equalizer->isVisible());
     EXPECT_FALSE (strip (1).equalizer->isVisible());
     EXPECT_EQ (trackEdit.analyzer->getParentComponent(), bass.equalizer.get());
+    EXPECT_EQ (trackEdit.analyzer->getName(), "Spectrum Analyzer");
 
     processor->Transport (true);
     for (int i = 0; i < 40; ++i)

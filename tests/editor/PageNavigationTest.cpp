@@ -191,16 +191,16 @@ TEST_F (EditorTest, LeavingAPageEndsItsReorderingMode)
     auto& setList = *pages().setList;
 
     ui().setCurrentTabByID ("panel_mixer");
-    mixer.trackSwapMode = true;
+    mixer.trackReorderMode = true;
     ui().setCurrentTabByID ("panel_track");
-    EXPECT_FALSE (mixer.trackSwapMode);
+    EXPECT_FALSE (mixer.trackReorderMode);
 
     ui().setCurrentTabByID ("panel_setlist");
-    setList.songSwapMode = true;
-    mixer.trackSwapMode = true;
+    setList.songReorderMode = true;
+    mixer.trackReorderMode = true;
     ui().setCurrentTabByID ("panel_mixer");
-    EXPECT_FALSE (setList.songSwapMode);
-    EXPECT_TRUE (mixer.trackSwapMode) << "the mixer's mode stays while the mixer shows";
+    EXPECT_FALSE (setList.songReorderMode);
+    EXPECT_TRUE (mixer.trackReorderMode) << "the mixer's mode stays while the mixer shows";
 }
 
 TEST (SetListScroll, TheSetListOpensAtTheRowOfTheCurrentSong)

@@ -64,7 +64,7 @@ protected:
         processor->addNewSetList ("Gig");
         for (size_t i = 0; i < positions.size(); ++i)
             addSong (processor->setLists.getLast(), (int) i + 1, positions[i], "Song " + juce::String (i + 1));
-        setList().songViewType = viewType;
+        setList().setListViewType = viewType;
         setList().CreateSetListPage();
     }
 
@@ -143,7 +143,7 @@ TEST_F (SetListPageTest, CardsAreNumberedFromTheStoredPositions)
     {
         EXPECT_EQ (cardLabel (n, "lbl_Song_Index"), juce::String (n + 1));
         EXPECT_EQ (card (n).song->Position, n) << "renumbered in memory";
-        EXPECT_EQ (card (n).song->songComponent, &card (n));
+        EXPECT_EQ (card (n).song->songCard, &card (n));
         EXPECT_EQ (card (n).getBounds(), juce::Rectangle<int> ((n % 4) * 248 + 8, 8, 240, 160));
     }
 
@@ -214,7 +214,7 @@ TEST_F (SetListPageTest, DroppingACardReordersSavesOnceAndStaysInReorderMode)
     processor->requestSave (TV2EngineControl::SaveRequest::wholeLibrary);
 
     setList().SongModifyOrderStartStop (nullptr, true);
-    ASSERT_TRUE (setList().songSwapMode);
+    ASSERT_TRUE (setList().songReorderMode);
     ASSERT_TRUE (card (4).dragging);
 
     // Card 5 dragged over the slot of card 2 and released.
@@ -227,7 +227,7 @@ TEST_F (SetListPageTest, DroppingACardReordersSavesOnceAndStaysInReorderMode)
     EXPECT_EQ (cardLabel (1, "lbl_Song_Index"), "2");
     EXPECT_EQ (storedPositions(), (std::map<juce::String, int> { { "Song 1", 0 }, { "Song 5", 1 }, { "Song 2", 2 },
                                                                  { "Song 3", 3 }, { "Song 4", 4 } }));
-    EXPECT_TRUE (setList().songSwapMode) << "a drop keeps reorder mode on";
+    EXPECT_TRUE (setList().songReorderMode) << "a drop keeps reorder mode on";
     EXPECT_EQ (list ("cmb_Main_SongName")->getItem (1)->getText(), "Song 5");
 
     // Dropped in the gap between two slots: nothing changes, nothing is saved.
@@ -240,7 +240,7 @@ TEST_F (SetListPageTest, DroppingACardReordersSavesOnceAndStaysInReorderMode)
     EXPECT_EQ (storedPositions(), before);
 
     setList().SongModifyOrderStartStop (nullptr, false);
-    EXPECT_FALSE (setList().songSwapMode);
+    EXPECT_FALSE (setList().songReorderMode);
     EXPECT_FALSE (card (0).dragging);
 }
 
@@ -418,7 +418,7 @@ TEST_F (SetListPageTest, DuplicateGivesNewUuidsAndKeepsIdsPositionsAndJumpTarget
     EXPECT_NE (copy.songs[0].tracks[0].UUID, gig.songs[0].tracks[0].UUID);
     EXPECT_EQ (copy.songs[0].markers[0].jumpToSongUUID, gig.songs[1].UUID) << "still the source's song";
     EXPECT_EQ (processor->getCurrentSong(), &copy.songs[0]);
-    EXPECT_EQ (gig.songs[0].songComponent, nullptr) << "the source's cards are gone";
+    EXPECT_EQ (gig.songs[0].songCard, nullptr) << "the source's cards are gone";
     EXPECT_EQ (storedPositions ("Gig (Copy)").size(), 2u) << "written with its songs";
 }
 
@@ -672,7 +672,7 @@ TEST_F (SetListPageTest, HoldingACardForASecondStartsReorderingAndTheCardsWobble
                                    background, background, now, at, now, 1, false));
 
     const auto start = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (testkit::pumpUntil ([this] { return setList().songSwapMode; }, 10000));
+    ASSERT_TRUE (testkit::pumpUntil ([this] { return setList().songReorderMode; }, 10000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - start + 20, (juce::uint32) TVSongComponent::longPressMs - 20);
     EXPECT_TRUE (card (2).dragging);
 
@@ -703,11 +703,11 @@ TEST_F (SetListPageTest, AClickWhoseReleaseIsHandledLateSelectsInsteadOfReorderi
     const auto start = juce::Time::getMillisecondCounter();
     testkit::pumpUntil ([start] { return juce::Time::getMillisecondCounter() - start > TVSongComponent::longPressMs + 300; },
                         10000);
-    EXPECT_FALSE (setList().songSwapMode);
+    EXPECT_FALSE (setList().songReorderMode);
     EXPECT_FALSE (c.dragging);
 
     c.mouseUp (juce::MouseEvent (source, at, {}, 0, 0, 0, 0, 0, background, background, now, at, now, 1, false));
-    EXPECT_FALSE (setList().songSwapMode);
+    EXPECT_FALSE (setList().songReorderMode);
     EXPECT_EQ (processor->getCurrentSongID(), c.song->ID);
     EXPECT_TRUE (c.isSelected());
 }

@@ -120,7 +120,7 @@ TEST_F (SettingsPageTest, AFreshStartShowsEveryOptionAtItsDefault)
     EXPECT_EQ (minOutputsCaption(), "Min number of outputs: 2");
     EXPECT_FALSE (flashShown());
     EXPECT_TRUE (videoChoiceEnabled());
-    EXPECT_FALSE (pages().setList->songViewType);
+    EXPECT_FALSE (pages().setList->setListViewType);
 }
 
 // Each control stores its option as text and the engine takes it at once;
@@ -219,7 +219,7 @@ TEST_F (SettingsPageTest, TheStartShowsStoredTextAsTheEngineReadsItAndWritesNoth
     EXPECT_TRUE (flashShown());
     EXPECT_EQ (ui().GetValue ("sld_SetMinOutputs"), 12.0);
     EXPECT_EQ (minOutputsCaption(), "Min number of outputs: 12");
-    EXPECT_TRUE (pages().setList->songViewType);
+    EXPECT_TRUE (pages().setList->setListViewType);
     EXPECT_EQ (ui().GetValue ("btn_SetList_ViewType"), 1.0);
     EXPECT_EQ (ui().GetValue ("btn_UseAudioMultithreading"), 1.0);
     EXPECT_EQ (ui().GetValue ("btn_Mixer_SoloMode"), 0.0);

@@ -275,7 +275,7 @@ TEST_F (SongCommandsTest, SoloAndMuteFollowTheSoloMode)
         {
             TrackStructure t;
             t.ID = i + 1;
-            t.toggleMute = t.savedMute = c.manualMutes[i] == 'm';
+            t.toggleMute = t.manualMute = c.manualMutes[i] == 'm';
             s.tracks.add (std::move (t));
         }
 
@@ -291,7 +291,7 @@ TEST_F (SongCommandsTest, SoloAndMuteFollowTheSoloMode)
             }
             else
             {
-                t.toggleMute = t.savedMute = on;
+                t.toggleMute = t.manualMute = on;
                 MixerPage::applyMute (s, id, c.soloesAddUp);
             }
         }
@@ -520,7 +520,7 @@ TEST_F (SongCommandsTest, ThePropertiesPageEditsTheSongAndSavesItsBasicData)
     typeAndConfirm ("Encore");
     EXPECT_EQ (song->Name, "Encore");
     EXPECT_EQ (page->content->xmlUI->getLabel ("lbl_Song_Name")->getText(), "Encore");
-    EXPECT_EQ (song->songComponent->content->xmlUI->getLabel ("lbl_Song_Name")->getText(), "Encore");
+    EXPECT_EQ (song->songCard->content->xmlUI->getLabel ("lbl_Song_Name")->getText(), "Encore");
     EXPECT_EQ (storedSongs().count ("Encore"), 1u);
 
     // A tempo equal to the current one changes nothing; another is applied.

@@ -210,11 +210,11 @@ TEST_F (TimelineFeatureTest, DeletingTheEditedMarkerLeavesTheEditorAndAnEarlierO
     markerPage.StartEditMarker (2);
     ASSERT_EQ (shownPage(), "panel_edit_marker");
     timeline().delMarker (0, false);
-    EXPECT_EQ (markerPage.editedMarkerIndex, 1);
-    EXPECT_EQ (song->markers[markerPage.editedMarkerIndex].Time, 30.0);
+    EXPECT_EQ (markerPage.markerEditIndex, 1);
+    EXPECT_EQ (song->markers[markerPage.markerEditIndex].Time, 30.0);
 
     timeline().delMarker (1, false);
-    EXPECT_EQ (markerPage.editedMarkerIndex, -1);
+    EXPECT_EQ (markerPage.markerEditIndex, -1);
     EXPECT_EQ (shownPage(), "panel_main");
 }
 
@@ -223,7 +223,7 @@ TEST_F (TimelineFeatureTest, TheSwitchesGoIntoTheSongAndTheEditedMarkersPosition
     openWithSong ({ markerAt (62.5) });
     auto* label = ui().getLabel ("lbl_EditMarker_Pos");
     ASSERT_NE (label, nullptr);
-    pages().markers->editedMarkerIndex = 0;
+    pages().markers->markerEditIndex = 0;
     song->timeLineType = 1;
     testkit::pumpFor (50); // the song shown again by the processor's "UpdateUI", in Measures
     feature().showSong();
@@ -285,16 +285,16 @@ TEST_F (TimelineFeatureTest, OnTheMarkerEditorTheEditorFollowsTheJumpWithTheOpti
     markerPage.StartEditMarker (0);
     processor->setPlayPosition (10.0);
     feature().JumpToMarker (1);
-    EXPECT_EQ (markerPage.editedMarkerIndex, 1);
+    EXPECT_EQ (markerPage.markerEditIndex, 1);
 
     feature().JumpToMarker (1); // the song end: the editor stays on the marker
-    EXPECT_EQ (markerPage.editedMarkerIndex, 1);
+    EXPECT_EQ (markerPage.markerEditIndex, 1);
 
     processor->SetGlobalOption ("AutoSelectMarkerEditor", "0");
     processor->setPlayPosition (15.0);
     feature().JumpToMarker (-1);
     ASSERT_NEAR (position(), 10.0, 1.0e-6);
-    EXPECT_EQ (markerPage.editedMarkerIndex, 1);
+    EXPECT_EQ (markerPage.markerEditIndex, 1);
 }
 
 TEST_F (TimelineFeatureTest, TheWaveformIsDrawnOncePerVisibleRangeAfterItsFileIsRead)

@@ -106,7 +106,7 @@ TEST_F (TrackEditPanelTest, OnlyAChangedValueMarksTheSongModified)
         { "sld_ChannelDyn_Ratio", 1.1, 4.0, [] (const TrackStructure& t) { return (double) t.DynamicsData.ratio; } },
         { "btn_Channel_Equalizer", 0.0, 1.0, [] (const TrackStructure& t) { return t.toggleEq ? 1.0 : 0.0; } },
         { "btn_Channel_Dynamics", 0.0, 1.0, [] (const TrackStructure& t) { return t.toggleDyn ? 1.0 : 0.0; } },
-        { "btn_Channel_Mute", 0.0, 1.0, [] (const TrackStructure& t) { return t.toggleMute && t.savedMute ? 1.0 : 0.0; } },
+        { "btn_Channel_Mute", 0.0, 1.0, [] (const TrackStructure& t) { return t.toggleMute && t.manualMute ? 1.0 : 0.0; } },
     };
 
     for (const auto& c : cases)
@@ -165,7 +165,7 @@ TEST_F (TrackEditPanelTest, TheMenuCopiesPastesAndResetsChannelSettings)
 
     EXPECT_EQ (bass.volume, 0.3f);
     EXPECT_EQ (bass.pan, 0.9f);
-    EXPECT_TRUE (bass.toggleMute && bass.savedMute);
+    EXPECT_TRUE (bass.toggleMute && bass.manualMute);
     EXPECT_EQ (bass.DynamicsData.ratio, 8.0f);
     EXPECT_EQ (strip (0).core.dynamics.parameters.ratio, 8.0f);
     EXPECT_EQ (bass.EqualizerData, keys.EqualizerData);

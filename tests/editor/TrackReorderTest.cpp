@@ -102,7 +102,7 @@ TEST_F (TrackReorderTest, DraggingTheSecondStripToTheFifthSlotRotatesTheTracksAn
 
     strip (1).isButtonDownNow = [] { return true; };
     strip (1).timerCallback(); // the long press
-    EXPECT_TRUE (mixer().trackSwapMode);
+    EXPECT_TRUE (mixer().trackReorderMode);
     for (auto* s : mixer().channelStrips)
         EXPECT_TRUE (s->dragMode && s->getViewportIgnoreDragFlag());
     EXPECT_EQ (ui().getChildComponentByID ("btn_Mixer_SwapTracks")->getAlpha(), 1.0f);
@@ -117,7 +117,7 @@ TEST_F (TrackReorderTest, DraggingTheSecondStripToTheFifthSlotRotatesTheTracksAn
         EXPECT_EQ (strip (i).core.stripIndex, i);
     EXPECT_EQ (list ("cmb_Channel_Select").getItemText (4), "B");
     EXPECT_TRUE (song->modified);
-    EXPECT_TRUE (mixer().trackSwapMode) << "a drop keeps the mode";
+    EXPECT_TRUE (mixer().trackReorderMode) << "a drop keeps the mode";
 
     finishAnimations();
     for (int i = 0; i < 5; ++i)
@@ -169,7 +169,7 @@ TEST_F (TrackReorderTest, ADropThatLandsNowhereMovesNothing)
 
         EXPECT_EQ (pageOrder(), "ABCD");
         EXPECT_EQ (b.getBounds(), juce::Rectangle<int> (102, 4, 100, 460));
-        EXPECT_TRUE (mixer().trackSwapMode);
+        EXPECT_TRUE (mixer().trackReorderMode);
         EXPECT_FALSE (song->modified);
     }
 
@@ -182,16 +182,16 @@ TEST_F (TrackReorderTest, ADropThatLandsNowhereMovesNothing)
 
     // The swap button and leaving the page end the mode.
     operate ("btn_Mixer_SwapTracks", 1.0);
-    EXPECT_FALSE (mixer().trackSwapMode);
+    EXPECT_FALSE (mixer().trackReorderMode);
     EXPECT_EQ (ui().getChildComponentByID ("btn_Mixer_SwapTracks")->getAlpha(), 191.0f / 255.0f);
     for (auto* s : mixer().channelStrips)
         EXPECT_TRUE (! s->dragMode && s->getTransform().isIdentity());
 
     editor->getNavigation().showPage ("panel_mixer");
     operate ("btn_Mixer_SwapTracks", 1.0);
-    EXPECT_TRUE (mixer().trackSwapMode);
+    EXPECT_TRUE (mixer().trackReorderMode);
     editor->getNavigation().showPage ("panel_main");
-    EXPECT_TRUE (testkit::pumpUntil ([this] { return ! mixer().trackSwapMode; }));
+    EXPECT_TRUE (testkit::pumpUntil ([this] { return ! mixer().trackReorderMode; }));
 }
 
 // While a strip is dragged the others make room where it would land: the
@@ -247,16 +247,16 @@ TEST_F (TrackReorderTest, ASongWithOneTrackNeverReorders)
     operate ("btn_Mixer_SwapTracks", 1.0);
     strip (0).isButtonDownNow = [] { return true; };
     strip (0).timerCallback();
-    EXPECT_FALSE (mixer().trackSwapMode);
+    EXPECT_FALSE (mixer().trackReorderMode);
     EXPECT_FALSE (strip (0).dragMode);
 
     // A rebuild ends any reordering.
     addTrack ("B", 1, stem ("b.wav", 1.0));
     showSong();
     operate ("btn_Mixer_SwapTracks", 1.0);
-    ASSERT_TRUE (mixer().trackSwapMode);
+    ASSERT_TRUE (mixer().trackReorderMode);
     mixer().CreateMixer();
-    EXPECT_FALSE (mixer().trackSwapMode);
+    EXPECT_FALSE (mixer().trackReorderMode);
 }
 
 //==============================================================================

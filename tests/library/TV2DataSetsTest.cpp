@@ -332,7 +332,7 @@ TEST (LibraryRecords, CopiesAreIndependentAndCarryNoUiLinks)
 {
     SongStructure song;
     song.UUID = juce::Uuid().toString();
-    song.songComponent = reinterpret_cast<TVSongComponent*> (&song);
+    song.songCard = reinterpret_cast<TVSongComponent*> (&song);
     auto& track = song.tracks.add (TrackStructure());
     track.strip = reinterpret_cast<TVChannelStripCore*> (&track);
     track.OutputSubGroup = { 1, 2 };
@@ -341,7 +341,7 @@ TEST (LibraryRecords, CopiesAreIndependentAndCarryNoUiLinks)
 
     SongStructure copy (song);
     EXPECT_EQ (copy.UUID, song.UUID);
-    EXPECT_EQ (copy.songComponent, nullptr);
+    EXPECT_EQ (copy.songCard, nullptr);
     EXPECT_EQ (copy.tracks[0].strip, nullptr);
     EXPECT_NE (&copy.tracks[0], &song.tracks[0]);
 
@@ -354,11 +354,11 @@ TEST (LibraryRecords, CopiesAreIndependentAndCarryNoUiLinks)
 
     SongStructure assigned;
     assigned = song;
-    EXPECT_EQ (assigned.songComponent, nullptr);
+    EXPECT_EQ (assigned.songCard, nullptr);
     EXPECT_EQ (assigned.tracks[0].strip, nullptr);
 
     SetListStructure setList;
-    setList.songs.add (song).songComponent = song.songComponent;
+    setList.songs.add (song).songCard = song.songCard;
     const SetListStructure setListCopy (setList);
-    EXPECT_EQ (setListCopy.songs[0].songComponent, nullptr);
+    EXPECT_EQ (setListCopy.songs[0].songCard, nullptr);
 }
