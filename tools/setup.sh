@@ -25,6 +25,7 @@ packages=(
   zlib1g-dev zip unzip  # zip packages; the tests check them against zip, unzip and Python
   xdotool imagemagick  # the end-to-end test and tools/screenshots.py drive and capture the window
   xserver-xorg-core xserver-xorg-video-dummy  # two screens side by side for the external-window tests
+  desktop-file-utils  # desktop-file-validate checks the installed desktop entry
 )
 
 missing=()

@@ -12,7 +12,6 @@ entry must also pass desktop-file-validate (exit code 77, a skip, without it).
 
 import argparse
 import os
-import shlex
 import shutil
 import struct
 import subprocess
@@ -49,10 +48,43 @@ def read_entry(path):
 
 
 def exec_argv(value):
-    """The Exec value as an argument list: the string escapes first (only
-    backslash pairs matter here), then the quoting, as desktops read it."""
-    unescaped = value.replace("\\\\", "\\").replace("%%", "%")
-    return shlex.split(unescaped, posix=True)
+    """The Exec value as an argument list, read as the desktop entry
+    specification says: the string's own escapes first (a doubled backslash
+    is one), then arguments split at spaces, where an argument in double
+    quotes may hold spaces and takes \\", \\`, \\$ and \\\\ for those characters."""
+    text, i = "", 0
+    while i < len(value):
+        if value[i] == "\\" and i + 1 < len(value):
+            text += {"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}.get(value[i + 1], "\\" + value[i + 1])
+            i += 2
+        else:
+            text += value[i]
+            i += 1
+    argv, current, quoted, i = [], None, False, 0
+    while i < len(text):
+        c = text[i]
+        if quoted:
+            if c == "\\" and i + 1 < len(text) and text[i + 1] in "\"`$\\":
+                current += text[i + 1]
+                i += 1
+            elif c == '"':
+                quoted = False
+            else:
+                current += c
+        elif c == '"':
+            quoted, current = True, current or ""
+        elif c == " ":
+            if current is not None:
+                argv.append(current)
+            current = None
+        else:
+            current = (current or "") + c
+        i += 1
+    if quoted:
+        fail("Exec %r has an unterminated quote" % value)
+    if current is not None:
+        argv.append(current)
+    return [a.replace("%%", "%") for a in argv]
 
 
 def png_size_and_ink(path):
