@@ -194,6 +194,15 @@ TEST_F (VideoPageTest, TheExternalChoiceGivesWayToTheKaraokeAndFollowsTheGlobalO
 
 TEST_F (VideoPageTest, AddRemoveAndLoopChangeTheSongsVideo)
 {
+    for (const auto& [id, text] : { std::pair<const char*, const char*> { "btn_VideoEdit_Add", "Add Video" },
+                                    { "btn_VideoEdit_Remove", "Remove" },
+                                    { "btn_VideoEdit_Loop", "Loop" } })
+    {
+        auto* button = dynamic_cast<juce::Button*> (ui().getChildComponentByID (id));
+        ASSERT_NE (button, nullptr) << id;
+        EXPECT_EQ (button->getButtonText(), text) << id;
+    }
+
     const auto clip = writeClip ("stage.mp4");
     juce::File offeredFolder;
     videoPage().chooseFile = [&] (const juce::File& start, std::function<void (const juce::File&)> chosen)
