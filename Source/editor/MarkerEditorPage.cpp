@@ -240,6 +240,16 @@ int MarkerEditorPage::paletteIndexOf (juce::Colour colour)
     return -1;
 }
 
+void MarkerEditorPage::endMarkerEditing()
+{
+    markerEditIndex = -1;
+
+    const auto current = navigation().getCurrentPageID();
+    if ((current == "panel_edit_marker" || current == "panel_marker_text") && markerReturnPage.isNotEmpty()
+        && ui().getTabContentComponentByTabID (markerReturnPage) != nullptr)
+        navigation().showPage (markerReturnPage);
+}
+
 void MarkerEditorPage::StartEditMarker (int index)
 {
     const auto current = navigation().getCurrentPageID();
@@ -836,7 +846,6 @@ int MarkerEditorPage::addMarkersFromSubtitleFile (const juce::File& file)
                            + " malformed subtitles skipped.",
                        nullptr, false);
 
-    markerEditIndex = -1;
     pages().timeline->SetSongAsModified();
     pages().mixer->CreateMixer();
     engine().updateMarkers();

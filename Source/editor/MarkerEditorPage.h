@@ -43,6 +43,10 @@ public:
         (nothing for an index outside its list or a song without a length). */
     void StartEditMarker (int index);
 
+    /** The mixer's rebuild: no marker is edited any more, and a marker page
+        that shows gives way to the page it was opened from. */
+    void endMarkerEditing();
+
     /** Refills the jump list of the marker editor for the marker's jump kind:
         the songs of the set list (1) or the song's markers by time (0). */
     void FillMarkerJumpComboBox (const Marker& marker);

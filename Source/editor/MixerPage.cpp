@@ -252,6 +252,8 @@ void MixerPage::CreateMixer()
     deleteStrips();
 
     pages().timeline->showSong();
+    if (pages().markers != nullptr)
+        pages().markers->endMarkerEditing();
 
     if (ui().getTabContentComponentByTabID ("panel_track") != nullptr
         && navigation().getCurrentPageID() == "panel_track")

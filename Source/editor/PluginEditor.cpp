@@ -489,6 +489,7 @@ MobileStyleTextEditor& PluginProjectAudioProcessorEditor::getTextForm (const juc
                                                                       int maxLength)
 {
     textForm = std::make_unique<MobileStyleTextEditor> (maxLength, allowedCharacters);
+    textForm->setColour (juce::Label::backgroundColourId, juce::Colour (0xF02A2A2A));
     textForm->setBounds (mainUI->getLocalBounds());
     mainUI->addAndMakeVisible (*textForm);
     textForm->ShowHide (true, title, defaultText, 560, 36);

@@ -133,6 +133,8 @@ void SetListPage::CreateSetListPage()
     deleteCards();
     setListContent = std::make_unique<juce::Component>();
     setListViewport = std::make_unique<juce::Viewport> ("vpSetList");
+    if (pages().markers != nullptr)
+        pages().markers->markerEditIndex = -1; // the songs may have changed under the marker editor
     if (auto* swap = ui().getChildComponentByID ("btn_SetList_SwapSongs"))
         swap->setAlpha (0.75f);
 
@@ -307,8 +309,6 @@ void SetListPage::ResetMixerToNoSong (bool resumeAudio)
             list->clear();
 
     e.selectSongByID (0);
-    if (pages().markers != nullptr)
-        pages().markers->markerEditIndex = -1; // no song, no marker being edited
     pages().mixer->CreateMixer();
     e.beginStripRebuild();
 

@@ -260,6 +260,35 @@ TEST_F (MarkerEditorPageTest, WithoutAnEditedMarkerOnlyTheCloseButtonsAct)
     EXPECT_EQ (shownPage(), "panel_main");
 }
 
+TEST_F (MarkerEditorPageTest, RebuildingThePagesEndsTheEditSoTheNextSongsMarkersStayAsTheyAre)
+{
+    openWithSong ({ markerAt (10.0) });
+    auto& two = processor->setLists.getLast().songs.getReference (1);
+    two.maxLength = 2000.0;
+    two.markers.add (markerAt (20.0));
+
+    // Another song selected while the marker editor shows: the page returns
+    // to where it was opened from, and its controls no longer reach a marker.
+    editor->getNavigation().showPage ("panel_mixer");
+    markers().StartEditMarker (0);
+    ASSERT_EQ (shownPage(), "panel_edit_marker");
+    pages().song->doSongAction (2, "SELECT");
+    ASSERT_EQ (processor->getCurrentSong(), &two);
+    EXPECT_EQ (markers().markerEditIndex, -1);
+    EXPECT_EQ (shownPage(), "panel_mixer");
+    press ("btn_MarkerEvent_JumpEvent", 1.0);
+    press ("sld_MarkerEvent_MarkerColor", 2.0);
+    EXPECT_FALSE (two.markers[0].jumpEvent);
+    EXPECT_EQ (two.markers[0].MarkerColor, markerAt (20.0).MarkerColor);
+
+    // The set-list page's rebuild ends an edit too.
+    pages().song->doSongAction (1, "SELECT");
+    markers().StartEditMarker (0);
+    ASSERT_EQ (markers().markerEditIndex, 0);
+    pages().setList->CreateSetListPage();
+    EXPECT_EQ (markers().markerEditIndex, -1);
+}
+
 TEST_F (MarkerEditorPageTest, TheJumpListOffersOtherMarkersAndSongsAndClearsWithTheEmptyItem)
 {
     openWithSong ({ markerAt (30.0), markerAt (10.0), markerAt (20.0) });

@@ -351,6 +351,7 @@ TEST_F (SetListPageTest, NewPresetsANumberedNameAndRefusesAnEmptyOne)
     setList().doSetListAction ("NEW");
     ASSERT_NE (textForm(), nullptr);
     EXPECT_EQ (textForm()->getTextField().getText(), "New Set List");
+    EXPECT_EQ (textForm()->findColour (juce::Label::backgroundColourId), juce::Colour (0xF02A2A2A));
     typeIntoTextForm ("First");
     setList().doSetListAction ("NEW");
     typeIntoTextForm ("Second");

@@ -223,10 +223,10 @@ TEST_F (TimelineFeatureTest, TheSwitchesGoIntoTheSongAndTheEditedMarkersPosition
     openWithSong ({ markerAt (62.5) });
     auto* label = ui().getLabel ("lbl_EditMarker_Pos");
     ASSERT_NE (label, nullptr);
-    pages().markers->markerEditIndex = 0;
     song->timeLineType = 1;
     testkit::pumpFor (50); // the song shown again by the processor's "UpdateUI", in Measures
     feature().showSong();
+    pages().markers->markerEditIndex = 0; // after the rebuild, which ends any edit
     ASSERT_EQ (timeline().displayType, 1);
     timeline().displayTypeButton->triggerClick();
     testkit::pumpFor (20);
