@@ -7,6 +7,8 @@
 #include "widgets/MidifileViewerComponent.h"
 #include "editor/EditorPages.h"
 #include "editor/VideoPage.h"
+#include "editor/ValueBubbles.h"
+#include "library/LocalMediaFile.h"
 #include "widgets/VrnCustomComboBox.h"
 
 MidiFilePage::MidiFilePage (PluginProjectAudioProcessorEditor& owner) : EditorFeature (owner) {}
@@ -112,7 +114,23 @@ void MidiFilePage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes&)
                        navigation().tabBack();
                        return Chain::stop;
                    });
-    routes.addIds (UiRow::karaokeAndMidiFileInfo, { "lbl_MidifileEdit_Info" }, [] (const UiEvent&) { return Chain::stop; });
+    routes.addIds (UiRow::karaokeAndMidiFileInfo, { "lbl_MidifileEdit_Info" }, [this] (const UiEvent&)
+                   {
+                       showMidifilePath();
+                       return Chain::stop;
+                   });
+}
+
+void MidiFilePage::showMidifilePath()
+{
+    auto* song = engine().getCurrentSong();
+    if (song == nullptr || song->midifileURL.isEmpty())
+        return;
+
+    const auto file = localMediaFile (song->midifileURL);
+    pages().valueBubbles->showTextAtLastPress (file != juce::File() ? file.getFullPathName()
+                                                                    : song->midifileURL.toString (false),
+                                               5000);
 }
 
 int MidiFilePage::getNumberOfDisplays()

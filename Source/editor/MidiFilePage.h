@@ -80,6 +80,10 @@ public:
         answer here). The callback gets File() when cancelled. */
     std::function<void (const juce::File& startFolder, std::function<void (const juce::File&)> done)> chooseMidiFile;
 
+    /** The info label's tap: the full path of the song's MIDI file in the
+        value bubble for five seconds; nothing without a file. */
+    void showMidifilePath();
+
     /** A click on the piano roll at this fraction of the file moves playback there. */
     void pianoRollClicked (float fraction);
 

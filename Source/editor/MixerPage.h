@@ -109,11 +109,6 @@ public:
     /** The text of the track's details bubble (NAME). */
     static juce::String trackDetailsText (const TV2DataSets::TrackStructure& track);
 
-    /** Where the details bubble points so that a bubble of this width stays
-        inside the design width: x is moved in when the bubble would cross
-        either edge. */
-    static juce::Point<int> bubblePointInside (juce::Point<int> target, int bubbleWidth);
-
     /** Relinks the track (FIND_FILE) to the chosen file, and every other
         track whose file is missing to the file of the same name in the
         chosen file's folder, when that exists. True when the track is there. */

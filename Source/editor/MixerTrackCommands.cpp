@@ -5,6 +5,7 @@
 #include "editor/AllPages.h"
 #include "editor/ChannelStrip.h"
 #include "editor/PluginEditor.h"
+#include "editor/ValueBubbles.h"
 #include "engine/TV2EngineControl.h"
 #include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
@@ -18,7 +19,6 @@ using TV2DataSets::TrackStructure;
 
 namespace
 {
-constexpr int designWidth = 1024;
 constexpr int bubbleMs = 5000;
 
 bool anySoloed (const SongStructure& song)
@@ -115,16 +115,6 @@ juce::String MixerPage::trackDetailsText (const TrackStructure& track)
     return "Track " + juce::String (track.Position + 1) + ": " + track.Name + "\n\nFile: " + path;
 }
 
-juce::Point<int> MixerPage::bubblePointInside (juce::Point<int> target, int bubbleWidth)
-{
-    const auto half = bubbleWidth / 2;
-    if (target.x - half < 0)
-        return { half, target.y };
-    if (target.x + half > designWidth)
-        return { designWidth - half, target.y };
-    return target;
-}
-
 void MixerPage::showTrackDetails (const TrackStructure& track)
 {
     juce::AttributedString text;
@@ -134,17 +124,7 @@ void MixerPage::showTrackDetails (const TrackStructure& track)
     auto& mainUI = ui();
     detailsBubble = std::make_unique<juce::BubbleMessageComponent> (0);
     mainUI.addChildComponent (*detailsBubble);
-
-    const auto press = mainUI.getLocalPoint (&editor, editor.lastMousePosition);
-    const juce::Point<int> target (press.x, press.y - 20);
-    const auto pointAt = [] (juce::Point<int> p) { return juce::Rectangle<int> (p.x, p.y, 0, 0); };
-    detailsBubble->showAt (pointAt (target), text, bubbleMs, true, false);
-    detailsBubble->setPosition (pointAt (target), 0, 0);
-
-    const auto bounds = detailsBubble->getBounds();
-    if (bounds.getX() < 0 || bounds.getRight() > designWidth)
-        detailsBubble->setPosition (pointAt (bubblePointInside ({ bounds.getCentreX(), target.y }, bounds.getWidth())),
-                                    0, 0);
+    ValueBubbles::showAbovePress (*detailsBubble, text, mainUI.getLocalPoint (&editor, editor.lastMousePosition), bubbleMs);
 }
 
 //==============================================================================

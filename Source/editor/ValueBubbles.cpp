@@ -97,6 +97,47 @@ void ValueBubbles::ShowBubbleForParameter (const juce::String& id, double value)
     attributed.setWordWrap (juce::AttributedString::byWord);
     valueBubble->setComponentID (bubbleIdPrefix + id);
     valueBubble->showAt (editor.lastClickedBounds, attributed, 1000);
+    shownText = text;
+}
+
+void ValueBubbles::showTextAtLastPress (const juce::String& text, int ms)
+{
+    if (valueBubble == nullptr)
+        createBubble();
+
+    juce::AttributedString attributed;
+    attributed.append (text, juce::Colours::white);
+    attributed.setWordWrap (juce::AttributedString::byWord);
+
+    // A press on the bubble then opens no value entry.
+    valueBubble->setComponentID ({});
+    showAbovePress (*valueBubble, attributed, ui().getLocalPoint (&editor, editor.lastMousePosition), ms);
+    shownText = text;
+}
+
+void ValueBubbles::showAbovePress (juce::BubbleMessageComponent& bubble, const juce::AttributedString& text,
+                                   juce::Point<int> press, int ms)
+{
+    const juce::Point<int> target (press.x, press.y - 20);
+    const auto pointAt = [] (juce::Point<int> p) { return juce::Rectangle<int> (p.x, p.y, 0, 0); };
+    bubble.showAt (pointAt (target), text, ms, true, false);
+    bubble.setPosition (pointAt (target), 0, 0);
+
+    const auto bounds = bubble.getBounds();
+    if (bounds.getX() < 0 || bounds.getRight() > PluginProjectAudioProcessorEditor::baseWidth)
+        bubble.setPosition (pointAt (bubblePointInside ({ bounds.getCentreX(), target.y }, bounds.getWidth())), 0, 0);
+}
+
+juce::Point<int> ValueBubbles::bubblePointInside (juce::Point<int> target, int bubbleWidth)
+{
+    // The bubble spans half its width to the left of x (rounded down) and
+    // the rest to the right.
+    const auto left = bubbleWidth / 2, right = bubbleWidth - left;
+    if (target.x - left < 0)
+        return { left, target.y };
+    if (target.x + right > PluginProjectAudioProcessorEditor::baseWidth)
+        return { PluginProjectAudioProcessorEditor::baseWidth - right, target.y };
+    return target;
 }
 
 double ValueBubbles::typedValue (const juce::String& text, double minimum, double maximum)
@@ -123,7 +164,6 @@ void ValueBubbles::SliderValueEnterForm (VrnLongPressSlider& slider)
                               slider.textFromValueFunction (maximum).length());
 
     auto& form = editor.getTextForm (title, current, "0123456789.-", juce::jmax (5, longest + 2));
-    form.setColour (0x1000280, juce::Colour (0xF02A2A2A));
 
     juce::Component::SafePointer<juce::Slider> target (&slider);
     form.onTextConfirmed = [target, converts, minimum, maximum] (const juce::String& text)

@@ -41,6 +41,23 @@ public:
 
     juce::BubbleMessageComponent* getBubble() const noexcept { return valueBubble.get(); }
 
+    /** Shows a text in the value bubble for ms milliseconds, pointing 20
+        pixels above the last press and tied to no control. */
+    void showTextAtLastPress (const juce::String& text, int ms);
+
+    /** Shows a bubble pointing 20 pixels above a press (in the main UI's
+        coordinates), moved sideways where it would cross an edge of the
+        window. */
+    static void showAbovePress (juce::BubbleMessageComponent& bubble, const juce::AttributedString& text,
+                                juce::Point<int> press, int ms);
+
+    /** Where a bubble of this width points so that it stays inside the
+        window: x is moved in when the bubble would cross either edge. */
+    static juce::Point<int> bubblePointInside (juce::Point<int> target, int bubbleWidth);
+
+    /** The text the value bubble last showed. */
+    const juce::String& getShownText() const noexcept { return shownText; }
+
     /** A bubble's component ID is this prefix followed by its slider's ID. */
     static constexpr auto bubbleIdPrefix = "BubbleFor=";
     static constexpr int bubbleIdPrefixLength = 10;
@@ -48,6 +65,7 @@ public:
 private:
     BubbleEffect bubbleLook;
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
+    juce::String shownText;
 
     JUCE_DECLARE_NON_COPYABLE (ValueBubbles)
 };

@@ -161,6 +161,39 @@ TEST_F (MidiFilePageTest, AMidiFileIsAttachedAndRemovedWithTheSongsFields)
     EXPECT_EQ (chooserStarts.size(), asked);
 }
 
+TEST_F (MidiFilePageTest, ATapOnTheInfoLabelShowsTheFilesPathAboveThePressInsideTheWindow)
+{
+    auto& bubbles = *pages().valueBubbles;
+    const auto pressAt = [this] (juce::Point<int> inMainUI)
+    {
+        editor->lastMousePosition = editor->getLocalPoint (&ui(), inMainUI);
+        operate ("lbl_MidifileEdit_Info", 0.0);
+    };
+
+    // Without a MIDI file nothing shows.
+    pressAt ({ 500, 300 });
+    EXPECT_TRUE (bubbles.getBubble() == nullptr || ! bubbles.getBubble()->isVisible());
+
+    const auto file = midiFile();
+    choose (file);
+    pressAt ({ 500, 300 });
+    auto* bubble = bubbles.getBubble();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_TRUE (bubble->isVisible());
+    EXPECT_EQ (bubbles.getShownText(), file.getFullPathName());
+    EXPECT_TRUE (bubble->getComponentID().isEmpty()) << "tied to no control";
+    EXPECT_LE (bubble->getBottom(), 300 - 20 + 2) << "above the press";
+    EXPECT_NEAR (bubble->getBounds().getCentreX(), 500, 2);
+
+    // Near either edge of the window the bubble stays whole.
+    for (const int x : { 3, 1020 })
+    {
+        pressAt ({ x, 300 });
+        EXPECT_GE (bubble->getX(), 0) << x;
+        EXPECT_LE (bubble->getRight(), ui().getWidth()) << x;
+    }
+}
+
 TEST_F (MidiFilePageTest, ASubtitleFileBecomesAKaraokeFileInTheSongsMediaFolder)
 {
     const auto srt = scratch().getChildFile ("Files/Lyrics.srt");

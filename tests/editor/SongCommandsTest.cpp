@@ -453,9 +453,9 @@ TEST_F (SongCommandsTest, RemovingTracksLeavesTheirFilesAndRelinkingFindsTheOthe
 
 TEST_F (SongCommandsTest, TheDetailsBubbleStaysInsideTheWindow)
 {
-    EXPECT_EQ (MixerPage::bubblePointInside ({ 500, 300 }, 200), juce::Point<int> (500, 300));
-    EXPECT_EQ (MixerPage::bubblePointInside ({ 30, 300 }, 200), juce::Point<int> (100, 300));
-    EXPECT_EQ (MixerPage::bubblePointInside ({ 1000, 300 }, 200), juce::Point<int> (924, 300));
+    EXPECT_EQ (ValueBubbles::bubblePointInside ({ 500, 300 }, 200), juce::Point<int> (500, 300));
+    EXPECT_EQ (ValueBubbles::bubblePointInside ({ 30, 300 }, 200), juce::Point<int> (100, 300));
+    EXPECT_EQ (ValueBubbles::bubblePointInside ({ 1000, 300 }, 200), juce::Point<int> (924, 300));
 
     TrackStructure t;
     t.Position = 2;
