@@ -210,17 +210,26 @@ TimeLineX2::Snapped TimeLineX2::snapAtViewX (float viewX) const noexcept
 {
     Snapped result { viewX, (float) secondsAtViewX (viewX) };
 
+    // The line at or before the click: the last one drawn before the far
+    // edge of the pixel clicked, so that a click on a line that lies between
+    // two whole pixels still lands on it.
+    const auto lineAtOrBefore = [this, viewX] (double pixelsPerLine)
+    {
+        return juce::jmax (0.0, std::ceil (((double) scrollOffset + viewX + 1.0) / pixelsPerLine) - 1.0);
+    };
+
     if (snapToRuler && hasScale())
     {
         if (displayType == 0)
         {
-            const auto wholeSecond = (double) truncatedCount (result.seconds);
-            result.viewX = (float) (wholeSecond * virtualWidth / lengthSeconds - scrollOffset);
+            const auto pixelsPerLine = (double) virtualWidth / lengthSeconds;
+            const auto wholeSecond = lineAtOrBefore (pixelsPerLine);
+            result.viewX = (float) (wholeSecond * pixelsPerLine - scrollOffset);
             result.seconds = (float) secondsAtViewX (result.viewX);
         }
-        else if (displayType == 1 && secondsPerBeat > 0.0f)
+        else if (displayType == 1 && secondsPerBeat > 0.0f && pixelsPerBeat > 0.0f)
         {
-            const auto beat = (double) truncatedCount (result.seconds / secondsPerBeat);
+            const auto beat = lineAtOrBefore ((double) pixelsPerBeat);
             result.viewX = (float) (beat * pixelsPerBeat - scrollOffset);
             result.seconds = (float) secondsAtViewX (result.viewX);
         }

@@ -447,6 +447,55 @@ TEST (TimeLineX2, SnappedClicksGoWhereTheyLandNotWhereTheLastHoverWas)
     }
 }
 
+TEST (TimeLineX2, ASnappedClickOnTheDrawnLineLandsOnThatLine)
+{
+    // Lines fall between whole pixels at most sizes and zooms; a click on
+    // the pixel a line is drawn on is a click on that line, and a click
+    // between two lines takes the one before.
+    struct Geometry
+    {
+        int width;
+        float length, zoom;
+        int scroll;
+    };
+    const Geometry geometries[] = { { 1000, 100.0f, 1.0f, 0 }, { 1024, 187.3f, 1.0f, 0 },
+                                    { 777, 61.7f, 2.5f, 300 }, { 1014, 213.9f, 7.3f, 2600 } };
+
+    for (const auto& g : geometries)
+        for (int type : { 0, 1 })
+        {
+            SCOPED_TRACE (juce::String::formatted ("width %d, length %.1f, zoom %.1f, type %d", g.width, g.length, g.zoom, type));
+            Timeline t (g.length, true);
+            t.timeline.setSize (g.width, 100);
+            t.timeline.Setup (g.length, 120.0f, 4, 4);
+            t.timeline.displayType = type;
+            t.timeline.zoom = g.zoom;
+            t.timeline.Recalculate();
+            t.timeline.scrollOffset = g.scroll;
+
+            const auto unit = type == 0 ? 1.0 : (double) t.timeline.secondsPerBeat;
+            const auto pixelsPerUnit = type == 0 ? (double) t.timeline.pixelsPerSecond : (double) t.timeline.pixelsPerBeat;
+            const auto firstLine = (int) std::ceil (g.scroll / pixelsPerUnit) + 1;
+
+            for (int n = firstLine; n < firstLine + 12; ++n)
+            {
+                const auto lineX = n * pixelsPerUnit - g.scroll;
+                if (lineX + pixelsPerUnit >= g.width)
+                    break;
+
+                t.timeline.markers.clear();
+                t.cursorMoves.clear();
+                t.click ((float) std::floor (lineX), shiftLeft);
+                t.click ((float) std::floor (lineX + pixelsPerUnit / 2.0));
+                ASSERT_EQ (t.timeline.markers.size(), 1);
+                ASSERT_EQ (t.cursorMoves.size(), 2u);
+                EXPECT_NEAR (t.timeline.markers[0].seconds, n * unit, 1.0e-3) << "marker on line " << n;
+                EXPECT_NEAR (t.cursorMoves[0], n * unit, 1.0e-3) << "cursor on line " << n;
+                EXPECT_NEAR (t.cursorMoves[1], n * unit, 1.0e-3) << "between line " << n << " and the next";
+            }
+        }
+}
+
 TEST (TimeLineX2, HoverReadOutAndItsBottomStrip)
 {
     Timeline t (100.0f, true);
