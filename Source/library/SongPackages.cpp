@@ -451,6 +451,11 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
                 importer.resolve (track.fileURL, bring);
             importer.resolve (song->midifileURL, bring);
 
+            // A track keeps its reference (its strip shows the file as
+            // missing); a song has no MIDI file when its file did not come.
+            if (! song->midifileURL.isEmpty() && ! song->midifileURL.getLocalFile().existsAsFile())
+                song->midifileURL = juce::URL();
+
             NewSongs::add (*setList, std::move (*song), NewSongs::Place::asRecorded);
         }
 

@@ -372,6 +372,7 @@ TEST_F (SongPackagesTest, AnUnpackedSetListFolderImportsItsSongsAndNamesTheOnesI
     EXPECT_EQ (contentOf (one.tracks[0].fileURL), "stem a");
     EXPECT_TRUE (localMediaFile (one.tracks[1].fileURL).isAChildOf (mediaRoot));
     EXPECT_FALSE (localMediaFile (one.tracks[1].fileURL).exists()); // no empty stand-in
+    EXPECT_TRUE (one.midifileURL.isEmpty()) << "a MIDI file that is not there is no MIDI file";
     EXPECT_EQ (imported->songs[1].ID, 2);
     EXPECT_EQ (contentOf (imported->songs[1].midifileURL), "midi");
 }
