@@ -433,6 +433,49 @@ void Zip::readCentralDirectory()
         entryOffsets.push_back (offset);
         p += 46 + nameLength + extraLength + commentLength;
     }
+
+    checkEntriesApart();
+}
+
+/*  Entries that share their bytes (two names for one stored copy, or one
+    entry's header inside another's data) let a small archive unpack the same
+    data again and again; and many entries that each stay below the limit of
+    one can still expand, all together, far beyond it. Both are refused here,
+    before anything is extracted. */
+void Zip::checkEntriesApart()
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans; // header start, data end
+    spans.reserve (entries.size());
+    std::uint64_t total = 0;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto start = entryOffsets[i];
+        if (archiveLength - start < 30)
+            fail ("invalid header or archive is corrupted");
+
+        unsigned char local[30];
+        readAt (*input, start, local, sizeof (local));
+        if (get (local, 4) != localHeaderSig)
+            fail ("invalid header or archive is corrupted");
+
+        const auto dataStart = start + 30 + get (local + 26, 2) + get (local + 28, 2);
+        if (dataStart > archiveLength || entries[i].compressedSize > archiveLength - dataStart)
+            fail ("invalid header or archive is corrupted");
+        spans.emplace_back (start, dataStart + entries[i].compressedSize);
+
+        if (entries[i].size > ~(std::uint64_t) 0 - total)
+            fail ("archive expands too much");
+        total += entries[i].size;
+    }
+
+    if (total > smallEntryBytes && total / archiveLength > maxExpansionRatio)
+        fail ("archive expands too much");
+
+    std::sort (spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second)
+            fail ("entries overlap");
 }
 
 const Zip::Entry* Zip::find (const std::string& name) const
@@ -462,7 +505,7 @@ void Zip::extract (const Entry& entry, const std::function<void (const char*, si
 {
     if (entry.isSymlink)
         fail ("symbolic link entries are not supported");
-    if (entry.size > 65536 && entry.size / std::max<std::uint64_t> (entry.compressedSize, 1) > maxExpansionRatio)
+    if (entry.size > smallEntryBytes && entry.size / std::max<std::uint64_t> (entry.compressedSize, 1) > maxExpansionRatio)
         fail ("entry expands too much");
 
     const auto index = (size_t) (&entry - entries.data());

@@ -21,8 +21,10 @@
     Archives from outside are not trusted: the central directory is checked
     against the stream's length, an entry never yields more bytes than its
     declared size, entries that expand beyond maxExpansionRatio, encrypted or
-    multi-disk archives, and symbolic-link entries are refused, and a name held
-    by two entries (ignoring letter case) cannot be extracted.
+    multi-disk archives, symbolic-link entries, entries whose bytes overlap
+    and archives whose entries together expand beyond the same limit are
+    refused, and a name held by two entries (ignoring letter case) cannot be
+    extracted.
 
     Failures are thrown as exceptions of the family below; the callers catch
     std::exception and end their operation with their own message. A Zip and
@@ -71,8 +73,9 @@ public:
     };
 
     /** An entry expanding more than this many times is refused as a zip bomb
-        (small entries below 64 KiB excepted). */
-    static constexpr std::uint64_t maxExpansionRatio = 200;
+        (small entries up to smallEntryBytes excepted); so is an archive whose
+        entries together expand more than this many times its own size. */
+    static constexpr std::uint64_t maxExpansionRatio = 200, smallEntryBytes = 65536;
 
     Zip();
     ~Zip();
@@ -128,6 +131,7 @@ private:
     const Entry* find (const std::string& name) const;
     void write (const void* data, size_t size);
     void readCentralDirectory();
+    void checkEntriesApart();
     void extract (const Entry& entry, const std::function<void (const char*, size_t)>& sink);
     void checkStop() const;
 

@@ -73,4 +73,38 @@ inline std::string rawZip (const std::vector<RawEntry>& entries)
     return file;
 }
 
+/** The pieces of an archive, for archives whose central directory points
+    where rawZip's would not: a local header with its stored data, a central
+    record of a stored entry at a given offset, and the end record. */
+inline std::string localRecord (const std::string& name, const std::string& data)
+{
+    std::string r;
+    put (r, 0x04034b50, 4); put (r, 20, 2); put (r, 0, 2); put (r, 0, 2);
+    put (r, 0, 4); put (r, crcOf (data), 4); put (r, data.size(), 4); put (r, data.size(), 4);
+    put (r, name.size(), 2); put (r, 0, 2);
+    return r + name + data;
+}
+
+inline std::string centralRecord (const std::string& name, const std::string& data, std::uint64_t offset)
+{
+    std::string r;
+    put (r, 0x02014b50, 4); put (r, (3 << 8) | 20, 2); put (r, 20, 2); put (r, 0, 2); put (r, 0, 2);
+    put (r, 0, 4); put (r, crcOf (data), 4); put (r, data.size(), 4); put (r, data.size(), 4);
+    put (r, name.size(), 2); put (r, 0, 2); put (r, 0, 2); put (r, 0, 2); put (r, 0, 2);
+    put (r, 0100644u << 16, 4); put (r, offset, 4);
+    return r + name;
+}
+
+/** The local records, then the central records, then the end record. */
+inline std::string assembled (const std::string& locals, const std::vector<std::string>& centrals)
+{
+    std::string dir;
+    for (const auto& c : centrals)
+        dir += c;
+    auto file = locals + dir;
+    put (file, 0x06054b50, 4); put (file, 0, 4); put (file, centrals.size(), 2); put (file, centrals.size(), 2);
+    put (file, dir.size(), 4); put (file, locals.size(), 4); put (file, 0, 2);
+    return file;
+}
+
 } // namespace zipfixtures

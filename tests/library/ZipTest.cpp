@@ -196,6 +196,54 @@ TEST (Zip, HostileArchivesAreRefused)
                                                      crcOf (std::string (60000, 'z')) } })));
 }
 
+TEST (Zip, EntriesThatShareTheirDataOrExpandTooMuchTogetherAreRefusedBeforeAnythingIsRead)
+{
+    const std::string data (5000, 'd');
+    const auto inner = localRecord ("b.wav", data);
+    const std::string small (60000, 'z');
+    const auto packed = deflated (small);
+
+    const auto smallEntries = [&] (int count)
+    {
+        std::vector<RawEntry> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back ({ "s" + std::to_string (i) + ".wav", packed, small.size(), 8, crcOf (small) });
+        return rawZip (entries);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        // Every name reads the one stored copy: a few bytes become many files.
+        { "two entries at one offset",
+          assembled (localRecord ("a.wav", data), { centralRecord ("a.wav", data, 0), centralRecord ("b.wav", data, 0) }) },
+        // A's data holds B's header and data, so B's bytes are read twice.
+        { "an entry inside another's data",
+          assembled (localRecord ("a.wav", inner), { centralRecord ("a.wav", inner, 0), centralRecord ("b.wav", data, 35) }) },
+        // Each small entry is allowed its expansion on its own; together
+        // they expand far beyond what the archive's size allows.
+        { "small entries beyond the limit together", smallEntries (3) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::MemoryInputStream in (c.bytes.data(), c.bytes.size(), false);
+        Zip zip;
+        EXPECT_THROW (zip.openForInputStream (&in), minidocx::exception);
+    }
+
+    // The same pieces laid out one after the other are a valid archive.
+    const auto apart = localRecord ("a.wav", data);
+    EXPECT_NO_THROW (openAndExtractAll (assembled (apart + localRecord ("b.wav", data),
+                                                   { centralRecord ("a.wav", data, 0),
+                                                     centralRecord ("b.wav", data, apart.size()) })));
+    EXPECT_NO_THROW (openAndExtractAll (smallEntries (1)));
+}
+
 TEST (Zip, AStopRequestEndsACopy)
 {
     const auto block = writeArchive ({ { "a", std::string (200000, 'a') } });
