@@ -198,7 +198,7 @@ void TVChannelStrip::mouseDown (const juce::MouseEvent& e)
 void TVChannelStrip::mouseDrag (const juce::MouseEvent& e)
 {
     const auto here = e.getEventRelativeTo (this);
-    if (dragMode)
+    if (reorderMode)
     {
         dragger.dragComponent (this, here, nullptr);
         if (onDragMove)
@@ -213,7 +213,7 @@ void TVChannelStrip::mouseDrag (const juce::MouseEvent& e)
 void TVChannelStrip::mouseUp (const juce::MouseEvent& e)
 {
     stopTimer();
-    if (dragMode)
+    if (reorderMode)
     {
         if (onDragEnd)
             onDragEnd (this);

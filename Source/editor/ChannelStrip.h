@@ -58,7 +58,7 @@ public:
     TV2DataSets::TrackStructure* const track;
     bool isSelected = false;
     juce::ComponentAnimator animator;
-    bool dragMode = false;
+    bool reorderMode = false;
 
     /** Whether a mouse button is down now (isMouseButtonDownNow); a test
         stands in for it. */
@@ -78,7 +78,7 @@ public:
     std::unique_ptr<VrnTouchVisualEqualizer> equalizer;
 
     juce::ComponentDragger dragger;
-    float wigglePhase = 0.0f, wiggleStep = 0.1f;
+    float wobblePhase = 0.0f, wobbleStep = 0.1f;
 
     /** The level meter "vu" of content (not owned), set from the core's
         currentLevel by the display refresh. */

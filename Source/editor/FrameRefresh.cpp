@@ -89,13 +89,13 @@ void FrameRefresh::refreshStripsAndGroups()
 
     for (auto* strip : mixer.channelStrips)
     {
-        if (strip->dragMode)
+        if (strip->reorderMode)
         {
-            strip->wigglePhase += strip->wiggleStep;
-            if (strip->wigglePhase > 0.5f)
-                strip->wigglePhase -= 1.0f;
+            strip->wobblePhase += strip->wobbleStep;
+            if (strip->wobblePhase > 0.5f)
+                strip->wobblePhase -= 1.0f;
             strip->setTransform (juce::AffineTransform::translation (
-                0.0f, 3.0f * std::sin (juce::MathConstants<float>::twoPi * strip->wigglePhase)));
+                0.0f, 3.0f * std::sin (juce::MathConstants<float>::twoPi * strip->wobblePhase)));
         }
 
         showLevel (strip->levelWidget, strip->core.currentLevel.load (std::memory_order_relaxed));

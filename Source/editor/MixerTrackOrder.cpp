@@ -140,10 +140,10 @@ void MixerPage::TrackModifyOrderStartStop (TVChannelStrip* dropped, bool start)
     trackReorderMode = start;
     for (auto* strip : channelStrips)
     {
-        strip->dragMode = start;
+        strip->reorderMode = start;
         strip->setViewportIgnoreDragFlag (start);
         if (start)
-            strip->wigglePhase = std::sin (0.1f * (float) strip->track->Position);
+            strip->wobblePhase = std::sin (0.1f * (float) strip->track->Position);
         else
             strip->setTransform ({});
         strip->repaint();

@@ -172,10 +172,10 @@ void SetListPage::CreateSetListPage()
     if (auto* page = ui().getTabContentComponentByTabID ("panel_setlist"))
         page->addAndMakeVisible (viewport);
 
-    const auto rows = (songCards.size() - 1) / setListColumns + 1;
+    const auto rows = (songCards.size() - 1) / cardColumns + 1;
     setListContent->setBounds (0, 0, ui().getWidth() - scrollBarThickness,
-                               juce::jmax (viewportHeight, (setListCardHeight + gap) * rows));
-    scrollTo (setListScrollY);
+                               juce::jmax (viewportHeight, (cardHeight + gap) * rows));
+    scrollTo (selectedRowY);
 }
 
 TVSongComponent* SetListPage::addCard (SongStructure& song)
@@ -193,14 +193,14 @@ TVSongComponent* SetListPage::addCard (SongStructure& song)
 void SetListPage::placeCards()
 {
     const auto currentID = engine().getCurrentSongID();
-    setListScrollY = 0;
+    selectedRowY = 0;
 
     for (int n = 0; n < songCards.size(); ++n)
     {
         auto* card = songCards[n];
-        setListCardWidth = card->getWidth();
-        setListCardHeight = card->getHeight();
-        setListColumns = setListCardWidth <= 240 ? 4 : 1;
+        cardWidth = card->getWidth();
+        cardHeight = card->getHeight();
+        cardColumns = cardWidth <= 240 ? 4 : 1;
 
         card->index = n;
         card->song->Position = n;
@@ -211,15 +211,15 @@ void SetListPage::placeCards()
         const bool current = card->song->ID == currentID;
         card->setSelected (current);
         if (current)
-            setListScrollY = scrollPositionFor (n, setListColumns, setListCardHeight);
+            selectedRowY = scrollPositionFor (n, cardColumns, cardHeight);
     }
 }
 
 juce::Rectangle<int> SetListPage::slotBounds (int n) const
 {
-    const auto columns = juce::jmax (1, setListColumns);
-    return { (n % columns) * (setListCardWidth + gap) + gap, (n / columns) * (setListCardHeight + gap) + gap,
-             setListCardWidth, setListCardHeight };
+    const auto columns = juce::jmax (1, cardColumns);
+    return { (n % columns) * (cardWidth + gap) + gap, (n / columns) * (cardHeight + gap) + gap,
+             cardWidth, cardHeight };
 }
 
 int SetListPage::slotAt (juce::Point<int> point, int count) const
@@ -230,9 +230,9 @@ int SetListPage::slotAt (juce::Point<int> point, int count) const
     return -1;
 }
 
-int SetListPage::scrollPositionFor (int songIndex, int columns, int cardHeight)
+int SetListPage::scrollPositionFor (int songIndex, int columns, int rowHeight)
 {
-    return juce::jmax (0, songIndex / juce::jmax (1, columns)) * (cardHeight + gap);
+    return juce::jmax (0, songIndex / juce::jmax (1, columns)) * (rowHeight + gap);
 }
 
 void SetListPage::scrollTo (int y)
@@ -246,9 +246,9 @@ void SetListPage::scrollToCurrentSong()
     const auto currentID = engine().getCurrentSongID();
     for (auto* card : songCards)
         if (card->song->ID == currentID)
-            setListScrollY = scrollPositionFor (card->index, setListColumns, setListCardHeight);
+            selectedRowY = scrollPositionFor (card->index, cardColumns, cardHeight);
 
-    scrollTo (setListScrollY);
+    scrollTo (selectedRowY);
 }
 
 void SetListPage::FillSongListComboBoxes()
@@ -625,8 +625,8 @@ void SetListPage::searchEntered (const juce::String& text)
             CreateSetListPage();
             pages().song->doSongAction (song.ID, "SELECT");
 
-            setListScrollY = scrollPositionFor (song.Position, setListColumns, setListCardHeight);
-            scrollTo (setListScrollY);
+            selectedRowY = scrollPositionFor (song.Position, cardColumns, cardHeight);
+            scrollTo (selectedRowY);
             return;
         }
     }

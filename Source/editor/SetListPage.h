@@ -109,8 +109,8 @@ public:
     static constexpr int autoScrollStep = 20, moveMs = 350;
 
     /** Where the page shows the song at index of its set list: the top of its
-        row of cards (rows of columns cards, each cardHeight + 8 high). */
-    static int scrollPositionFor (int songIndex, int columns, int cardHeight);
+        row of cards (rows of columns cards, each rowHeight + 8 high). */
+    static int scrollPositionFor (int songIndex, int columns, int rowHeight);
 
     /** The rectangle of card slot n in the page's content. */
     juce::Rectangle<int> slotBounds (int n) const;
@@ -130,8 +130,8 @@ public:
     std::unique_ptr<juce::Component> setListContent;
     std::unique_ptr<juce::Viewport> setListViewport;
 
-    int setListCardWidth = 1, setListCardHeight = 1, setListColumns = 1;
-    int setListScrollY = 0;
+    int cardWidth = 1, cardHeight = 1, cardColumns = 1;
+    int selectedRowY = 0;
     int setListViewType = 0;
     bool songReorderMode = false;
 

@@ -41,7 +41,7 @@ TimelineFeature::TimelineFeature (PluginProjectAudioProcessorEditor& owner)
 // The thumbnail goes before its cache and format manager.
 TimelineFeature::~TimelineFeature()
 {
-    thumbnail.reset();
+    overlayThumbnail.reset();
 }
 
 juce::Component* TimelineFeature::getTimelineComponent() const noexcept
@@ -279,22 +279,22 @@ void TimelineFeature::syncMarkersWithSong()
 //==============================================================================
 void TimelineFeature::showTrackWaveform (const juce::File& audioFile)
 {
-    drawnWaveformRange = {};
-    drawnWaveformRange.imageGeneration = -1;
-    thumbnail = std::make_unique<juce::AudioThumbnail> (512, formatManager, thumbnailCache);
+    overlayDrawnRange = {};
+    overlayDrawnRange.imageGeneration = -1;
+    overlayThumbnail = std::make_unique<juce::AudioThumbnail> (512, formatManager, thumbnailCache);
 
     // Opened with the strips' checks: the thumbnail reads the file in the
     // background with the framework's readers, which trust their headers.
     if (auto reader = StemLimits::openReader (formatManager, audioFile))
-        thumbnail->setReader (reader.release(), juce::FileInputSource (audioFile).hashCode());
+        overlayThumbnail->setReader (reader.release(), juce::FileInputSource (audioFile).hashCode());
     timeline->repaint();
 }
 
 void TimelineFeature::clearWaveform()
 {
-    thumbnail.reset();
-    drawnWaveformRange = {};
-    drawnWaveformRange.imageGeneration = -1;
+    overlayThumbnail.reset();
+    overlayDrawnRange = {};
+    overlayDrawnRange.imageGeneration = -1;
     timeline->repaint();
 }
 
@@ -303,7 +303,7 @@ void TimelineFeature::clearWaveform()
     gave a new, empty image). */
 void TimelineFeature::drawWaveform (juce::Image* image)
 {
-    if (thumbnail == nullptr || image == nullptr || ! image->isValid())
+    if (overlayThumbnail == nullptr || image == nullptr || ! image->isValid())
         return;
 
     const auto& t = *timeline;
@@ -312,8 +312,8 @@ void TimelineFeature::drawWaveform (juce::Image* image)
     start = juce::jmax (0.0f, juce::jmin (start, end));
 
     const auto generation = t.getWaveformImageGeneration();
-    if (start == drawnWaveformRange.start && end == drawnWaveformRange.end
-        && generation == drawnWaveformRange.imageGeneration)
+    if (start == overlayDrawnRange.start && end == overlayDrawnRange.end
+        && generation == overlayDrawnRange.imageGeneration)
         return;
 
     const juce::Rectangle<int> band (0, 45, image->getWidth(), juce::jmax (0, image->getHeight() - 60));
@@ -321,13 +321,13 @@ void TimelineFeature::drawWaveform (juce::Image* image)
 
     juce::Graphics g (*image);
     g.setColour (juce::Colour (0xff606058));
-    for (int channel = 0; channel < thumbnail->getNumChannels(); ++channel)
-        thumbnail->drawChannel (g, band, start, end, channel, 1.0f);
+    for (int channel = 0; channel < overlayThumbnail->getNumChannels(); ++channel)
+        overlayThumbnail->drawChannel (g, band, start, end, channel, 1.0f);
 
-    if (thumbnail->isFullyLoaded())
-        drawnWaveformRange = { start, end, generation };
+    if (overlayThumbnail->isFullyLoaded())
+        overlayDrawnRange = { start, end, generation };
     else
-        drawnWaveformRange.imageGeneration = -1;
+        overlayDrawnRange.imageGeneration = -1;
 }
 
 //==============================================================================

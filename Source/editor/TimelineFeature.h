@@ -79,9 +79,9 @@ public:
         float start = 0.0f, end = 0.0f;
         int imageGeneration = -1;
     };
-    DrawnRange drawnWaveformRange;
+    DrawnRange overlayDrawnRange;
 
-    juce::AudioThumbnail* getThumbnail() const noexcept { return thumbnail.get(); }
+    juce::AudioThumbnail* getThumbnail() const noexcept { return overlayThumbnail.get(); }
 
     /** Marks the current song modified and lights the file buttons. */
     void SetSongAsModified();
@@ -94,7 +94,7 @@ private:
 
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbnailCache { 32 };
-    std::unique_ptr<juce::AudioThumbnail> thumbnail;
+    std::unique_ptr<juce::AudioThumbnail> overlayThumbnail;
 
     JUCE_DECLARE_NON_COPYABLE (TimelineFeature)
 };

@@ -407,7 +407,7 @@ TEST_F (MixerPageTest, MouseOnTheStripSelectsAndALongPressStartsReordering)
     s.onStripCommand = [this] (int id, const juce::String& c) { mixer().doTrackAction (id, c); };
     s.mouseDown (widgettest::mouseEvent (name, { 5, 5 }, { 5, 5 }));
     EXPECT_TRUE (testkit::pumpUntil ([&] { return mixer().trackReorderMode; }, 3000));
-    EXPECT_TRUE (strip (1).dragMode);
+    EXPECT_TRUE (strip (1).reorderMode);
     mixer().CreateMixer();
     EXPECT_FALSE (mixer().trackReorderMode) << "a rebuild ends reordering";
 }

@@ -313,7 +313,7 @@ TEST_F (TimelineFeatureTest, TheWaveformIsDrawnOncePerVisibleRangeAfterItsFileIs
     auto image = juce::Image (juce::Image::ARGB, 924, 100, true);
     juce::Graphics g (image);
     timeline().paintEntireComponent (g, true);
-    const auto drawn = feature().drawnWaveformRange;
+    const auto drawn = feature().overlayDrawnRange;
     EXPECT_EQ (drawn.start, 0.0f);
     EXPECT_EQ (drawn.end, 100.0f);
 
@@ -326,7 +326,7 @@ TEST_F (TimelineFeatureTest, TheWaveformIsDrawnOncePerVisibleRangeAfterItsFileIs
     // Zoomed, the visible range changes and is drawn again.
     press ("btn_TimeLine_ZoomIn");
     timeline().paintEntireComponent (g, true);
-    EXPECT_LT (feature().drawnWaveformRange.end, 100.0f);
+    EXPECT_LT (feature().overlayDrawnRange.end, 100.0f);
 
     // A file that cannot be read draws nothing and reports nothing.
     feature().showTrackWaveform (scratch().getChildFile ("missing.wav"));

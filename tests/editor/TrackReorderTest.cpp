@@ -104,7 +104,7 @@ TEST_F (TrackReorderTest, DraggingTheSecondStripToTheFifthSlotRotatesTheTracksAn
     strip (1).timerCallback(); // the long press
     EXPECT_TRUE (mixer().trackReorderMode);
     for (auto* s : mixer().channelStrips)
-        EXPECT_TRUE (s->dragMode && s->getViewportIgnoreDragFlag());
+        EXPECT_TRUE (s->reorderMode && s->getViewportIgnoreDragFlag());
     EXPECT_EQ (ui().getChildComponentByID ("btn_Mixer_SwapTracks")->getAlpha(), 1.0f);
 
     auto& b = strip (1);
@@ -185,7 +185,7 @@ TEST_F (TrackReorderTest, ADropThatLandsNowhereMovesNothing)
     EXPECT_FALSE (mixer().trackReorderMode);
     EXPECT_EQ (ui().getChildComponentByID ("btn_Mixer_SwapTracks")->getAlpha(), 191.0f / 255.0f);
     for (auto* s : mixer().channelStrips)
-        EXPECT_TRUE (! s->dragMode && s->getTransform().isIdentity());
+        EXPECT_TRUE (! s->reorderMode && s->getTransform().isIdentity());
 
     editor->getNavigation().showPage ("panel_mixer");
     operate ("btn_Mixer_SwapTracks", 1.0);
@@ -248,7 +248,7 @@ TEST_F (TrackReorderTest, ASongWithOneTrackNeverReorders)
     strip (0).isButtonDownNow = [] { return true; };
     strip (0).timerCallback();
     EXPECT_FALSE (mixer().trackReorderMode);
-    EXPECT_FALSE (strip (0).dragMode);
+    EXPECT_FALSE (strip (0).reorderMode);
 
     // A rebuild ends any reordering.
     addTrack ("B", 1, stem ("b.wav", 1.0));
