@@ -8,9 +8,9 @@
 #include "library/MediaFolders.h"
 #include "library/NewSongs.h"
 #include "library/SongPackages.h"
-#include "online/FileDownloader.h"
 #include "ui/PluginUI.h"
 #include "widgets/VrnDialogWindow.h"
+#include "widgets/VrnFileDownloader.h"
 
 using TV2DataSets::SetListStructure;
 using TV2DataSets::SongStructure;
@@ -73,65 +73,6 @@ public:
 private:
     std::function<void (const std::atomic<bool>&)> work;
     std::atomic<bool> stop { false };
-};
-
-/** The demo download's panel: a dark layer with the transfer's text and
-    progress in its centre; a tap on it offers to stop. */
-class Packages::DownloadPanel : public juce::Component, private juce::Timer
-{
-public:
-    explicit DownloadPanel (FileDownloader& d) : downloader (d)
-    {
-        setInterceptsMouseClicks (true, false);
-        startTimer (1000);
-    }
-
-    std::function<void()> onClick;
-
-    void setText (const juce::String& newText, double newProgress)
-    {
-        text = newText;
-        progress = newProgress;
-        repaint();
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xE0000000));
-        auto area = getLocalBounds().withSizeKeepingCentre (juce::jmin (800, getWidth()), 60);
-        g.setColour (juce::Colours::white);
-        g.setFont (20.0f);
-        g.drawText (text, area.removeFromTop (36), juce::Justification::centred);
-        auto bar = area.reduced (0, 8).toFloat();
-        g.setColour (juce::Colours::white.withAlpha (0.25f));
-        g.fillRoundedRectangle (bar, 4.0f);
-        g.setColour (juce::Colours::white);
-        g.fillRoundedRectangle (bar.withWidth (bar.getWidth() * (float) juce::jlimit (0.0, 1.0, progress)), 4.0f);
-    }
-
-    void mouseUp (const juce::MouseEvent&) override
-    {
-        if (onClick != nullptr)
-            onClick();
-    }
-
-    void stopCounting() { stopTimer(); }
-
-private:
-    void timerCallback() override
-    {
-        const auto got = downloader.getBytesReceived(), total = downloader.getTotalBytes();
-        const auto perTick = juce::jmax ((juce::int64) 0, got - lastBytes);
-        lastBytes = got;
-        setText (juce::String::formatted ("Downloading... %d / %d KB (%d KB/s)", (int) (got / 1024),
-                                          (int) (juce::jmax ((juce::int64) 0, total) / 1024), (int) (perTick / 1024)),
-                 total > 0 ? (double) got / (double) total : 0.0);
-    }
-
-    FileDownloader& downloader;
-    juce::String text { "Downloading" };
-    double progress = 0.0;
-    juce::int64 lastBytes = 0;
 };
 
 //==============================================================================
@@ -410,7 +351,7 @@ void Packages::doImportSetList (const juce::URL& folderURL, std::function<void (
 //==============================================================================
 void Packages::DownloadDemoSetList()
 {
-    if (isBusy() || (downloader != nullptr && downloader->isRunning()))
+    if (isBusy() || (downloader != nullptr && downloader->isDownloading()))
         return;
 
     if (engine().GetGlobalOption ("demoSetListURL", {}).trim().isEmpty())
@@ -436,10 +377,12 @@ void Packages::onDemoDownloadConfirmed (bool ok)
     if (! ok || isBusy())
         return;
 
-    panel.reset();
+    // A new download replaces the earlier one and stops it if it still runs.
     downloader.reset();
     downloaderPanel = nullptr;
     removeDemoFolder();
+    const auto number = ++demoDownloadNumber;
+    demoEnded = false;
 
     // A fresh temporary folder of its own: nothing in the data folder is
     // touched, and another instance downloading at the same moment never
@@ -447,54 +390,65 @@ void Packages::onDemoDownloadConfirmed (bool ok)
     demoFolder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("TovranaDemo-" + juce::Uuid().toString());
     if (! demoFolder.createDirectory())
     {
+        demoEnded = true;
         dialog().Open (VrnDialogWindow::warning, "DOWNLOAD ERROR", "ERROR: The file cannot be written.", nullptr, true);
         return;
     }
 
-    downloader = std::make_unique<FileDownloader> (juce::URL (engine().GetGlobalOption ("demoSetListURL", {}).trim()),
-                                                   demoFolder.getChildFile (juce::String (demoName) + ".zip"));
-    panel = std::make_unique<DownloadPanel> (*downloader);
-    panel->onClick = [this] { onDownloadPanelClicked(); };
-    downloader->onFinished = [this] (const FileDownloader::Result& result) { onDemoDownloadDone (result.word, result.error); };
-
+    downloader = std::make_unique<VrnFileDownloader> (juce::URL (engine().GetGlobalOption ("demoSetListURL", {}).trim()),
+                                                      demoFolder.getChildFile (juce::String (demoName) + ".zip"));
     auto& main = ui();
-    panel->setBounds (main.getLocalBounds());
-    panel->setAlpha (0.0f);
-    main.addAndMakeVisible (*panel);
-    downloaderPanel = panel.get();
-    juce::Desktop::getInstance().getAnimator().fadeIn (panel.get(), 200);
-    downloader->start();
+    downloader->setBounds (main.getLocalBounds());
+    downloader->getPanel().onClick = [this] (const juce::MouseEvent& e) { onDownloadPanelClicked (e); };
+
+    // The end may be reported on the transfer's thread: it is handled here.
+    downloader->onDownloadDone = [this, number] (juce::String word)
+    { whenDone ([this, number, word] { onDemoDownloadDone (number, word); }); };
+
+    downloader->setAlpha (0.0f);
+    main.addAndMakeVisible (*downloader);
+    downloaderPanel = downloader.get();
+    juce::Desktop::getInstance().getAnimator().fadeIn (downloader.get(), 200);
+
+    const auto started = downloader->DoStartDownload();
+    if (started.startsWith ("ERROR"))
+    {
+        demoEnded = true;
+        removeDemoFolder();
+        editor.sendActionMessage ("CloseDownloader");
+        dialog().Open (VrnDialogWindow::warning, "DOWNLOAD ERROR", started, nullptr, true);
+    }
 }
 
-void Packages::onDownloadPanelClicked()
+void Packages::onDownloadPanelClicked (const juce::MouseEvent&)
 {
     dialog().Open (VrnDialogWindow::question, "STOP DOWNLOADING?", "Do you wish to interrupt the download?",
                    [this, alive = std::weak_ptr<bool> (alive)] (bool ok)
                    {
                        if (auto a = alive.lock(); a != nullptr && *a && ok && downloader != nullptr)
-                           downloader->stop();
+                           downloader->StopDownload();
                    },
                    true);
 }
 
-void Packages::onDemoDownloadDone (const juce::String& word, const juce::String& error)
+/*  Each download ends once here: a stall reports "ABORTED" and then "KO",
+    and words of a download that was replaced arrive too late to matter. */
+void Packages::onDemoDownloadDone (int number, const juce::String& word)
 {
-    if (panel != nullptr)
-        panel->stopCounting();
+    if (number != demoDownloadNumber || demoEnded || downloader == nullptr)
+        return;
+    demoEnded = true;
 
     if (word != "OK")
     {
-        if (panel != nullptr)
-            panel->setText ("Aborted.", 0.0);
         editor.sendActionMessage ("CloseDownloader");
         removeDemoFolder();
-        if (error.isNotEmpty())
+        if (const auto error = downloader->getResultText(); error.startsWith ("ERROR"))
             dialog().Open (VrnDialogWindow::warning, "DOWNLOAD ERROR", error, nullptr, true);
         return;
     }
 
-    if (panel != nullptr)
-        panel->setText ("Copying files, please wait...", 1.0);
+    downloader->getPanel().setTextAndProgress ("Copying files, please wait...", 1.0);
 
     const auto archive = demoFolder.getChildFile (juce::String (demoName) + ".zip");
     const auto unpacked = demoFolder.getChildFile ("unpacked");

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-class FileDownloader;
+class VrnFileDownloader;
 namespace TV2DataSets { struct SetListStructure; struct SongStructure; }
 
 /** Songs and set lists exchanged as packages, unpacked set-list folders
@@ -42,12 +42,14 @@ public:
 
     /** Asks before downloading the demo set list from the address of the
         global option "demoSetListURL" (none by default), then downloads,
-        unpacks into a fresh temporary folder and imports it behind its
-        progress panel; a tap on the panel offers to stop. */
+        unpacks into a fresh temporary folder and imports it behind the
+        downloader's panel; a tap on the panel offers to stop. The archive
+        and the unpacked folder are deleted afterwards. */
     void DownloadDemoSetList();
 
-    /** The demo download's progress panel while it shows; null otherwise. */
-    juce::Component* downloaderPanel = nullptr;
+    /** The demo download's downloader while it shows (faded out once it
+        ended, until the next download); null otherwise. */
+    VrnFileDownloader* downloaderPanel = nullptr;
 
     /** Shows a file chooser and later calls back with the chosen file, or
         File() when the user cancelled. The editor's chooser by default;
@@ -64,7 +66,6 @@ public:
 
 private:
     class Job;
-    class DownloadPanel;
 
     void startJob (std::function<void (const std::atomic<bool>& stop)> work);
     void whenDone (std::function<void()> onMessageThread);
@@ -75,13 +76,14 @@ private:
     void addImportedSetList (std::unique_ptr<TV2DataSets::SetListStructure> setList);
 
     void onDemoDownloadConfirmed (bool ok);
-    void onDownloadPanelClicked();
-    void onDemoDownloadDone (const juce::String& word, const juce::String& error);
+    void onDownloadPanelClicked (const juce::MouseEvent&);
+    void onDemoDownloadDone (int downloadNumber, const juce::String& word);
     void removeDemoFolder();
 
     std::unique_ptr<Job> job;
-    std::unique_ptr<FileDownloader> downloader;
-    std::unique_ptr<DownloadPanel> panel;
+    std::unique_ptr<VrnFileDownloader> downloader;
+    int demoDownloadNumber = 0;
+    bool demoEnded = true;
     juce::File demoFolder;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

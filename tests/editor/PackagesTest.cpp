@@ -5,6 +5,8 @@
 
 #include "library/LocalMediaFile.h"
 #include "library/SongPackages.h"
+#include "support/HttpTestServer.h"
+#include "widgets/VrnFileDownloader.h"
 #include "widgets/NativeMessageBoxes.h"
 #include "widgets/VrnDialogWindow.h"
 
@@ -79,6 +81,28 @@ protected:
     }
 
     bool waitForJob() { return testkit::pumpUntil ([this] { return ! packages().isBusy(); }, 30000) && (testkit::pumpFor (100), true); }
+
+    /** The demo set list as the web service serves it: the archive of an
+        unpacked set-list folder "TV2DemoSetList" with one song and its stem,
+        written by python's zipfile into the server's folder. */
+    void serveDemoArchive (testkit::HttpTestServer& server)
+    {
+        const juce::String script =
+            "import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "    z.writestr('TV2DemoSetList/TV2DemoSetList.TV2setlist',"
+            " '<SetList Name=\"Demo Songs\" Notes=\"Try me\"><Song Folder=\"Opener\"/></SetList>')\n"
+            "    z.writestr('TV2DemoSetList/Opener/Opener.TV2song',"
+            " '<Song Name=\"Opener\" Position=\"0\"><Track Name=\"Drums\" fileURL=\"file:///maker/drums.wav\"/></Song>')\n"
+            "    z.writestr('TV2DemoSetList/Opener/drums.wav', 'drum stem')\n";
+        juce::ChildProcess python;
+        ASSERT_TRUE (python.start (juce::StringArray { "python3", "-c", script,
+                                                       server.getRoot().getChildFile ("TV2DemoSetList.zip").getFullPathName() }));
+        python.readAllProcessOutput();
+        ASSERT_TRUE (server.getRoot().getChildFile ("TV2DemoSetList.zip").existsAsFile());
+    }
+
+    void pressDemoButton() { editor->dispatchUiEvent ({}, "btn_DownloadDemoSetList", 1.0); }
 
     Packages& packages() { return *pages().packages; }
 
@@ -188,4 +212,87 @@ TEST_F (PackagesTest, ClosingTheEditorDuringAnImportIsSafeAndLeavesNoMedia)
     EXPECT_EQ (processor->setLists.getLast().songs.size(), 1);
     const auto left = mediaRoot.findChildFiles (juce::File::findFiles, true);
     EXPECT_TRUE (left.isEmpty()) << left.size();
+}
+
+//==============================================================================
+TEST_F (PackagesTest, TheDemoButtonDownloadsUnpacksAndImportsTheDemoSetListAndLeavesNoFiles)
+{
+    openWithSong();
+    testkit::HttpTestServer server;
+    ASSERT_TRUE (server.isRunning());
+    serveDemoArchive (server);
+    processor->SetGlobalOption ("demoSetListURL", server.url ("/files/TV2DemoSetList.zip"));
+
+    const auto setLists = processor->setLists.size();
+    pressDemoButton();
+    EXPECT_EQ (boxes.titles, juce::StringArray ("DOWNLOAD DEMO SONGS?"));
+
+    // The downloader covers the whole interface while it works.
+    auto* downloader = packages().downloaderPanel;
+    ASSERT_NE (downloader, nullptr);
+    EXPECT_EQ (downloader->getParentComponent(), &ui());
+    EXPECT_EQ (downloader->getBounds(), ui().getLocalBounds());
+    const auto target = downloader->getTargetFile();
+    EXPECT_EQ (target.getFileName(), "TV2DemoSetList.zip");
+
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return processor->setLists.size() == setLists + 1; }, 30000));
+    ASSERT_TRUE (waitForJob());
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return ! target.getParentDirectory().exists(); }, 10000))
+        << "the archive and the unpacked folder are deleted";
+
+    const auto& demo = processor->setLists.getLast();
+    EXPECT_EQ (demo.Name, "Demo Songs");
+    EXPECT_EQ (demo.Notes, "Try me");
+    EXPECT_EQ (processor->getCurrentSetListID(), demo.ID);
+    ASSERT_EQ (demo.songs.size(), 1);
+    ASSERT_EQ (demo.songs[0].tracks.size(), 1);
+    const auto stem = localMediaFile (demo.songs[0].tracks[0].fileURL);
+    EXPECT_TRUE (stem.isAChildOf (mediaRoot));
+    EXPECT_EQ (stem.loadFileAsString(), "drum stem");
+
+    EXPECT_EQ (shownPage(), "panel_setlist");
+    EXPECT_FALSE (downloader->isVisible()) << "faded out";
+    EXPECT_EQ (downloader->getPanel().getText(), "Copying files, please wait...");
+    EXPECT_EQ (boxes.titles, juce::StringArray ("DOWNLOAD DEMO SONGS?")) << "no warning";
+}
+
+TEST_F (PackagesTest, AFailedOrStoppedDemoDownloadImportsNothingAndLeavesNoFiles)
+{
+    openWithSong();
+    testkit::HttpTestServer server;
+    ASSERT_TRUE (server.isRunning());
+    const auto setLists = processor->setLists.size();
+
+    // The server answers 404: a warning with the status, nothing imported.
+    processor->SetGlobalOption ("demoSetListURL", server.url ("/files/TV2DemoSetList.zip"));
+    pressDemoButton();
+    ASSERT_NE (packages().downloaderPanel, nullptr);
+    const auto firstTarget = packages().downloaderPanel->getTargetFile();
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return boxes.titles.size() == 2; }, 30000));
+    EXPECT_EQ (boxes.titles[1], "DOWNLOAD ERROR");
+    EXPECT_EQ (boxes.texts[0], "ERROR: Server returned Status 404");
+    testkit::pumpFor (300);
+    EXPECT_FALSE (packages().downloaderPanel->isVisible());
+    EXPECT_FALSE (firstTarget.getParentDirectory().exists());
+
+    // A tap on the panel during a transfer asks, and OK stops it.
+    processor->SetGlobalOption ("demoSetListURL", server.url ("/trickle"));
+    pressDemoButton();
+    auto* downloader = packages().downloaderPanel;
+    ASSERT_NE (downloader, nullptr);
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return downloader->getPanel().getText().startsWith ("Downloading... "); }, 30000));
+    const auto now = juce::Time::getCurrentTime();
+    auto& panel = downloader->getPanel();
+    const juce::MouseEvent tap (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0, 0, 0, 0, 0, &panel, &panel,
+                                now, {}, now, 1, false);
+    panel.mouseUp (tap);
+    EXPECT_EQ (boxes.titles[boxes.titles.size() - 1], "STOP DOWNLOADING?");
+    testkit::pumpFor (300);
+
+    EXPECT_EQ (downloader->getPanel().getText(), "Aborted.");
+    EXPECT_FALSE (downloader->isVisible());
+    EXPECT_FALSE (downloader->getTargetFile().getParentDirectory().exists());
+    EXPECT_EQ (processor->setLists.size(), setLists);
+    EXPECT_NE (shownPage(), "panel_setlist");
+    EXPECT_EQ (boxes.texts.size(), 1) << "a stop shows no warning";
 }

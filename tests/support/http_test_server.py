@@ -16,6 +16,8 @@ started it is gone, and after ten minutes in any case. Routes (GET, and POST whe
   /huge/N                    200 announcing N bytes, sends them (stops when the client goes)
   /endless                   200 without a length, sends until the client goes
                              (64 MiB at most)
+  /trickle                   200 without a length, 1 KiB every 100 ms until the
+                             client goes (a transfer that is always under way)
   /redirect/CODE?to=URL      status CODE with Location URL
   /redirect/CODE/PATH        status CODE with Location /PATH
   /files/NAME                ROOT_FOLDER/NAME (a safe file name) as the body, or 404
@@ -92,6 +94,16 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(total))
             self.end_headers()
             self.stream(total)
+        elif parts == ["trickle"]:
+            self.send_response(200)
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"t" * 1024)
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif parts == ["endless"]:
             self.send_response(200)
             self.end_headers()
