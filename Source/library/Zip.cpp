@@ -437,6 +437,24 @@ void Zip::readCentralDirectory()
     checkEntriesApart();
 }
 
+Zip::EntryData Zip::readLocalHeader (const Entry& entry, std::uint64_t headerOffset) const
+{
+    if (archiveLength - headerOffset < 30)
+        fail ("invalid header or archive is corrupted");
+
+    unsigned char local[30];
+    readAt (*input, headerOffset, local, sizeof (local));
+    if (get (local, 4) != localHeaderSig)
+        fail ("invalid header or archive is corrupted");
+
+    EntryData data;
+    data.method = (std::uint32_t) get (local + 8, 2);
+    data.offset = headerOffset + 30 + get (local + 26, 2) + get (local + 28, 2);
+    if (data.offset > archiveLength || entry.compressedSize > archiveLength - data.offset)
+        fail ("invalid header or archive is corrupted");
+    return data;
+}
+
 /*  Entries that share their bytes (two names for one stored copy, or one
     entry's header inside another's data) let a small archive unpack the same
     data again and again; and many entries that each stay below the limit of
@@ -450,19 +468,8 @@ void Zip::checkEntriesApart()
 
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        const auto start = entryOffsets[i];
-        if (archiveLength - start < 30)
-            fail ("invalid header or archive is corrupted");
-
-        unsigned char local[30];
-        readAt (*input, start, local, sizeof (local));
-        if (get (local, 4) != localHeaderSig)
-            fail ("invalid header or archive is corrupted");
-
-        const auto dataStart = start + 30 + get (local + 26, 2) + get (local + 28, 2);
-        if (dataStart > archiveLength || entries[i].compressedSize > archiveLength - dataStart)
-            fail ("invalid header or archive is corrupted");
-        spans.emplace_back (start, dataStart + entries[i].compressedSize);
+        const auto data = readLocalHeader (entries[i], entryOffsets[i]);
+        spans.emplace_back (entryOffsets[i], data.offset + entries[i].compressedSize);
 
         if (entries[i].size > ~(std::uint64_t) 0 - total)
             fail ("archive expands too much");
@@ -508,19 +515,9 @@ void Zip::extract (const Entry& entry, const std::function<void (const char*, si
     if (entry.size > smallEntryBytes && entry.size / std::max<std::uint64_t> (entry.compressedSize, 1) > maxExpansionRatio)
         fail ("entry expands too much");
 
-    const auto index = (size_t) (&entry - entries.data());
-    const auto headerOffset = entryOffsets[index];
-    if (archiveLength - headerOffset < 30)
-        fail ("invalid header or archive is corrupted");
-
-    unsigned char local[30];
-    readAt (*input, headerOffset, local, sizeof (local));
-    if (get (local, 4) != localHeaderSig)
-        fail ("invalid header or archive is corrupted");
-    const auto method = get (local + 8, 2);
-    const auto dataOffset = headerOffset + 30 + get (local + 26, 2) + get (local + 28, 2);
-    if (dataOffset > archiveLength || entry.compressedSize > archiveLength - dataOffset)
-        fail ("invalid header or archive is corrupted");
+    const auto data = readLocalHeader (entry, entryOffsets[(size_t) (&entry - entries.data())]);
+    const auto method = data.method;
+    const auto dataOffset = data.offset;
 
     std::vector<char> in (blockSize), out (blockSize);
     uLong crc = crc32 (0L, nullptr, 0);

@@ -130,8 +130,16 @@ private:
 
     const Entry* find (const std::string& name) const;
     void write (const void* data, size_t size);
+    /** Where an entry's data starts (after its local header) and how it is stored. */
+    struct EntryData
+    {
+        std::uint64_t offset = 0;
+        std::uint32_t method = 0;
+    };
+
     void readCentralDirectory();
     void checkEntriesApart();
+    EntryData readLocalHeader (const Entry& entry, std::uint64_t headerOffset) const;
     void extract (const Entry& entry, const std::function<void (const char*, size_t)>& sink);
     void checkStop() const;
 
