@@ -32,7 +32,7 @@ std::unique_ptr<HttpDownloadTask> HttpDownloadTask::start (const juce::URL& sour
 HttpDownloadTask::HttpDownloadTask (const juce::URL& sourceIn, const juce::File& target,
                                     juce::URL::DownloadTaskListener& listenerIn,
                                     std::unique_ptr<juce::FileOutputStream> outIn)
-    : juce::Thread ("VrnFileDownloader"), source (sourceIn), part (partFileFor (target)), listener (listenerIn),
+    : juce::Thread ("HttpDownloadTask"), source (sourceIn), part (partFileFor (target)), listener (listenerIn),
       out (std::move (outIn))
 {
     targetLocation = target;
