@@ -89,7 +89,8 @@ private:
     - registerRoutes(): once, before the first widget event: add the
       feature's rows of the widget-event chain and its message handlers;
     - pageShown(): after every change of page, once the shared bars are on
-      the new page.
+      the new page;
+    - getOpenTextBox(): on every key press, before the shortcuts.
     A feature reaches the engine only through engine() (TV2EngineControl),
     other features through pages(), and the user interface through ui(),
     dialog() and navigation(). Message thread only. */
@@ -102,6 +103,10 @@ public:
     virtual void attach (EditorWidgets&) {}
     virtual void registerRoutes (UiEventRoutes&, EditorMessageRoutes&) {}
     virtual void pageShown (int /*tabIndex*/, const juce::String& /*tabName*/) {}
+
+    /** The text box of a page the feature shows for typing (a text page),
+        while it shows: it has the keys, and no shortcut acts meanwhile. */
+    virtual juce::TextEditor* getOpenTextBox() const { return nullptr; }
 
 protected:
     TV2EngineControl& engine() const;

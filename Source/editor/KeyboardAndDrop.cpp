@@ -35,6 +35,14 @@ void KeyboardAndDrop::dispatch (const juce::String& componentID, double value)
     its row ends the walk, and Shift may then add the zoom of "+" and "-". */
 bool KeyboardAndDrop::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // A text entry is open but its box lost the keys: they are still its own
+    // (typing goes on where it was), and no shortcut acts behind it.
+    if (auto* box = editor.getOpenTextBox())
+    {
+        box->keyPressed (key);
+        return true;
+    }
+
     const auto mods = key.getModifiers();
     const auto code = key.getKeyCode();
     const auto noModifier = ! (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());

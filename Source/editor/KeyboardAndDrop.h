@@ -19,6 +19,8 @@
       and out;
     - C (either case, without Ctrl or Alt): the metronome switch, as a
       click on the pendulum.
+    While a text entry is open (the text form, a table's cell entry, the
+    marker text page) no key is a shortcut: each goes to its text box.
     Owned by the editor; message thread only. */
 class KeyboardAndDrop : public EditorFeature
 {

@@ -120,7 +120,7 @@ Chain MarkerEditorPage::markerCommand (const UiEvent& e)
     else if (id.endsWith ("_SendMidiEvent"))
         set (marker->midiEvent, on);
     else if (id.endsWith ("_EditText"))
-        navigation().showPage ("panel_edit_marker_text");
+        navigation().showPage (textPageID);
     else if (id.endsWith ("_TextEdit_close"))
     {
         if (textEditor != nullptr && textEditor->getText() != marker->text)
@@ -204,6 +204,17 @@ void MarkerEditorPage::attach (EditorWidgets& widgets)
     markerColour = widgets.find<juce::Slider> ("sld_MarkerEvent_MarkerColor");
     midiTable = widgets.find<VrnTableList> ("table_MarkerEvent_MidiEventList");
     textDuration = widgets.find<juce::Slider> ("sld_MarkerEvent_TextDuration");
+}
+
+void MarkerEditorPage::pageShown (int, const juce::String&)
+{
+    if (auto* box = getOpenTextBox(); box != nullptr && box->isShowing())
+        box->grabKeyboardFocus();
+}
+
+juce::TextEditor* MarkerEditorPage::getOpenTextBox() const
+{
+    return textEditor != nullptr && navigation().getCurrentPageID() == textPageID ? textEditor : nullptr;
 }
 
 MarkerEditorPage::Marker* MarkerEditorPage::editedMarker() const

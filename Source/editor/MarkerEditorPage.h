@@ -31,6 +31,12 @@ public:
     void attach (EditorWidgets& widgets) override;
     void registerRoutes (UiEventRoutes& ui, EditorMessageRoutes& messages) override;
 
+    /** The marker text page takes the keys into its text box as it shows. */
+    void pageShown (int tabIndex, const juce::String& tabName) override;
+
+    /** The marker text page's text box while that page shows. */
+    juce::TextEditor* getOpenTextBox() const override;
+
     /** Shows the text of marker index of the current song on the marker
         text page; nothing for an index outside the markers or an empty text. */
     void showMarkerText (int index);
@@ -111,6 +117,9 @@ public:
     juce::Slider* markerColour = nullptr;       // sld_MarkerEvent_MarkerColor
     VrnTableList* midiTable = nullptr;          // table_MarkerEvent_MidiEventList
     juce::Slider* textDuration = nullptr;       // sld_MarkerEvent_TextDuration
+
+    /** The page where the marker's text is typed. */
+    static constexpr const char* textPageID = "panel_edit_marker_text";
 
 private:
     Chain markerCommand (const UiEvent& e);

@@ -349,11 +349,30 @@ void PluginProjectAudioProcessorEditor::closeWaitDialog()
     being typed into. */
 void PluginProjectAudioProcessorEditor::takeKeyboardFocus()
 {
-    if (textForm != nullptr && textForm->isShowing())
+    if (getOpenTextBox() != nullptr)
         return;
 
     if (isShowing())
         grabKeyboardFocus();
+}
+
+/*  Text entries lie over the whole main UI as its direct children (the
+    text form, and the cell entries the tables' pages put there); a text
+    page is its feature's to tell. */
+juce::TextEditor* PluginProjectAudioProcessorEditor::getOpenTextBox() const
+{
+    if (mainUI == nullptr)
+        return nullptr;
+
+    for (auto* child : mainUI->getChildren())
+        if (auto* form = dynamic_cast<MobileStyleTextEditor*> (child); form != nullptr && form->isVisible())
+            return &form->getTextField();
+
+    for (auto* feature : editorPages.all())
+        if (auto* box = feature->getOpenTextBox())
+            return box;
+
+    return nullptr;
 }
 
 /*  "ShowNotifications" puts the bell on the main page (the first tab's
@@ -491,7 +510,7 @@ MobileStyleTextEditor& PluginProjectAudioProcessorEditor::getTextForm (const juc
     textForm = std::make_unique<MobileStyleTextEditor> (maxLength, allowedCharacters);
     textForm->setColour (juce::Label::backgroundColourId, juce::Colour (0xF02A2A2A));
     textForm->setBounds (mainUI->getLocalBounds());
-    mainUI->addAndMakeVisible (*textForm);
+    mainUI->addChildComponent (*textForm); // ShowHide fades it in and gives its field the keys
     textForm->ShowHide (true, title, defaultText, 560, 36);
     return *textForm;
 }

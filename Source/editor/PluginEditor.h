@@ -105,9 +105,14 @@ public:
     /** Closes the dialog when it shows a wait box (and only then). */
     void closeWaitDialog();
 
-    /** Gives the keyboard focus back to the editor, unless the text form is
-        showing. */
+    /** Gives the keyboard focus back to the editor, unless a text entry is
+        open. */
     void takeKeyboardFocus();
+
+    /** The text box of the text entry open now, or nullptr: the text form,
+        a table's touch-style cell entry, or a feature's text page. While one
+        is open its keys go to it, never to the shortcuts. */
+    juce::TextEditor* getOpenTextBox() const;
 
     /** The notification bell on the main page and the new-version notice. */
     NotificationsFeature& getNotifications() noexcept { return *notifications; }

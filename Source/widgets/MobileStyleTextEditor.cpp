@@ -102,6 +102,19 @@ void MobileStyleTextEditor::ShowHide (bool show, const juce::String& title, cons
 
     // fadeIn leaves an overlay that is already fully shown as it is.
     juce::Desktop::getInstance().getAnimator().fadeIn (this, fadeMilliseconds);
+
+    // The keys belong to the field from the moment the form opens, also when
+    // no fade runs (an overlay already shown gets no word from the animator).
+    takeKeys();
+}
+
+void MobileStyleTextEditor::takeKeys()
+{
+    if (isShowing() || isOnDesktop())
+    {
+        textField.setVisible (true);
+        textField.grabKeyboardFocus();
+    }
 }
 
 void MobileStyleTextEditor::ConfirmChange()
@@ -144,9 +157,6 @@ void MobileStyleTextEditor::paint (juce::Graphics& g)
 
 void MobileStyleTextEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &juce::Desktop::getInstance().getAnimator() && (isShowing() || isOnDesktop()))
-    {
-        textField.setVisible (true);
-        textField.grabKeyboardFocus();
-    }
+    if (source == &juce::Desktop::getInstance().getAnimator())
+        takeKeys();
 }

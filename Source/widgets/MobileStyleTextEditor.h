@@ -63,6 +63,7 @@ public:
     static constexpr int fadeMilliseconds = 200;
 
 private:
+    void takeKeys();
     void cancel();
     void fadeOutAndHide();
 
