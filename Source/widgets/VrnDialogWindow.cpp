@@ -248,14 +248,11 @@ bool VrnDialogWindow::keyPressed (const juce::KeyPress& key, juce::Component*)
     const auto code = key.getKeyCode();
 
     if (plain && (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey))
-    {
         finish (code == juce::KeyPress::returnKey);
-        return true;
-    }
 
-    // While the box is up, keys stop here rather than reaching the shortcuts
-    // of the page behind it.
-    return isVisible();
+    // Every key goes on to the window behind, whatever the kind: a message
+    // or a wait box up on stage never keeps Space from stopping the song.
+    return false;
 }
 
 void VrnDialogWindow::mouseDown (const juce::MouseEvent& e)

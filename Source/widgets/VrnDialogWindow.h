@@ -30,8 +30,8 @@
     components is always handed to the message thread (nothing here waits on
     it), and callbacks run there. A close that is still pending never hides a
     box opened after it was asked for. Each opening runs its callback at most
-    once. While the overlay is up, keys stop here and do not reach the
-    shortcuts of the page behind it.
+    once. Return and Escape answer the box; every key, those two included,
+    then goes on to the window behind it (its shortcuts act).
 
     The owner's display refresh calls advanceAnimation() once per tick. */
 class VrnDialogWindow : public juce::Component, public juce::KeyListener

@@ -170,15 +170,26 @@ TEST_F (VrnDialogWindowTest, QuestionAnswers)
     EXPECT_TRUE (isOpen());
 }
 
-TEST_F (VrnDialogWindowTest, KeysWhileOpenDoNotReachTheShortcutsBehind)
+// Keys go on to the window behind the box, whatever its kind (Return and
+// Escape after answering it): a notice or a wait box never holds back the
+// shortcuts.
+TEST_F (VrnDialogWindowTest, KeysGoOnToTheWindowBehind)
 {
-    dialog->Open (VrnDialogWindow::question, "Q?", "", nullptr, false);
-    for (int key : { (int) ' ', (int) 'a', juce::KeyPress::leftKey, juce::KeyPress::F1Key })
-        EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (key), dialog.get())) << key;
+    for (int kind : { (int) VrnDialogWindow::question, (int) VrnDialogWindow::selfClosingMessage,
+                      (int) VrnDialogWindow::wait })
+    {
+        Results results;
+        dialog->Open (kind, "Box", "", results.callback(), false);
+        for (int key : { (int) ' ', (int) 'a', juce::KeyPress::leftKey, juce::KeyPress::F1Key })
+            EXPECT_FALSE (dialog->keyPressed (juce::KeyPress (key), dialog.get())) << "kind " << kind << " key " << key;
+        EXPECT_TRUE (isOpen());
 
-    dialog->Close();
-    ASSERT_TRUE (waitUntilClosed());
-    EXPECT_FALSE (dialog->keyPressed (juce::KeyPress (' '), dialog.get()));
+        EXPECT_FALSE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey), dialog.get()));
+        ASSERT_TRUE (waitUntilClosed());
+        testkit::pumpFor (200);
+        ASSERT_FALSE (results.values.empty()) << "kind " << kind;
+        EXPECT_FALSE (results.values.back());
+    }
 }
 
 TEST_F (VrnDialogWindowTest, WaitBoxCallbackRunsOnce150msAfterItShows)
