@@ -1,5 +1,8 @@
 #include "widgets/VrnSlideMenu.h"
 
+#include <cmath>
+#include <utility>
+
 namespace
 {
 bool isPlainEscape (const juce::KeyPress& key)
@@ -32,13 +35,24 @@ void darkenImage (juce::Image& image, float factor)
 void VrnSlideMenu::MenuPanel::paint (juce::Graphics& g)
 {
     g.fillAll (panelColour);
+}
 
+void VrnSlideMenu::MenuPanel::paintOverChildren (juce::Graphics& g)
+{
     g.setColour (panelColour.darker (0.4f));
-    g.fillRect (0, 0, getWidth(), itemHeight + 5);
+    g.fillRect (0, 0, getWidth(), bandHeight());
 
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (0.9f * (float) itemHeight, juce::Font::plain));
     g.drawText (title, 5, 5, getWidth() - 5, itemHeight - 10, juce::Justification::topLeft, true);
+
+    if (thumbLength < 1.0f)
+    {
+        const auto listHeight = (float) (getHeight() - bandHeight());
+        g.setColour (panelColour.contrasting (0.6f).withAlpha (0.6f));
+        g.fillRoundedRectangle ((float) getWidth() - 5.0f, (float) bandHeight() + thumbStart * listHeight, 3.0f,
+                                thumbLength * listHeight, 1.5f);
+    }
 }
 
 void VrnSlideMenu::BackgroundCover::paint (juce::Graphics& g)
@@ -173,13 +187,12 @@ void VrnSlideMenu::Show()
     panel.setBounds (hiddenBounds);
 
     const juce::Font itemFont (0.85f * (float) itemHeight, juce::Font::plain);
-
-    for (int i = 0; i < items.size(); ++i)
-    {
-        auto* item = items.getUnchecked (i);
-        item->setBounds (12, (int) (1.5 * itemHeight) + i * (itemHeight + itemSpacing), menuWidth - 12, itemHeight);
+    for (auto* item : items)
         item->setFont (itemFont);
-    }
+
+    scrollOffset = 0;
+    dragScrolls = pressOnList = false;
+    layoutItems();
 
     cover.repaint();
     animator.fadeIn (&cover, animationTime);
@@ -215,14 +228,59 @@ void VrnSlideMenu::renderBlurredBackground()
 }
 
 //==============================================================================
+/*  Items stand in one column from one and a half item heights below the
+    panel's top, moved up by the scroll offset. */
+void VrnSlideMenu::layoutItems()
+{
+    for (int i = 0; i < items.size(); ++i)
+        items.getUnchecked (i)->setBounds (12, (int) (1.5 * itemHeight) + i * (itemHeight + itemSpacing) - scrollOffset,
+                                           menuWidth - 12, itemHeight);
+
+    const auto listHeight = menuHeight - panel.bandHeight();
+    const auto range = getMaximumScrollOffset();
+    if (range > 0 && listHeight > 0)
+    {
+        const auto whole = (float) (listHeight + range);
+        panel.thumbLength = (float) listHeight / whole;
+        panel.thumbStart = (float) scrollOffset / whole;
+    }
+    else
+    {
+        panel.thumbStart = 0.0f;
+        panel.thumbLength = 1.0f;
+    }
+
+    panel.repaint();
+}
+
+int VrnSlideMenu::getMaximumScrollOffset() const noexcept
+{
+    if (items.isEmpty())
+        return 0;
+
+    const auto lastBottom = (int) (1.5 * itemHeight) + (items.size() - 1) * (itemHeight + itemSpacing) + itemHeight;
+    return juce::jmax (0, lastBottom + itemHeight / 2 - menuHeight);
+}
+
+void VrnSlideMenu::setScrollOffset (int pixels)
+{
+    const auto offset = juce::jlimit (0, getMaximumScrollOffset(), pixels);
+    if (offset == scrollOffset)
+        return;
+
+    scrollOffset = offset;
+    layoutItems();
+}
+
 void VrnSlideMenu::highlightItemAt (juce::Point<int> screenPosition)
 {
     const auto position = panel.getLocalPoint (nullptr, screenPosition);
+    const auto inList = position.y >= panel.bandHeight() && ! dragScrolls;
 
     for (auto* item : items)
         item->setColour (juce::Label::backgroundColourId,
-                         item->getBounds().contains (position) ? menuColour.brighter (0.4f)
-                                                               : juce::Colours::transparentWhite);
+                         inList && item->getBounds().contains (position) ? menuColour.brighter (0.4f)
+                                                                         : juce::Colours::transparentWhite);
 }
 
 void VrnSlideMenu::mouseMove (const juce::MouseEvent& e)
@@ -230,8 +288,42 @@ void VrnSlideMenu::mouseMove (const juce::MouseEvent& e)
     highlightItemAt (e.getScreenPosition());
 }
 
+void VrnSlideMenu::mouseDown (const juce::MouseEvent& e)
+{
+    pressPosition = e.getEventRelativeTo (this).position;
+    offsetAtPress = scrollOffset;
+    pressOnList = e.eventComponent != &cover;
+    dragScrolls = false;
+}
+
+/*  A press on the list that moves further than a tap may becomes a scroll of
+    the list (when it is taller than its panel) and stays one until the
+    release. */
 void VrnSlideMenu::mouseDrag (const juce::MouseEvent& e)
 {
+    const auto moved = e.getEventRelativeTo (this).position.y - pressPosition.y;
+
+    if (! dragScrolls && pressOnList && selection == -1 && getMaximumScrollOffset() > 0
+        && std::abs (moved) > (float) dragThreshold)
+        dragScrolls = true;
+
+    if (dragScrolls)
+        setScrollOffset (offsetAtPress - juce::roundToInt (moved));
+
+    highlightItemAt (e.getScreenPosition());
+}
+
+/*  The wheel reaches the menu once, through the parents of the component
+    under the pointer (the menu also hears its children's own events as
+    their listener: those copies are left out). */
+void VrnSlideMenu::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (e.eventComponent != this || selection != -1 || wheel.deltaY == 0.0f)
+        return;
+
+    const auto step = -wheel.deltaY * 8.0f * (float) itemHeight;
+    const auto pixels = juce::roundToInt (step);
+    setScrollOffset (scrollOffset + (pixels != 0 ? pixels : (step > 0.0f ? 1 : -1)));
     highlightItemAt (e.getScreenPosition());
 }
 
@@ -252,9 +344,20 @@ void VrnSlideMenu::closeWithoutChoice()
 
 void VrnSlideMenu::mouseUp (const juce::MouseEvent& e)
 {
+    // The end of a scroll: the menu stays open and nothing is picked.
+    if (std::exchange (dragScrolls, false))
+    {
+        highlightItemAt (e.getScreenPosition());
+        return;
+    }
+
     closeWithoutChoice();
 
     const auto released = e.getEventRelativeTo (&panel).getPosition();
+
+    // Items scrolled up under the title band cannot be picked there.
+    if (released.y < panel.bandHeight())
+        return;
 
     for (auto* child : panel.getChildren())
     {

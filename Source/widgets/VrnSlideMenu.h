@@ -12,6 +12,12 @@
     report. Items whose text begins with "-" are separators, with the rest of
     the text as a section title.
 
+    A list taller than its panel scrolls below the title band, by the mouse
+    wheel and by a drag (a thin bar at the panel's right edge shows where
+    the list stands): every item can be reached whatever the window's
+    height. A drag that scrolled the list picks nothing; a press and release
+    without scrolling picks the item under the release point.
+
     The blurred background is computed once per Show, so painting during the
     slide is a plain image copy. Owned by its UI or page; message thread only. */
 class VrnSlideMenu : public juce::Component,
@@ -19,15 +25,24 @@ class VrnSlideMenu : public juce::Component,
                      public juce::ChangeListener
 {
 public:
-    /** The sliding panel; its children are the item labels. */
+    /** The sliding panel; its children are the item labels. The title band
+        is painted over them, so items scrolled up pass under it. */
     class MenuPanel : public juce::Component
     {
     public:
         void paint (juce::Graphics&) override;
+        void paintOverChildren (juce::Graphics&) override;
+
+        /** Height of the title band at the top. */
+        int bandHeight() const noexcept { return itemHeight + 5; }
 
         int itemHeight = 30;
         juce::Colour panelColour;
         juce::String title;
+
+        /** The scroll bar's thumb as fractions of the list's height (start and
+            length); no bar while the whole list fits. */
+        float thumbStart = 0.0f, thumbLength = 1.0f;
     };
 
     /** The full-size layer behind the panel. */
@@ -85,6 +100,19 @@ public:
     /** Receives the chosen item's value after the closing animation. */
     std::function<void (int)> onItemSelected;
 
+    /** How far the list is scrolled up, in pixels (0 after Show), and how far
+        it can go: the last item then stands half an item above the panel's
+        bottom edge (0 when the whole list fits). */
+    int getScrollOffset() const noexcept { return scrollOffset; }
+    int getMaximumScrollOffset() const noexcept;
+
+    /** Scrolls the list (limited to 0 .. getMaximumScrollOffset()). */
+    void setScrollOffset (int pixels);
+
+    /** How far a press must move before it scrolls the list instead of
+        picking an item (the touch conventions' tap tolerance). */
+    static constexpr int dragThreshold = 5;
+
     int getItemHeight() const noexcept { return itemHeight; }
     int getItemSpacing() const noexcept { return itemSpacing; }
     int getAnimationTime() const noexcept { return animationTime; }
@@ -100,14 +128,17 @@ public:
     int getBlurCount() const noexcept { return blurCount; }
 
     void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
+    void layoutItems();
     void highlightItemAt (juce::Point<int> screenPosition);
     void closeWithoutChoice();
     void startClosing();
@@ -127,6 +158,14 @@ private:
     bool useBlur = false;
     int selection = -2; // -1 open or opening; -2 closing without a choice; otherwise the chosen value
     int blurCount = 0;
+
+    int scrollOffset = 0;
+    // The press of the gesture under way: where (menu coordinates), the
+    // offset then, whether it began on the list, whether it has scrolled.
+    juce::Point<float> pressPosition;
+    int offsetAtPress = 0;
+    bool pressOnList = false;
+    bool dragScrolls = false;
     juce::ComponentAnimator animator;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnSlideMenu)

@@ -43,6 +43,21 @@ void SyntheticMouse::release (juce::Point<float> position)
     send (position, keys);
 }
 
+void SyntheticMouse::wheel (juce::Point<float> position, float deltaY)
+{
+    send (position, held);
+
+    juce::MouseWheelDetails details;
+    details.deltaX = 0.0f;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+
+    if (auto* peer = window.getPeer())
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, position, ++time, details);
+}
+
 SyntheticMouse::~SyntheticMouse()
 {
     juce::ModifierKeys::currentModifiers = {};

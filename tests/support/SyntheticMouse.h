@@ -21,6 +21,10 @@ public:
     void drag (juce::Point<float> position);
     void release (juce::Point<float> position);
 
+    /** A turn of the mouse wheel over position (positive deltaY: away from
+        the user, which scrolls a list up). */
+    void wheel (juce::Point<float> position, float deltaY);
+
     /** press and release at once (a click, or the next click of a multiple click
         when it follows within the double-click time). */
     void click (juce::Point<float> position, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);

@@ -190,6 +190,50 @@ TEST (VrnSlideMenu, HoverHighlightsTheItemUnderThePointer)
     EXPECT_EQ (page.menu.getItem (1)->findColour (juce::Label::backgroundColourId), menuColour.brighter (0.4f));
 }
 
+// A panel 150 high holds the title band (33) and not all six items (the last
+// ends at 220): the list scrolls until the last item stands half an item
+// above the bottom edge (84 pixels). A press that wobbles less than the tap
+// tolerance still picks; items passing under the title band cannot be
+// picked there; each Show starts at the top.
+TEST (VrnSlideMenu, AListTallerThanItsPanelScrolls)
+{
+    Page page;
+    page.menu.setMenuSize (250, 150);
+    testkit::SyntheticMouse mouse (page);
+    ASSERT_TRUE (page.showAndWait());
+    EXPECT_EQ (page.menu.getMaximumScrollOffset(), 84);
+
+    mouse.wheel (page.itemCentre (2), -0.25f);
+    EXPECT_GT (page.menu.getScrollOffset(), 0);
+    EXPECT_EQ (page.menu.getItem (0)->getY(), 42 - page.menu.getScrollOffset());
+
+    const auto five = page.itemCentre (4);
+    mouse.press (five);
+    mouse.drag (five.translated (0.0f, -4.0f));
+    mouse.release (five.translated (0.0f, -4.0f));
+    ASSERT_TRUE (page.closed());
+    EXPECT_EQ (page.reports, (std::vector<int> { 5 }));
+
+    mouse.advance (1000);
+    ASSERT_TRUE (page.showAndWait());
+    EXPECT_EQ (page.menu.getScrollOffset(), 0);
+    page.menu.setScrollOffset (1000);
+    EXPECT_EQ (page.menu.getScrollOffset(), 84);
+    ASSERT_LT (page.menu.getItem (1)->getY(), 33); // "Add New", partly under the band
+    mouse.click ({ 100.0f, (float) page.menu.getItem (1)->getY() + 20.0f });
+    ASSERT_TRUE (page.closed());
+    testkit::pumpFor (100);
+    EXPECT_EQ (page.reports, (std::vector<int> { 5 }));
+
+    // A menu whose list fits does not move.
+    Page tall;
+    ASSERT_TRUE (tall.showAndWait());
+    EXPECT_EQ (tall.menu.getMaximumScrollOffset(), 0);
+    testkit::SyntheticMouse tallMouse (tall);
+    tallMouse.wheel (tall.itemCentre (2), -1.0f);
+    EXPECT_EQ (tall.menu.getScrollOffset(), 0);
+}
+
 TEST (VrnSlideMenu, CoverIsDimmedOrABlurredSnapshotMadeOncePerShow)
 {
     {
