@@ -10,6 +10,7 @@
 #include "library/NewSongs.h"
 #include "media/AudioFileImport.h"
 #include "ui/PluginUI.h"
+#include "widgets/VrnAlertWindow.h"
 #include "widgets/VrnDialogWindow.h"
 
 namespace
@@ -244,11 +245,11 @@ void MediaImport::AddFilesToSongWithRequests (const juce::Array<juce::URL>& file
     // The box is built here, with its buttons' results set here: the
     // framework's three-button message box reports 1, 2 and 0 on Linux for
     // the first, second and third button (so Cancel would convert).
-    auto* box = new juce::AlertWindow ("ADD AUDIO TRACK(s)",
-                                       "Convert: import into WAV format\nReference: link from its source.\n\n"
-                                       "When convert, a new folder will be created for these files under the "
-                                       "path you chose in the Settings page.",
-                                       juce::MessageBoxIconType::QuestionIcon, &editor);
+    auto* box = new VrnAlertWindow ("ADD AUDIO TRACK(s)",
+                                    "Convert: import into WAV format\nReference: link from its source.\n\n"
+                                    "When convert, a new folder will be created for these files under the "
+                                    "path you chose in the Settings page.",
+                                    juce::MessageBoxIconType::QuestionIcon, &editor);
     box->addButton ("Convert", importConvert + 1, juce::KeyPress (juce::KeyPress::returnKey));
     box->addButton ("Reference", importReference + 1);
     box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

@@ -1,5 +1,7 @@
 #include "widgets/NativeMessageBoxes.h"
 
+#include "widgets/VrnAlertWindow.h"
+
 namespace
 {
 class PlatformMessageBoxes final : public NativeMessageBoxes
@@ -8,14 +10,23 @@ public:
     void showMessage (Icon icon, const juce::String& title, const juce::String& text,
                       juce::Component* associatedComponent) override
     {
-        juce::NativeMessageBox::showMessageBoxAsync (icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon
-                                                                           : juce::MessageBoxIconType::InfoIcon,
-                                                     title, text, associatedComponent, nullptr);
+        const auto iconType = icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon
+                                                    : juce::MessageBoxIconType::InfoIcon;
+       #if JUCE_LINUX || JUCE_BSD
+        // Here the framework's boxes are its own alert windows: ours, whose
+        // icon keeps clear of the title.
+        VrnAlertWindow::showMessage (iconType, title, text, associatedComponent);
+       #else
+        juce::NativeMessageBox::showMessageBoxAsync (iconType, title, text, associatedComponent, nullptr);
+       #endif
     }
 
     void askOkCancel (const juce::String& title, const juce::String& text, juce::Component* associatedComponent,
                       std::function<void (bool)> onResult) override
     {
+       #if JUCE_LINUX || JUCE_BSD
+        VrnAlertWindow::askOkCancel (title, text, associatedComponent, std::move (onResult));
+       #else
         juce::NativeMessageBox::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, text,
                                                  associatedComponent,
                                                  juce::ModalCallbackFunction::create (
@@ -24,6 +35,7 @@ public:
                                                          if (onResult)
                                                              onResult (result == 1);
                                                      }));
+       #endif
     }
 };
 } // namespace

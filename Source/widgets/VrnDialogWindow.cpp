@@ -1,10 +1,28 @@
 #include "widgets/VrnDialogWindow.h"
 
+#include "widgets/TextFit.h"
+
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr int textViewTop = 36; // the title bar ends at 32
+constexpr int scrollBarThickness = 8;
+const juce::Colour ink (0xFFFAFAFA);
+
+/** The space below the text: the buttons with a gap of 4 above them, or the
+    pendulum of a wait box (it swings from 100 pixels above the bottom). */
+int footerHeight (int kind)
+{
+    return kind == VrnDialogWindow::wait ? 104 : 44;
+}
+} // namespace
 
 VrnDialogWindow::VrnDialogWindow (bool isDraggable, bool isModal) : draggable (isDraggable), modal (isModal)
 {
-    setSize (400, 200);
+    setSize (width, minimumHeight);
     addKeyListener (this);
     setWantsKeyboardFocus (true);
 
@@ -16,6 +34,14 @@ VrnDialogWindow::VrnDialogWindow (bool isDraggable, bool isModal) : draggable (i
     addChildComponent (cancelButton);
     okButton.setBounds ((getWidth() - 120) / 2, getHeight() - 40, 120, 30);
     cancelButton.setBounds (getWidth() - 160, getHeight() - 40, 120, 30);
+
+    // The text scrolls by wheel, drag or bar when it is taller than its place.
+    textView.setViewedComponent (&textBody, false);
+    textView.setScrollBarsShown (true, false);
+    textView.setScrollBarThickness (scrollBarThickness);
+    textView.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::all);
+    textView.setWantsKeyboardFocus (false);
+    addAndMakeVisible (textView);
 
     okButton.onMouseClick = [this] (const juce::MouseEvent&) { finish (true); };
     cancelButton.onMouseClick = [this] (const juce::MouseEvent&) { finish (false); };
@@ -82,6 +108,7 @@ void VrnDialogWindow::openOnMessageThread (juce::uint32 request, int newKind, co
     if (isCurrentlyModal (false))
         exitModalState (0);
 
+    layoutForText();
     layoutButtons();
     repaint();
     centreWithSize (getWidth(), getHeight());
@@ -140,6 +167,54 @@ void VrnDialogWindow::openNative (juce::uint32 request, int newKind, const juce:
     default:
         break;
     }
+}
+
+//==============================================================================
+int VrnDialogWindow::heightFor (int boxKind, const juce::String& bodyText, int availableHeight, bool& textScrolls)
+{
+    const auto area = TextFit::multiLineTextArea (bodyText, textFont(), (float) textX, (float) firstBaseline,
+                                                  (float) (width - 2 * textX));
+    const auto needed = juce::jmax (minimumHeight, (int) std::ceil (area.getBottom()) + footerHeight (boxKind));
+    const auto room = juce::jmax (minimumHeight, availableHeight);
+
+    textScrolls = needed > room;
+    return juce::jmin (needed, room);
+}
+
+/*  The box takes the height its text needs, within its parent (seen through
+    the box's own scale); the text's view fills the space between the title
+    bar and the buttons or the pendulum, and its content holds the whole
+    text, narrower by the scroll bar when it has to scroll. */
+void VrnDialogWindow::layoutForText()
+{
+    auto available = std::numeric_limits<int>::max() / 2;
+    if (auto* parent = getParentComponent())
+    {
+        const auto area = parent->getLocalBounds().toFloat().transformedBy (getTransform().inverted());
+        available = (int) std::floor (area.getHeight()) - 2 * margin;
+    }
+
+    bool scrolls = false;
+    const auto h = heightFor (kind, text, available, scrolls);
+    setSize (width, h);
+
+    const auto viewWidth = width - 2 * textX;
+    const auto bodyWidth = scrolls ? viewWidth - scrollBarThickness : viewWidth;
+    const auto baseline = (float) (firstBaseline - textViewTop);
+    const auto area = TextFit::multiLineTextArea (text, textFont(), 0.0f, baseline, (float) bodyWidth);
+
+    textBody.text = text;
+    textBody.setSize (bodyWidth, juce::jmax (1, (int) std::ceil (area.getBottom())));
+    textView.setBounds (textX, textViewTop, viewWidth, h - footerHeight (kind) - textViewTop);
+    textView.setViewPosition (0, 0);
+    textBody.repaint();
+}
+
+void VrnDialogWindow::TextBody::paint (juce::Graphics& g)
+{
+    g.setColour (ink);
+    g.setFont (textFont());
+    g.drawMultiLineText (text, 0, firstBaseline - textViewTop, getWidth(), juce::Justification::left);
 }
 
 void VrnDialogWindow::layoutButtons()
@@ -274,7 +349,6 @@ void VrnDialogWindow::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const juce::Colour ink (0xFFFAFAFA);
 
     g.setColour (backgroundColour);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f);
@@ -295,15 +369,14 @@ void VrnDialogWindow::paint (juce::Graphics& g)
 
     g.setColour (ink);
 
+    // The pendulum hangs 100 pixels above the bottom, below the text
+    // however tall the box has grown (the text itself is the text view's).
     if (kind == wait)
     {
         const auto s = std::sin (animationPhase);
-        const juce::Point<float> pivot ((float) (getWidth() / 2), 100.0f);
+        const juce::Point<float> pivot ((float) (getWidth() / 2), h - 100.0f);
         const juce::Point<float> bob (0.5f * w * (1.0f + 0.2f * s), (h - 20.0f) - 10.0f * s * s);
         g.drawLine ({ pivot, bob }, 5.0f);
         g.fillEllipse (juce::Rectangle<float> (40.0f, 40.0f).withCentre (bob));
     }
-
-    g.setFont (16.0f);
-    g.drawMultiLineText (text, 10, 60, getWidth() - 20, juce::Justification::left);
 }

@@ -26,6 +26,13 @@
       150 ms after the box shows.
     Return confirms and Escape cancels. Close() fades the overlay out.
 
+    The box is 400 wide and at least 200 high; a text that needs more room
+    makes it taller, as far as its parent allows (10 pixels free above and
+    below, the box's own scale counted), and beyond that the text scrolls
+    (wheel, drag or its scroll bar) between the title bar and the buttons
+    (the pendulum of a wait box). Nothing lies over the title but the
+    shrinking bar of a self-closing message.
+
     Threads: Open and Close may be called from any thread. Work for the
     components is always handed to the message thread (nothing here waits on
     it), and callbacks run there. A close that is still pending never hides a
@@ -79,6 +86,20 @@ public:
     SquareButton& getOkButton() noexcept { return okButton; }
     SquareButton& getCancelButton() noexcept { return cancelButton; }
 
+    /** The view of the body text: its bounds are the text's place in the
+        box, its viewed component holds the whole text. */
+    juce::Viewport& getTextView() noexcept { return textView; }
+
+    /** The height the box takes for a text of this kind when its parent
+        leaves availableHeight (in the box's own units); whether the text
+        must scroll in it. */
+    static int heightFor (int kind, const juce::String& text, int availableHeight, bool& textScrolls);
+
+    /** The body text's font, and where its first line stands. */
+    static juce::Font textFont() { return juce::Font (16.0f); }
+    static constexpr int textX = 10, firstBaseline = 60;
+    static constexpr int width = 400, minimumHeight = 200, margin = 10;
+
     /** The framework's alert-window background colour ID; the box reloads its
         background from it at each in-app opening. */
     static constexpr int backgroundColourId = 0x1001800;
@@ -108,6 +129,14 @@ private:
     void openNative (juce::uint32 request, int kind, const juce::String& title, const juce::String& text,
                      std::function<void (bool)> callback);
     void layoutButtons();
+    void layoutForText();
+
+    /** The body text, drawn in the text view. */
+    struct TextBody : public juce::Component
+    {
+        void paint (juce::Graphics&) override;
+        juce::String text;
+    };
 
     /** Closes, later on the message thread, whatever was opened up to this request. */
     void postCloseUpTo (juce::uint32 request);
@@ -119,6 +148,8 @@ private:
 
     SquareButton okButton{ "OK", 1 };
     SquareButton cancelButton{ "Cancel", 1 };
+    TextBody textBody;
+    juce::Viewport textView;
     int kind = closed;
     juce::String title, text;
     juce::Colour backgroundColour;
