@@ -89,6 +89,12 @@ void TVSongComponent::setSelected (bool shouldBeSelected)
     repaint();
 }
 
+void TVSongComponent::setMarkedForDeletion (bool shouldBeMarked)
+{
+    markedForDeletion = shouldBeMarked;
+    repaint();
+}
+
 void TVSongComponent::songCardButtonEvent (const juce::String& componentID)
 {
     static const std::pair<const char*, const char*> commands[] = {
@@ -193,4 +199,14 @@ void TVSongComponent::paint (juce::Graphics& g)
     {
         g.fillRoundedRectangle (getLocalBounds().toFloat(), 15.0f);
     }
+}
+
+// Over the card's widgets, so the mark shows whatever the song's colour.
+void TVSongComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (! markedForDeletion)
+        return;
+
+    g.setColour (juce::Colour (0xFFE02020));
+    g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (2.5f), selected ? 0.0f : 15.0f, 5.0f);
 }

@@ -43,6 +43,11 @@ public:
     void setSelected (bool shouldBeSelected);
     bool isSelected() const noexcept { return selected; }
 
+    /** Marks the card whose song the open delete question is about: a red
+        frame over the card until the mark is taken away. */
+    void setMarkedForDeletion (bool shouldBeMarked);
+    bool isMarkedForDeletion() const noexcept { return markedForDeletion; }
+
     /** The buttons' value callback: the widget's command goes out through
         onSongCommand with the song's ID. */
     void songCardButtonEvent (const juce::String& componentID);
@@ -64,6 +69,7 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void timerCallback() override;
 
     //==============================================================================
@@ -92,6 +98,7 @@ private:
     void sendCommand (const juce::String& command);
 
     bool selected = false;
+    bool markedForDeletion = false;
     juce::uint32 pressTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TVSongComponent)

@@ -299,9 +299,17 @@ void SongPage::askToDeleteSong (int songID)
     if (song == nullptr)
         return;
 
+    // The question says "this song" while another card may be the current
+    // one: the card it is about stays marked until the answer.
+    juce::Component::SafePointer<TVSongComponent> card (song->songCard);
+    if (card != nullptr)
+        card->setMarkedForDeletion (true);
+
     dialog().Open (VrnDialogWindow::question, "DELETE THIS SONG?", "Are you sure you want to delete this song?",
-                   [this, setListID = setList->ID, uuid = song->UUID] (bool ok)
+                   [this, setListID = setList->ID, uuid = song->UUID, card] (bool ok)
                    {
+                       if (card != nullptr)
+                           card->setMarkedForDeletion (false);
                        if (ok)
                            deleteSongConfirmed (setListID, uuid);
                    },

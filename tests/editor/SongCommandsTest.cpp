@@ -245,6 +245,42 @@ TEST_F (SongCommandsTest, DeletingASongMakesItsNeighbourCurrent)
     }
 }
 
+// The question speaks of "this song" while song 1 is the current one: the
+// card whose delete button was pressed (song 3) wears a red frame until the
+// answer, and no other card does.
+TEST_F (SongCommandsTest, TheDeleteQuestionMarksTheCardItWillDelete)
+{
+    openWithSongs ({ 1, 2, 3 });
+    for (auto& s : gig().songs)
+        s.Color = juce::Colour (0xFF505860);
+    pages().setList->CreateSetListPage();
+    songs().doSongAction (1, "SELECT");
+
+    const auto redFrame = [] (TVSongComponent* card)
+    {
+        const auto image = card->createComponentSnapshot (card->getLocalBounds());
+        const auto edge = image.getPixelAt (3, image.getHeight() / 2);
+        return edge.getRed() > 180 && edge.getGreen() < 80 && edge.getBlue() < 80;
+    };
+    auto* third = named ("Song 3")->songCard;
+    ASSERT_NE (third, nullptr);
+    ASSERT_FALSE (redFrame (third));
+
+    third->content->xmlUI->onValueChanged ({}, "btn_Song_Del", 1.0);
+    ASSERT_EQ (boxes.questions, juce::StringArray { "DELETE THIS SONG?" });
+    for (auto* card : pages().setList->songCards)
+        EXPECT_EQ (redFrame (card), card == third) << card->song->Name;
+
+    boxes.answer (false);
+    EXPECT_FALSE (redFrame (third));
+    EXPECT_NE (named ("Song 3"), nullptr);
+
+    third->content->xmlUI->onValueChanged ({}, "btn_Song_Del", 1.0);
+    ASSERT_TRUE (redFrame (third));
+    boxes.answer (true);
+    EXPECT_EQ (named ("Song 3"), nullptr);
+}
+
 //==============================================================================
 TEST_F (SongCommandsTest, SoloAndMuteFollowTheSoloMode)
 {
