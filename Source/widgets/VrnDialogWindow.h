@@ -90,14 +90,8 @@ public:
         box, its viewed component holds the whole text. */
     juce::Viewport& getTextView() noexcept { return textView; }
 
-    /** The height the box takes for a text of this kind when its parent
-        leaves availableHeight (in the box's own units); whether the text
-        must scroll in it. */
-    static int heightFor (int kind, const juce::String& text, int availableHeight, bool& textScrolls);
-
-    /** The body text's font, and where its first line stands. */
-    static juce::Font textFont() { return juce::Font (16.0f); }
-    static constexpr int textX = 10, firstBaseline = 60;
+    /** The box's width, its least height, and the space it leaves free above
+        and below itself in its parent. */
     static constexpr int width = 400, minimumHeight = 200, margin = 10;
 
     /** The framework's alert-window background colour ID; the box reloads its
@@ -130,6 +124,15 @@ private:
                      std::function<void (bool)> callback);
     void layoutButtons();
     void layoutForText();
+
+    /** The height the box takes for a text of this kind when its parent
+        leaves availableHeight (in the box's own units); whether the text
+        must scroll in it. */
+    static int heightFor (int kind, const juce::String& text, int availableHeight, bool& textScrolls);
+
+    /** The body text's font, and where its first line stands. */
+    static juce::Font textFont() { return juce::Font (16.0f); }
+    static constexpr int textX = 10, firstBaseline = 60;
 
     /** The body text, drawn in the text view. */
     struct TextBody : public juce::Component
