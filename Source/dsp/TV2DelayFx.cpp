@@ -198,6 +198,7 @@ void TV2DelayFx::serviceRequests() noexcept
     lowPass.clearState();
     highPass.clearState();
     lastLeft = lastRight = 0.0f;
+    lfoPhase = 0.0f;
 }
 
 // The switch is read before the requests: a delay switched off and on again

@@ -66,6 +66,11 @@ public:
 
     bool isEnabled() const noexcept { return enabled.load (std::memory_order_relaxed); }
 
+    /** Empties both lines, the filters and the modulation before the next
+        sample the audio thread processes, as switching off does, and keeps
+        the switch as it is: what was echoing is not heard again. */
+    void clear() noexcept { clearRequested.store (true, std::memory_order_release); }
+
     //==============================================================================
     // Audio thread
 

@@ -68,7 +68,13 @@ void MarkerEditorPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoute
 
     messages.add (EditorMessage::markerShowTextForIndex,
                   [this] (const juce::String& argument) { showMarkerText (argument.getIntValue()); });
-    messages.add (EditorMessage::markerHideText, [this] (const juce::String&) { navigation().tabBack(); });
+    // The engine also sends it at the end of a text shown for a while, or of
+    // an empty one: only the text page steps back, never the page shown instead.
+    messages.add (EditorMessage::markerHideText, [this] (const juce::String&)
+    {
+        if (navigation().getCurrentPageID() == "panel_marker_text")
+            navigation().tabBack();
+    });
 }
 
 Chain MarkerEditorPage::markerCommand (const UiEvent& e)
@@ -225,6 +231,20 @@ MarkerEditorPage::Marker* MarkerEditorPage::editedMarker() const
     return &song->markers.getReference (markerEditIndex);
 }
 
+MarkerEditorPage::Marker* MarkerEditorPage::editedMarkerOf (const juce::String& songUUID, int index) const
+{
+    const auto* song = engine().getCurrentSong();
+    if (song == nullptr || song->UUID != songUUID || markerEditIndex != index)
+        return nullptr;
+    return editedMarker();
+}
+
+juce::String MarkerEditorPage::currentSongUUID() const
+{
+    const auto* song = engine().getCurrentSong();
+    return song != nullptr ? song->UUID : juce::String();
+}
+
 /*  Every edit of a marker marks the song modified and gives the engine the
     markers as they are now (a new jump target is pre-read at once). */
 void MarkerEditorPage::markersChanged()
@@ -254,10 +274,13 @@ int MarkerEditorPage::paletteIndexOf (juce::Colour colour)
 void MarkerEditorPage::endMarkerEditing()
 {
     markerEditIndex = -1;
+    selectedMidiEventRow = -1;
 
+    // The editor's text page belongs to the marker too.
     const auto current = navigation().getCurrentPageID();
-    if ((current == "panel_edit_marker" || current == "panel_marker_text") && markerReturnPage.isNotEmpty()
-        && ui().getTabContentComponentByTabID (markerReturnPage) != nullptr)
+    const bool onMarkerPage = current == "panel_edit_marker" || current == "panel_edit_marker_text"
+                              || current == "panel_marker_text";
+    if (onMarkerPage && markerReturnPage.isNotEmpty() && ui().getTabContentComponentByTabID (markerReturnPage) != nullptr)
         navigation().showPage (markerReturnPage);
 }
 
@@ -476,10 +499,10 @@ void MarkerEditorPage::editName()
 {
     auto* marker = editedMarker();
     auto& form = editor.getTextForm ("Enter new Marker name:", marker->Name, "");
-    form.onTextConfirmed = [this, index = markerEditIndex] (const juce::String& text)
+    form.onTextConfirmed = [this, uuid = currentSongUUID(), index = markerEditIndex] (const juce::String& text)
     {
-        auto* m = editedMarker();
-        if (text.isEmpty() || m == nullptr || markerEditIndex != index)
+        auto* m = editedMarkerOf (uuid, index);
+        if (text.isEmpty() || m == nullptr)
             return;
 
         m->Name = text;
@@ -539,9 +562,9 @@ void MarkerEditorPage::editPosition()
 
     auto& form = editor.getTextForm (measures ? "Enter new Marker position in Bars.Beats:" : "Enter new Marker position in HH:MM:SS.CC:",
                                      current, measures ? "0123456789." : "0123456789:.");
-    form.onTextConfirmed = [this, measures, index = markerEditIndex] (const juce::String& text)
+    form.onTextConfirmed = [this, measures, uuid = currentSongUUID(), index = markerEditIndex] (const juce::String& text)
     {
-        if (markerEditIndex != index || editedMarker() == nullptr)
+        if (editedMarkerOf (uuid, index) == nullptr)
             return;
 
         auto& t = pages().timeline->getTimeline();
@@ -717,9 +740,9 @@ void MarkerEditorPage::deleteAllMidiEvents()
 {
     dialog().Open (VrnDialogWindow::question, "REMOVE ALL ENTRIES?",
                    "Are you sure you want to remove all entries in this list?",
-                   [this, alive = std::weak_ptr<bool> (alive), index = markerEditIndex] (bool ok)
+                   [this, alive = std::weak_ptr<bool> (alive), uuid = currentSongUUID(), index = markerEditIndex] (bool ok)
                    {
-                       auto* marker = ok && ! alive.expired() && markerEditIndex == index ? editedMarker() : nullptr;
+                       auto* marker = ok && ! alive.expired() ? editedMarkerOf (uuid, index) : nullptr;
                        if (marker == nullptr)
                            return;
 
@@ -738,9 +761,9 @@ void MarkerEditorPage::deleteAllMidiEvents()
 void MarkerEditorPage::deleteThisMarker()
 {
     dialog().Open (VrnDialogWindow::question, "DELETE MARKER?", "Are you sure you want to delete this Marker?",
-                   [this, alive = std::weak_ptr<bool> (alive), index = markerEditIndex] (bool ok)
+                   [this, alive = std::weak_ptr<bool> (alive), uuid = currentSongUUID(), index = markerEditIndex] (bool ok)
                    {
-                       if (ok && ! alive.expired() && markerEditIndex == index && editedMarker() != nullptr)
+                       if (ok && ! alive.expired() && editedMarkerOf (uuid, index) != nullptr)
                            pages().timeline->getTimeline().delMarker (index, false);
                    },
                    true);
@@ -749,9 +772,9 @@ void MarkerEditorPage::deleteThisMarker()
 void MarkerEditorPage::deleteAllMarkers()
 {
     dialog().Open (VrnDialogWindow::question, "REMOVE ALL MARKERS?", "Are you sure you want to delete all Markers?",
-                   [this, alive = std::weak_ptr<bool> (alive), index = markerEditIndex] (bool ok)
+                   [this, alive = std::weak_ptr<bool> (alive), uuid = currentSongUUID(), index = markerEditIndex] (bool ok)
                    {
-                       if (! ok || alive.expired() || markerEditIndex != index || editedMarker() == nullptr)
+                       if (! ok || alive.expired() || editedMarkerOf (uuid, index) == nullptr)
                            return;
 
                        pages().timeline->getTimeline().delMarker (index, true);

@@ -122,6 +122,14 @@ public:
     static constexpr const char* textPageID = "panel_edit_marker_text";
 
 private:
+    /** The edited marker, as long as the editor still shows the marker at
+        index of the song with this UUID (a question or a form answered
+        after the song changed, or the page was left, finds none). */
+    Marker* editedMarkerOf (const juce::String& songUUID, int index) const;
+
+    /** The current song's UUID (empty without a song). */
+    juce::String currentSongUUID() const;
+
     Chain markerCommand (const UiEvent& e);
     void jumpSelected (int itemId);
     void sliderMoved (const UiEvent& e);

@@ -7,6 +7,7 @@
 #include "editor/GroupColorPicker.h"
 #include "editor/OutputChannelSelector.h"
 #include "editor/SetListPage.h"
+#include "editor/SongComponent.h"
 #include "editor/SongPage.h"
 #include "editor/SubGroup.h"
 #include "engine/ChannelStripCore.h"
@@ -225,17 +226,29 @@ void MixerPage::routingListChanged (VrnCustomComboBox& list)
     (processing suspended, isLoading raised) from before the old strips go
     until the new ones are in place; the engine waits for a slow seek and for
     each old strip's streaming thread as it deletes them. The transport is
-    stopped first, because stopping it clears isLoading. */
+    stopped first, because stopping it clears isLoading. Nothing of the last
+    song is heard in the next: its echoes and reverb, its click, its pitch
+    and speed, and the marker it showed in the editor all go. */
 void MixerPage::CreateMixer()
 {
     auto& e = engine();
     const bool wasPlaying = e.isPlaying();
+    auto* song = e.getCurrentSong();
 
+    // Stopping from the play button keeps the position as the song's cursor;
+    // when the song has just changed the position is still the last song's,
+    // and the new song keeps its own.
+    const bool sameSong = song != nullptr && song->UUID == shownSongUUID;
+    const auto cursor = song != nullptr ? song->cursorPosition : 0.0;
     ui().Update ("btn_MMC_Play", 0.0, juce::sendNotification);
     if (e.isPlaying())
         e.Transport (false);
+    if (song != nullptr && ! sameSong)
+        song->cursorPosition = cursor;
+    shownSongUUID = song != nullptr ? song->UUID : juce::String();
 
     e.beginStripRebuild();
+    e.clearSoundOfLastSong();
 
     if (auto* video = e.getVideoPlayer())
         video->Unload();
@@ -261,7 +274,6 @@ void MixerPage::CreateMixer()
 
     pages().midiFile->LoadUnloadMidifile();
 
-    auto* song = e.getCurrentSong();
     if (song == nullptr)
     {
         e.endStripRebuild();
@@ -318,8 +330,15 @@ void MixerPage::CreateMixer()
     const auto restoreCursor = e.GetGlobalOption ("RestoreCursorPosition", "0") != "0";
     e.setPlayPosition (restoreCursor ? song->cursorPosition : 0.0);
 
+    // Every song starts at its own pitch and speed: none, before any block runs.
+    editor.actionListenerCallback ("AudioReset");
+
     e.endStripRebuild();
     attachViewport();
+
+    // Tracks added or removed change the card's count and length.
+    if (song->songCard != nullptr)
+        song->songCard->Update (-1);
 
     if (auto* video = e.getVideoPlayer())
     {

@@ -192,6 +192,9 @@ public:
     void routingListChanged (VrnCustomComboBox& list);
 
 private:
+    /** The UUID of the song the page was last built for. */
+    juce::String shownSongUUID;
+
     void deleteStrips();
     void editTrack (int trackId);
     void selectSongInLists (const juce::String& songName);

@@ -73,9 +73,11 @@ void SongPage::doSongAction (int songID, const juce::String& command)
 
     if (command == "SELECT")
     {
-        // The strips of the song that played go with the mixer: stop first.
-        e.Transport (false);
-        show ("btn_MMC_Play", 0.0);
+        // From the moment the song changes until the mixer is rebuilt for
+        // it, the audio thread is kept out: the song that plays never meets
+        // the other song's markers. The rebuild stops the transport, and
+        // starts it again in the new song when playback is continuous.
+        e.beginStripRebuild();
         e.selectSongByID (songID);
         pages().setList->showSelectedSong();
         pages().mixer->CreateMixer();

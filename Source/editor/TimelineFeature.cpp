@@ -217,14 +217,20 @@ void TimelineFeature::markerChanged (int index, float seconds, int op)
         for (int i = 0; i < markers.size(); ++i)
             markers[i].ID = i;
 
-        if (index < markerPage.markerEditIndex)
-            markerPage.StartEditMarker (markerPage.markerEditIndex - 1);
-
         // The edited marker gone (or every marker): back to the main page.
-        if (index == markerPage.markerEditIndex || markerPage.markerEditIndex >= markers.size())
+        // A marker before it gone: the editor stays on it, one place on.
+        if (const auto edited = markerPage.markerEditIndex; edited >= 0)
         {
-            markerPage.markerEditIndex = -1;
-            navigation().showPage ("panel_main");
+            const auto shifted = index < edited ? edited - 1 : edited;
+            if (index == edited || ! juce::isPositiveAndBelow (shifted, markers.size()))
+            {
+                markerPage.markerEditIndex = -1;
+                navigation().showPage ("panel_main");
+            }
+            else if (shifted != edited)
+            {
+                markerPage.StartEditMarker (shifted);
+            }
         }
     }
     else if (op == 0)
@@ -303,10 +309,24 @@ void TimelineFeature::clearWaveform()
     gave a new, empty image). */
 void TimelineFeature::drawWaveform (juce::Image* image)
 {
-    if (overlayThumbnail == nullptr || image == nullptr || ! image->isValid())
+    if (image == nullptr || ! image->isValid())
         return;
 
     const auto& t = *timeline;
+    const juce::Rectangle<int> band (0, 45, image->getWidth(), juce::jmax (0, image->getHeight() - 60));
+
+    // Without a track the band is emptied once: the waveform of a track that
+    // went (with its song) is not left behind on the next song's timeline.
+    if (overlayThumbnail == nullptr)
+    {
+        if (overlayDrawnRange.imageGeneration != t.getWaveformImageGeneration())
+        {
+            image->clear (band);
+            overlayDrawnRange = { -1.0f, 0.0f, t.getWaveformImageGeneration() };
+        }
+        return;
+    }
+
     auto start = t.virtualWidth > 0.0f ? (float) t.scrollOffset * t.lengthSeconds / t.virtualWidth : 0.0f;
     const auto end = start + t.lengthSeconds / juce::jmax (1.0f, t.zoom);
     start = juce::jmax (0.0f, juce::jmin (start, end));
@@ -316,7 +336,6 @@ void TimelineFeature::drawWaveform (juce::Image* image)
         && generation == overlayDrawnRange.imageGeneration)
         return;
 
-    const juce::Rectangle<int> band (0, 45, image->getWidth(), juce::jmax (0, image->getHeight() - 60));
     image->clear (band);
 
     juce::Graphics g (*image);

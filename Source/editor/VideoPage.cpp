@@ -80,7 +80,7 @@ void VideoPage::registerRoutes (UiEventRoutes& routes, EditorMessageRoutes& mess
                                return;
                            dialog().Open (VrnDialogWindow::question, "REMOVE VIDEO?",
                                           "Are you sure you want to remove the Video?",
-                                          [this] (bool ok) { if (ok) removeVideo(); }, true);
+                                          [this, uuid = song.UUID] (bool ok) { if (ok) removeVideo (uuid); }, true);
                        }))
                        .on ("Enable", withSong ([this, modified] (TV2DataSets::SongStructure& song, const UiEvent& e)
                        {
@@ -228,10 +228,11 @@ void VideoPage::videoFailed (const juce::String& error)
     dialog().Open (VrnDialogWindow::warning, "VIDEO", error, nullptr, true);
 }
 
-void VideoPage::removeVideo()
+// The answer may come after another song was chosen: it is for the one asked about.
+void VideoPage::removeVideo (const juce::String& songUUID)
 {
     auto* song = engine().getCurrentSong();
-    if (song == nullptr)
+    if (song == nullptr || song->UUID != songUUID)
         return;
     song->videoURL = juce::URL();
     if (auto* video = player())

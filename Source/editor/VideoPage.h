@@ -79,7 +79,7 @@ private:
     TV2VideoPlayer* player() const;
     void placeInMainWindow (TV2VideoPlayer& video, bool fullSize);
     void videoFailed (const juce::String& error);
-    void removeVideo();
+    void removeVideo (const juce::String& songUUID);
     void setEditVideoAlpha (const TV2DataSets::SongStructure& song);
 
     std::unique_ptr<TV2VideoWindow> videoWindow;

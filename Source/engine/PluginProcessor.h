@@ -378,6 +378,7 @@ public:
                       TV2FileManager::SaveCompletion onDone = {}) override;
     void beginStripRebuild() override;
     void endStripRebuild() override;
+    void clearSoundOfLastSong() override;
     void sortChannelStrips() override;
     int getNumDeviceOutputs() const noexcept override { return numDeviceOutputs.load(); }
     double refreshSongLength() override;

@@ -244,6 +244,25 @@ void PluginProjectAudioProcessor::endStripRebuild()
     suspendProcessing (false);
 }
 
+/*  The effects and the subgroups empty themselves before the audio thread
+    next runs them; the metronome is reset on both sides of switching it off,
+    as the song's settings will reset it again. */
+void PluginProjectAudioProcessor::clearSoundOfLastSong()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (delayFx != nullptr)
+        delayFx->clear();
+    if (reverbFx != nullptr)
+        reverbFx->Reset();
+
+    metronome->Reset();
+    metronome->setEnabled (false);
+    metronome->Reset();
+
+    for (auto* group : groups)
+        group->bus.requestOutputClear();
+}
+
 void PluginProjectAudioProcessor::sortChannelStrips()
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -6,7 +6,6 @@
 #include "SubGroupCore.h"
 #include "VrnMidiFilePlayer.h"
 #include "VrnSimpleMetronome.h"
-#include "dsp/CVrnReverb.h"
 #include "library/SafeFiles.h"
 #include "library/TV2LibraryDocument.h"
 
@@ -33,16 +32,9 @@ void PluginProjectAudioProcessor::resetToNoSong()
         midiFilePlayer->Unload();
 
     metronome->setState (false);
-    metronome->setEnabled (false);
-
-    // The block each subgroup still holds would be heard once more.
-    for (auto* group : groups)
-        group->bus.requestOutputClear();
-
+    clearSoundOfLastSong();
     if (delayFx != nullptr)
         delayFx->setToggle (false);
-    if (reverbFx != nullptr)
-        reverbFx->Reset();
 
     setPlayPosition (0.0);
 }

@@ -272,6 +272,13 @@ public:
     /** Lets the audio thread in again (isLoading cleared, processing resumed). */
     virtual void endStripRebuild() = 0;
 
+    /** Nothing of the last song is heard again: the delay's and the reverb's
+        tails are emptied (their switches and settings stay until the song's
+        are applied), the metronome is reset and switched off, at rest, and
+        the block that each subgroup still holds is dropped. Call with the
+        audio thread kept out (beginStripRebuild). */
+    virtual void clearSoundOfLastSong() = 0;
+
     /** Deletes every channel strip's audio (after any slow seek, each strip
         waiting for its streaming thread); the controls bound to them must be
         gone first. */
