@@ -157,8 +157,8 @@ TEST_F (ActionMessagesTest, WaitDialogsOpenAndOnlyWaitDialogsClose)
 
 // A marker's text page shows the text in the marker's size and colour, as
 // text: markup in it is escaped, never followed. The page shown before is
-// remembered once, and "markerHideText" returns to it. Markers without
-// text, or out of range, change nothing.
+// remembered once, and "markerHideText" returns to it (only from the text
+// page). Markers without text, or out of range, change nothing.
 TEST_F (ActionMessagesTest, MarkerTextsShowEscapedOnTheirPage)
 {
     MarkerEventStruct marker;
@@ -198,6 +198,12 @@ TEST_F (ActionMessagesTest, MarkerTextsShowEscapedOnTheirPage)
 
     send ("markerHideText");
     EXPECT_EQ (shownPage(), "panel_mixer");
+
+    // The engine also hides a text that is not shown (a hide-text marker, the
+    // end of an empty text's time): the page shown stays, never a step back.
+    editor->getNavigation().showPage ("panel_setlist");
+    send ("markerHideText");
+    EXPECT_EQ (shownPage(), "panel_setlist");
 }
 
 // An import that ends: with no file the warning shows; either way the

@@ -32,11 +32,18 @@ struct AnsweringBoxes : NativeMessageBoxes
                       std::function<void (bool)> onResult) override
     {
         questions.add (title);
-        onResult (answer);
+        if (deferAnswers)
+            pending = std::move (onResult);
+        else
+            onResult (answer);
     }
 
     juce::StringArray messages, questions;
     bool answer = true;
+
+    /** Questions wait for the test to answer through pending. */
+    bool deferAnswers = false;
+    std::function<void (bool)> pending;
 };
 
 using Marker = TV2DataSets::MarkerEventStruct;
@@ -287,6 +294,90 @@ TEST_F (MarkerEditorPageTest, RebuildingThePagesEndsTheEditSoTheNextSongsMarkers
     ASSERT_EQ (markers().markerEditIndex, 0);
     pages().setList->CreateSetListPage();
     EXPECT_EQ (markers().markerEditIndex, -1);
+}
+
+// The mixer page's rebuild (a song change, or a track renamed) ends the
+// editing and returns to the page the editor was opened from. A question
+// or a form of the page answered after the song changed underneath it is
+// for the song it was opened on: even with the other song's marker of the
+// same number open again, it changes neither song.
+TEST_F (MarkerEditorPageTest, ARebuildLeavesTheEditorAndLateAnswersActOnlyOnTheirSong)
+{
+    openWithSong ({ markerAt (10.0), markerAt (20.0), markerAt (30.0) });
+    auto& two = *processor->setLists.getLast().songs.findIf ([] (const auto& s) { return s.ID == 2; });
+    TV2DataSets::TrackStructure track;
+    track.ID = 1;
+    track.lengthSeconds = 100.0;
+    two.tracks.add (track);
+    for (const auto t : { 5.0, 15.0, 25.0 })
+        two.markers.add (markerAt (t));
+
+    // The same song rebuilt: the editor is left for the page it came from.
+    editor->getNavigation().showPage ("panel_setlist");
+    markers().StartEditMarker (1);
+    pages().mixer->CreateMixer();
+    EXPECT_EQ (markers().markerEditIndex, -1);
+    EXPECT_EQ (shownPage(), "panel_setlist");
+
+    const auto markersOf = [] (const TV2DataSets::SongStructure& s)
+    {
+        juce::String text;
+        for (const auto& m : s.markers)
+            text << m.Time << (m.Name.isNotEmpty() ? "/" + m.Name : juce::String()) << "/" << m.midiEvents.size() << " ";
+        return text;
+    };
+
+    boxes.deferAnswers = true;
+    const struct
+    {
+        const char* control;
+        bool form; // answered by typing, else by OK
+        const char* typed;
+    } late[] { { "btn_MarkerEvent_DeleteThisMarker", false, "" },
+               { "btn_MarkerEvent_DeleteAllMarkers", false, "" },
+               { "btn_MarkerEvent_DeleteAllMidiEvents", false, "" },
+               { "lbl_EditMarker_Name", true, "Late" },
+               { "lbl_EditMarker_Pos", true, "00:00:50.00" } };
+
+    for (const auto& c : late)
+    {
+        SCOPED_TRACE (c.control);
+        pages().song->doSongAction (1, "SELECT");
+        song->markers.getReference (1).midiEvents.add ({ 1, 1, 1, 0, 0 });
+        two.markers.getReference (1).midiEvents.add ({ 1, 1, 1, 0, 0 });
+        song->modified = two.modified = false;
+        const auto oneBefore = markersOf (*song), twoBefore = markersOf (two);
+
+        markers().StartEditMarker (1);
+        press (c.control);
+        ASSERT_TRUE (c.form ? visibleTextForm() != nullptr : boxes.pending != nullptr);
+
+        // Another song, its marker 2 opened: the old page's controls now act on it.
+        pages().song->doSongAction (2, "SELECT");
+        EXPECT_EQ (markers().markerEditIndex, -1);
+        press ("btn_MarkerEvent_JumpEvent", 1.0);
+        markers().StartEditMarker (1);
+
+        if (c.form)
+        {
+            // The form opened first is still there, under the editor's page.
+            auto* form = textForm();
+            ASSERT_NE (form, nullptr);
+            typeInto (form, c.typed);
+        }
+        else
+        {
+            std::exchange (boxes.pending, nullptr) (true);
+        }
+
+        EXPECT_EQ (markersOf (*song), oneBefore);
+        EXPECT_EQ (markersOf (two), twoBefore);
+        EXPECT_FALSE (two.markers[1].jumpEvent);
+        EXPECT_FALSE (song->modified);
+        EXPECT_FALSE (two.modified);
+        for (auto& s : { song, &two })
+            s->markers.getReference (1).midiEvents.clear();
+    }
 }
 
 TEST_F (MarkerEditorPageTest, TheJumpListOffersOtherMarkersAndSongsAndClearsWithTheEmptyItem)

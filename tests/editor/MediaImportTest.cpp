@@ -5,6 +5,7 @@
 #include "editor/MixerTestSupport.h"
 
 #include "editor/MediaImport.h"
+#include "editor/SongComponent.h"
 #include "editor/SongPage.h"
 #include "editor/ThreadedAudioFileLoader.h"
 #include "library/LocalMediaFile.h"
@@ -205,6 +206,7 @@ TEST_F (MediaImportTest, FiveFilesWithTheThirdUnreadableGiveFourTracksAndNameThe
     existing.Position = 3;
     existing.UUID = juce::Uuid().toString();
     currentSong().tracks.add (existing);
+    pages().setList->CreateSetListPage();
     pages().mixer->CreateMixer();
 
     const std::vector<juce::File> files { fixture ("1.wav", AudioFileKind::wav), fixture ("2.aif", AudioFileKind::aiff),
@@ -233,6 +235,13 @@ TEST_F (MediaImportTest, FiveFilesWithTheThirdUnreadableGiveFourTracksAndNameThe
         EXPECT_EQ (currentSong().tracks[i].Position, i); // as the mixer renumbers them
         EXPECT_EQ (currentSong().tracks[i].Name, juce::StringArray ({ "1 (2)", "2 (2)", "4 (2)", "5 (2)" })[i - 1]);
     }
+
+    // The song's card counts the tracks added (and their length).
+    ASSERT_NE (currentSong().songCard, nullptr);
+    auto* info = dynamic_cast<juce::Label*> (currentSong().songCard->content->xmlUI->getChildComponentByID ("lbl_Song_Info1"));
+    ASSERT_NE (info, nullptr);
+    EXPECT_EQ (info->getText(), TVSongComponent::infoText (5, currentSong().maxLength));
+    EXPECT_GT (currentSong().maxLength, 0.0);
     ASSERT_EQ (boxes.messages, juce::StringArray ("INVALID FILES!"));
     EXPECT_TRUE (boxes.texts[0].startsWith ("The following files could not be added:\n3.flac: ")) << boxes.texts[0];
 

@@ -202,20 +202,43 @@ TEST_F (TimelineFeatureTest, MarkersAddedAndDeletedOnTheTimelineStayInStepWithTh
     EXPECT_TRUE (timeline().markers.isEmpty());
 }
 
+// Markers at 10, 20 and 30 s: deleting one before the edited marker (the
+// one just before it too, whose index is then the edited marker's new one)
+// keeps the editor on the same marker; deleting the edited one leaves it.
 TEST_F (TimelineFeatureTest, DeletingTheEditedMarkerLeavesTheEditorAndAnEarlierOneKeepsItOnTheSameMarker)
 {
-    openWithSong ({ markerAt (10.0), markerAt (20.0), markerAt (30.0) });
+    openWithSong();
     auto& markerPage = *pages().markers;
 
-    markerPage.StartEditMarker (2);
-    ASSERT_EQ (shownPage(), "panel_edit_marker");
-    timeline().delMarker (0, false);
-    EXPECT_EQ (markerPage.markerEditIndex, 1);
-    EXPECT_EQ (song->markers[markerPage.markerEditIndex].Time, 30.0);
+    const struct
+    {
+        int edited, deleted, editedAfter;
+        const char* pageAfter;
+    } cases[] { { 2, 0, 1, "panel_edit_marker" },
+                { 2, 1, 1, "panel_edit_marker" },
+                { 1, 1, -1, "panel_main" },
+                { 0, 2, 0, "panel_edit_marker" } };
 
-    timeline().delMarker (1, false);
-    EXPECT_EQ (markerPage.markerEditIndex, -1);
-    EXPECT_EQ (shownPage(), "panel_main");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("editing " + juce::String (c.edited) + ", deleting " + juce::String (c.deleted));
+        song->markers.clear();
+        for (const auto t : { 10.0, 20.0, 30.0 })
+            song->markers.add (markerAt (t));
+        for (int i = 0; i < 3; ++i)
+            song->markers.getReference (i).ID = i;
+        feature().showSong();
+
+        markerPage.StartEditMarker (c.edited);
+        ASSERT_EQ (shownPage(), "panel_edit_marker");
+        const auto editedTime = song->markers[c.edited].Time;
+        timeline().delMarker (c.deleted, false);
+
+        ASSERT_EQ (markerPage.markerEditIndex, c.editedAfter);
+        EXPECT_EQ (shownPage(), c.pageAfter);
+        if (c.editedAfter >= 0)
+            EXPECT_EQ (song->markers[markerPage.markerEditIndex].Time, editedTime);
+    }
 }
 
 TEST_F (TimelineFeatureTest, TheSwitchesGoIntoTheSongAndTheEditedMarkersPositionFollowsTheDisplay)
@@ -354,6 +377,35 @@ TEST_F (TimelineFeatureTest, TheWaveformIsDrawnOncePerVisibleRangeAfterItsFileIs
     feature().showTrackWaveform (crafted);
     EXPECT_EQ (feature().getThumbnail()->getNumChannels(), 0);
     timeline().paintEntireComponent (g, true);
+}
+
+// The waveform goes with the track: a rebuild of the mixer (the track
+// removed, another song chosen) leaves the timeline without it.
+TEST_F (TimelineFeatureTest, TheWaveformGoesWithItsTrack)
+{
+    openWithSong();
+    testkit::pumpFor (50);
+    testkit::SineSpec tone;
+    tone.seconds = 100.0;
+    tone.sampleRate = 8000.0;
+    feature().showTrackWaveform (testkit::writeSineFile (scratch().getChildFile ("track.wav"), testkit::AudioFileKind::wav, tone));
+    ASSERT_TRUE (testkit::pumpUntil ([this] { return feature().getThumbnail()->isFullyLoaded(); }, 20000));
+
+    const auto waveformShown = [this]
+    {
+        auto image = juce::Image (juce::Image::ARGB, 924, 100, true);
+        juce::Graphics g (image);
+        timeline().paintEntireComponent (g, true);
+        for (int x = 0; x < 924; ++x)
+            if (widgettest::near (image.getPixelAt (x, 65), juce::Colour (0xff606058)))
+                return true;
+        return false;
+    };
+
+    ASSERT_TRUE (waveformShown());
+    pages().mixer->CreateMixer();
+    EXPECT_EQ (feature().getThumbnail(), nullptr);
+    EXPECT_FALSE (waveformShown());
 }
 
 TEST_F (TimelineFeatureTest, ThePendulumSwitchesTheSongsMetronomeAndClicksAtOnceDuringPlayback)

@@ -224,6 +224,23 @@ TEST_F (VideoPageTest, AddRemoveAndLoopChangeTheSongsVideo)
     EXPECT_TRUE (song->videoLoop);
     EXPECT_TRUE (player().loopVideo);
 
+    // Answered after another song with a video was chosen (from the MIDI
+    // map, while the question was open): the question was about this song,
+    // and neither loses its video.
+    auto& other = processor->setLists.getLast().songs.add (*song);
+    other.ID = 2;
+    other.UUID = juce::Uuid().toString();
+    operate ("btn_VideoEdit_Remove", 0.0);
+    ASSERT_EQ (boxes.questions, juce::StringArray ({ "REMOVE VIDEO?" }));
+    processor->selectSongByID (2);
+    mixer().CreateMixer();
+    boxes.answer (true);
+    EXPECT_FALSE (other.videoURL.isEmpty());
+    EXPECT_FALSE (song->videoURL.isEmpty());
+    processor->selectSongByID (song->ID);
+    mixer().CreateMixer();
+    boxes.questions.clear();
+
     song->modified = false;
     operate ("btn_VideoEdit_Remove", 0.0);
     ASSERT_EQ (boxes.questions, juce::StringArray ({ "REMOVE VIDEO?" }));
