@@ -633,6 +633,50 @@ TEST_F (EngineBlock, AnalyzerHearsTheSelectedTrack)
     }
 }
 
+// The selected track's meter shows what is heard of the track: stopped, it
+// falls as every meter does (40 dB a second), also with no track at all; a
+// new selection (none, after a song change) starts it from silence.
+TEST_F (EngineBlock, TheSelectedTrackMeterFallsWhenTheTrackIsNotHeard)
+{
+    Engine e;
+    e.addTrack (sineStem (scratch(), "a.wav", 440.0, 0.5f), { 0 });
+    e.processor->setSelectedTrackId (1);
+    e.start (4.0);
+
+    const auto levels = [&e] { return std::max (e.processor->getSelectedTrackLevel (0), e.processor->getSelectedTrackLevel (1)); };
+    const auto renderSeconds = [&e] (double seconds)
+    {
+        for (int b = 0; b < (int) (seconds * rate) / blockSize; ++b)
+            e.render();
+    };
+
+    renderSeconds (0.1);
+    const auto playing = levels();
+    ASSERT_GT (playing, 0.3f);
+
+    e.processor->Transport (false);
+    renderSeconds (1.0);
+    EXPECT_LT (levels(), playing * 0.012f) << "40 dB down after a second";
+    EXPECT_GT (levels(), 0.0f) << "falling, not cut";
+
+    e.processor->Transport (true);
+    renderSeconds (0.1);
+    ASSERT_GT (levels(), 0.3f);
+    e.processor->setSelectedTrackId (0);
+    e.render();
+    EXPECT_EQ (levels(), 0.0f);
+
+    // A song without tracks: nothing is heard of the selected track.
+    e.processor->setSelectedTrackId (1);
+    renderSeconds (0.1);
+    ASSERT_GT (levels(), 0.3f);
+    e.processor->suspendProcessing (true);
+    e.processor->deleteChannelStrips();
+    e.processor->suspendProcessing (false);
+    renderSeconds (1.0);
+    EXPECT_LT (levels(), playing * 0.012f);
+}
+
 // The option "PitchShiftQuality" "1" chooses the phase vocoder at the next
 // preparation; anything else, or no option, the delay-line shifter.
 TEST_F (EngineBlock, PitchShiftQualityChoosesTheShifterAtPreparation)

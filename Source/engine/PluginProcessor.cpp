@@ -290,6 +290,16 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     sendSums.clear();
     selectedTrackTap.clear();
 
+    // Another selection (none, after a song change) starts its meter from
+    // silence; the strip of the one selected marks it heard when it mixes.
+    if (const auto selected = selectedTrackId.load (std::memory_order_relaxed); selected != meteredTrackId)
+    {
+        meteredTrackId = selected;
+        for (auto& follower : selectedTrackFollowers)
+            follower.level = 0.0f;
+    }
+    selectedTrackHeard = false;
+
     // A seek (setPlayPosition) sets the flag and then waits for the running
     // block to end, so a block either renders the strips whole or not at all.
     // Their pre-reads of jump targets change only here, before any jump.
@@ -301,6 +311,17 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     runTransport (numSamples, stripsRendered);
 
     renderSources (numSamples, multithreaded, stripsRendered);
+
+    // Not heard in this block (stopped, or no such strip): its meter falls
+    // as every meter does.
+    if (! selectedTrackHeard)
+        for (int side = 0; side < 2; ++side)
+        {
+            auto& follower = selectedTrackFollowers[(size_t) side];
+            for (int i = 0; i < numSamples; ++i)
+                follower.process (0.0f);
+            selectedTrackLevels[side].store (follower.level, std::memory_order_relaxed);
+        }
 
     renderEffects (numSamples);
     analyzer.pushSamples (selectedTrackTap.getReadPointer (0), numSamples);
@@ -447,6 +468,7 @@ void PluginProjectAudioProcessor::mixStrip (TVChannelStripCore& strip, int n)
         }
         selectedTrackLevels[0].store (selectedTrackFollowers[0].level, relaxed);
         selectedTrackLevels[1].store (selectedTrackFollowers[1].level, relaxed);
+        selectedTrackHeard = true;
     }
 
     // How often each subgroup takes the strip: a track that lists a subgroup

@@ -486,6 +486,11 @@ public:
     std::array<LevelFollower, 2> selectedTrackFollowers { LevelFollower (44100.0f), LevelFollower (44100.0f) };
     std::atomic<float> selectedTrackLevels[2] { 0.0f, 0.0f };
 
+    /** Audio side of the meters: the track they measure, and whether its
+        strip was mixed (heard) in the block being rendered. */
+    int meteredTrackId = 0;
+    bool selectedTrackHeard = false;
+
     /** Per block: the sums of the strips' sends A and B (the effects' inputs)
         and the selected track's mono signal (the analyzer's input). */
     juce::AudioBuffer<float> sendSums, selectedTrackTap;
