@@ -560,6 +560,90 @@ TEST_F (EngineBlock, CountInClicksOnItsSubgroupThenStartsTheTransport)
     EXPECT_EQ (e.processor->metronome->getBarsAndBeatsAsString(), "  1. 1");
 }
 
+// A count-in from anywhere in a song, at 100 BPM in 4/4 (a beat is 28800
+// samples) with two bars: eight clicks a beat apart, and one beat after the
+// last of them the song's next beat clicks; the position and the stems run
+// from the start position since the same sample, and every click of the
+// song lands on its beat grid.
+TEST_F (EngineBlock, ACountInFromAnyPositionLeadsOnToTheSongsNextBeat)
+{
+    constexpr double beat = 28800.0;
+    constexpr double oneMillisecond = rate / 1000.0;
+    const struct
+    {
+        double from;
+        double nextBeat; // the song's first beat at or after the start, in samples
+    } cases[] { { 0.0, 0.0 }, { 8.0, 14 * beat }, { 12.0, 20 * beat }, { 16.0, 27 * beat }, { 8.59, 15 * beat } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("from " + juce::String (c.from) + " s");
+        Engine e;
+        auto& stem = e.addTrack (sineStem (scratch(), "a.wav", 440.5, 0.5f, 30.0), { 0 });
+        auto& song = *e.song;
+        song.Tempo = 100.0;
+        song.MetronomeSwitch = true;
+        song.MetronomeCountIn = 2;
+        song.maxLength = 30.0;
+        e.processor->songLengthSamples = (juce::uint64) (30.0 * rate);
+        e.processor->setMetronomeSubOutputs ({ 2 });
+        e.processor->metronome->configureForSong (song);
+        e.processor->setPlayPosition (c.from);
+        const auto startPosition = c.from * rate;
+
+        // The play button of a song that counts in.
+        e.processor->startMetronome (true, c.from);
+
+        struct Click
+        {
+            juce::int64 sample;
+            double position;
+        };
+        std::vector<Click> clicks;
+        juce::int64 startSample = -1, firstStemSample = -1;
+        float lastClickSample = 0.0f;
+        for (juce::int64 done = 0; done < (juce::int64) (14 * beat) && clicks.size() < 12; done += blockSize)
+        {
+            e.render();
+            const auto* click = e.processor->clickBlock.getReadPointer (0);
+            const auto* positions = e.processor->blockPositions.get();
+            const auto* heard = stem.blockBuffer.getReadPointer (0);
+            for (int i = 0; i < blockSize; ++i)
+            {
+                if (click[i] != 0.0f && (i > 0 ? click[i - 1] : lastClickSample) == 0.0f)
+                    clicks.push_back ({ done + i, positions[i] });
+                if (startSample < 0 && positions[i] > startPosition)
+                    startSample = done + i - (juce::int64) (positions[i] - startPosition);
+                if (firstStemSample < 0 && heard[i] != 0.0f)
+                    firstStemSample = done + i;
+            }
+            lastClickSample = click[blockSize - 1];
+        }
+
+        ASSERT_GE (startSample, 0) << "the transport started";
+        EXPECT_TRUE (firstStemSample == startSample || firstStemSample == startSample + 1)
+            << "the stem starts at " << firstStemSample << ", the transport at " << startSample;
+
+        std::vector<Click> countIn, played;
+        for (const auto& k : clicks)
+            (k.sample < startSample ? countIn : played).push_back (k);
+
+        ASSERT_EQ (countIn.size(), 8u);
+        for (size_t k = 1; k < countIn.size(); ++k)
+            EXPECT_NEAR ((double) (countIn[k].sample - countIn[k - 1].sample), beat, 1.0) << "count-in click " << k;
+
+        ASSERT_GE (played.size(), 3u);
+        EXPECT_NEAR ((double) (played[0].sample - countIn.back().sample), beat, oneMillisecond)
+            << "from the last count-in click to the song's first";
+        EXPECT_NEAR (played[0].position, c.nextBeat, 2.0);
+        for (const auto& k : played)
+        {
+            const auto intoBeat = k.position - beat * std::floor (k.position / beat);
+            EXPECT_LE (intoBeat, 2.0) << "a song click at " << k.position;
+        }
+    }
+}
+
 // Transport starts the metronome unless the song counts in, and every stop
 // stops it; a count-in stopped before its end reached the message thread
 // starts nothing; seeks move the metronome except during a count-in.

@@ -124,12 +124,16 @@ juce::int64 TVStripStreamer::frameForSeconds (double seconds) const noexcept
 }
 
 //==============================================================================
-bool TVStripStreamer::setRunning (bool shouldRun)
+bool TVStripStreamer::setRunning (bool shouldRun, bool waitForStart)
 {
     if (! isLoaded())
         return false;
 
     const juce::ScopedLock sl (threadControlLock);
+
+    // Waiting is set before running, so the audio thread never sees it run
+    // without the wait.
+    waitingForStart.store (shouldRun && waitForStart, std::memory_order_release);
     const auto wasRunning = running.exchange (shouldRun);
     diskWork.post(); // to start, or to end
 
@@ -284,20 +288,36 @@ void TVStripStreamer::exchangeBuffers() noexcept
 
 void TVStripStreamer::readBlock (float* left, float* right, int numFrames) noexcept
 {
-    readBlock (left, right, numFrames, nullptr, 0);
+    // As readFrame(): a streamer waiting for its start stays silent.
+    readBlock (left, right, numFrames, nullptr, 0, numFrames);
 }
 
-void TVStripStreamer::readBlock (float* left, float* right, int numFrames, const Jump* jumps, int numJumps) noexcept
+void TVStripStreamer::readBlock (float* left, float* right, int numFrames, const Jump* jumps, int numJumps,
+                                 int startFrame) noexcept
 {
     takePlayMode();
 
+    // Waiting for the start: silence up to it, the file from there on.
+    int done = 0;
+    if (waitingForStart.load (std::memory_order_acquire))
+    {
+        done = juce::jlimit (0, juce::jmax (0, numFrames), startFrame);
+        if (done > 0)
+        {
+            juce::FloatVectorOperations::clear (left, done);
+            juce::FloatVectorOperations::clear (right, done);
+        }
+        if (done >= numFrames)
+            return;
+        waitingForStart.store (false, std::memory_order_relaxed);
+    }
+
     if (repositioning.load (std::memory_order_acquire))
     {
-        readFrames (left, right, numFrames);
+        readFrames (left + done, right + done, numFrames - done);
         return;
     }
 
-    int done = 0;
     for (int j = 0; j < numJumps; ++j)
     {
         const auto at = juce::jlimit (done, numFrames, jumps[j].atFrame);

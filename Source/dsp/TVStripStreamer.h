@@ -93,8 +93,16 @@ public:
     /** Starts (true) or stops (false) the streaming and returns the previous
         state. Starting makes sure a streaming thread runs, even when the one
         of the last run is still on its way out; stopping lets the thread end
-        by itself. Does nothing and returns false without a file. */
-    bool setRunning (bool shouldRun);
+        by itself. Does nothing and returns false without a file.
+
+        Started with waitForStart, the streamer keeps its place and plays
+        silence until the audio thread gives it the frame of a block to start
+        from (readBlock's startFrame), so that it starts on a given sample
+        (the end of a count-in) with its buffers already read. */
+    bool setRunning (bool shouldRun, bool waitForStart = false);
+
+    /** Started with waitForStart, and not yet given its start. */
+    bool isWaitingForStart() const noexcept { return waitingForStart.load (std::memory_order_relaxed); }
 
     bool isRunning() const noexcept { return running.load (std::memory_order_relaxed); }
 
@@ -112,7 +120,8 @@ public:
     {
         takePlayMode();
 
-        if (! running.load (std::memory_order_relaxed) || repositioning.load (std::memory_order_acquire))
+        if (! running.load (std::memory_order_relaxed) || repositioning.load (std::memory_order_acquire)
+            || waitingForStart.load (std::memory_order_acquire))
         {
             left = right = 0.0f;
             return;
@@ -165,8 +174,12 @@ public:
     /** As readBlock(), with the given jumps (in frame order) carried out
         where they fall: every one of them must be one canJumpTo() allowed
         since the block's adoptPreReads(). The jumps are carried out also
-        while the streamer does not run (it stays silent). */
-    void readBlock (float* left, float* right, int numFrames, const Jump* jumps, int numJumps) noexcept;
+        while the streamer does not run (it stays silent). A streamer waiting
+        for its start plays silence before startFrame and starts there (a
+        startFrame at or past numFrames: the whole block waits); the jumps of
+        a block come after its start. */
+    void readBlock (float* left, float* right, int numFrames, const Jump* jumps, int numJumps,
+                    int startFrame = 0) noexcept;
 
     /** The song positions (in seconds) that jumps land on; the first
         maxJumpTargets distinct frames among them are pre-read by the
@@ -366,6 +379,7 @@ private:
     std::atomic<juce::int64> filePosition { 0 };
 
     std::atomic<bool> running { false };
+    std::atomic<bool> waitingForStart { false };
     std::atomic<bool> refillRequested { false };
     std::atomic<bool> repositioning { false };
     std::atomic<int> lateRefills { 0 }, refillCount { 0 };

@@ -62,10 +62,11 @@ void TVChannelStripCore::renderBlock (int numSamples, const TVStripStreamer::Jum
                         blockBuffer.getWritePointer (2), blockBuffer.getWritePointer (3), n);
 }
 
-int TVChannelStripCore::readSource (int numSamples, const TVStripStreamer::Jump* jumps, int numJumps) noexcept
+int TVChannelStripCore::readSource (int numSamples, const TVStripStreamer::Jump* jumps, int numJumps,
+                                    int startFrame) noexcept
 {
     const auto n = juce::jlimit (0, blockBuffer.getNumSamples(), numSamples);
-    streamer.readBlock (blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1), n, jumps, numJumps);
+    streamer.readBlock (blockBuffer.getWritePointer (0), blockBuffer.getWritePointer (1), n, jumps, numJumps, startFrame);
     return n;
 }
 
@@ -76,12 +77,12 @@ StripLanes::Strip TVChannelStripCore::laneOf() noexcept
 }
 
 //==============================================================================
-bool TVChannelStripCore::setRunning (bool shouldRun)
+bool TVChannelStripCore::setRunning (bool shouldRun, bool waitForStart)
 {
     if (! fileLoaded)
         return false;
 
-    const auto wasRunning = streamer.setRunning (shouldRun);
+    const auto wasRunning = streamer.setRunning (shouldRun, waitForStart);
     if (! shouldRun)
         chain.resetProcessingState();
 

@@ -56,7 +56,8 @@ public:
         right with the block's jumps carried out where they fall, and returns
         how many. The engine then runs the chains of several strips at once
         in SIMD lanes (laneOf()). */
-    int readSource (int numSamples, const TVStripStreamer::Jump* jumps = nullptr, int numJumps = 0) noexcept;
+    int readSource (int numSamples, const TVStripStreamer::Jump* jumps = nullptr, int numJumps = 0,
+                    int startFrame = 0) noexcept;
 
     /** The strip's chain over its blockBuffer, as one lane of StripLanes. */
     StripLanes::Strip laneOf() noexcept;
@@ -74,8 +75,10 @@ public:
     /** Starts (true) or stops (false) the strip with the transport and
         returns whether it ran. Starting makes sure its streaming thread
         runs; stopping resets the processing state, and the streaming thread
-        then ends by itself. Strips without a file do nothing. */
-    bool setRunning (bool shouldRun);
+        then ends by itself. Strips without a file do nothing. Started with
+        waitForStart, it stays silent in its place until the engine starts
+        it on a sample (readSource's startFrame). */
+    bool setRunning (bool shouldRun, bool waitForStart = false);
 
     bool isRunning() const noexcept { return streamer.isRunning(); }
 

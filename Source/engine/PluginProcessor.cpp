@@ -439,7 +439,7 @@ void PluginProjectAudioProcessor::renderStripPack (int pack, int n) noexcept
         if (! isBuiltForCurrentSettings (*strip))
             continue;
 
-        strip->readSource (n, blockJumps.get(), numBlockJumps);
+        strip->readSource (n, blockJumps.get(), numBlockJumps, stripStartFrame);
         lanes[count++] = strip->laneOf();
     }
 
@@ -509,14 +509,30 @@ void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
     const auto speed = playSpeed.load (std::memory_order_relaxed);
 
     auto* positions = blockPositions.get();
+    int first = 0;
+    stripStartFrame = 0;
     if (! playing.load (std::memory_order_relaxed))
     {
-        std::fill_n (positions, n, playPosition.load (std::memory_order_relaxed));
+        // A count-in that ends in this block starts playback on its sample.
+        const auto cue = countInStartArmed.load (std::memory_order_acquire) ? metronome->takeCountInCue (n) : -1;
+        if (cue < 0)
+        {
+            std::fill_n (positions, n, playPosition.load (std::memory_order_relaxed));
+            stripStartFrame = n;
 
-        // The MIDI-file clock runs on its own (it does nothing unless it plays).
-        for (int i = 0; i < n; ++i)
-            midiFile.processSample (speed);
-        return;
+            // The MIDI-file clock runs on its own (it does nothing unless it plays).
+            for (int i = 0; i < n; ++i)
+                midiFile.processSample (speed);
+            return;
+        }
+
+        countInStartArmed.store (false, std::memory_order_relaxed);
+        playing.store (true, std::memory_order_relaxed);
+        std::fill_n (positions, cue, playPosition.load (std::memory_order_relaxed));
+        if (midiFile.isLoaded() && ! midiFile.isPlaying())
+            midiFile.playOnAudioThread();
+        first = cue;
+        stripStartFrame = cue;
     }
 
     const auto jumpsCarriedOut = markerJumpsCarriedOut.load (std::memory_order_acquire);
@@ -524,7 +540,7 @@ void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
     auto position = playPosition.load (std::memory_order_relaxed);
 
     auto midiFileJump = -1.0;
-    for (int i = 0; i < n; ++i)
+    for (int i = first; i < n; ++i)
     {
         position += speed;
         const auto produced = position - speed;

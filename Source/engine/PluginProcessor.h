@@ -431,6 +431,12 @@ public:
         application is quitting first. */
     void handleCountInEnd() noexcept;
 
+    /** The play button of a song that counts in: the transport is made
+        ready to start on the sample the count-in ends (armCountInStart), or
+        no longer (disarmCountInStart). Message thread. */
+    void armCountInStart();
+    void disarmCountInStart();
+
     /** Relays a new-version notice, two lines (the version and the download
         link joined by a line feed), to the editor as "NewUpdateAvailable=". */
     std::function<void (const juce::String&)> onNewVersionNotice;
@@ -561,6 +567,15 @@ public:
 
     // Engine state shared with the audio thread.
     std::atomic<bool> playing { false };
+
+    /** The transport starts on the sample the running count-in ends (the
+        play button of a song that counts in made it ready). */
+    std::atomic<bool> countInStartArmed { false };
+
+    /** Audio thread, per block: the frame from which strips waiting for
+        their start play (the count-in's end, 0 while playing, the block's
+        length while stopped). */
+    int stripStartFrame = 0;
     std::atomic<bool> isLoading { false };
     std::atomic<double> playPosition { 0.0 }; // device samples
     std::atomic<double> positionRate { 44100.0 }; // device rate, for positions in seconds

@@ -133,6 +133,11 @@ void PluginProjectAudioProcessor::startMetronome (bool start, double fromSeconds
     JUCE_ASSERT_MESSAGE_THREAD
     metronome->setState (start);
     metronome->setPlayPosition (std::isfinite (fromSeconds) ? fromSeconds : 0.0);
+
+    if (start && metronome->isCountingIn())
+        armCountInStart();
+    else
+        disarmCountInStart();
 }
 
 void PluginProjectAudioProcessor::setPitchShift (float semitones)
@@ -261,6 +266,8 @@ void PluginProjectAudioProcessor::clearSoundOfLastSong()
 
     for (auto* group : groups)
         group->bus.requestOutputClear();
+
+    countInStartArmed.store (false, std::memory_order_release);
 }
 
 void PluginProjectAudioProcessor::sortChannelStrips()

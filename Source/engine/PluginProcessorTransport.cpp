@@ -108,6 +108,9 @@ void PluginProjectAudioProcessor::Transport (bool start)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Started or stopped here, not by the end of a count-in.
+    countInStartArmed.store (false, std::memory_order_release);
+
     auto* song = getCurrentSong();
     if (song == nullptr)
     {
@@ -154,6 +157,42 @@ void PluginProjectAudioProcessor::Transport (bool start)
 
     if (videoPlayer != nullptr)
         videoPlayer->Transport (start, playSpeed.load(), [this] { return getPlayPositionSeconds(); });
+}
+
+/*  The transport that a count-in starts is made ready while the count-in
+    runs: the markers armed, every strip's streaming thread reading from the
+    position and waiting there. The audio thread starts it on the sample the
+    count-in ends (runTransport); the message thread then starts the video. */
+void PluginProjectAudioProcessor::armCountInStart()
+{
+    auto* song = getCurrentSong();
+    if (song == nullptr)
+        return;
+
+    for (auto& marker : song->markers)
+        marker.fired = false;
+    updateMarkers();
+
+    for (auto* strip : strips)
+        strip->setRunning (true, true);
+
+    countInStartArmed.store (true, std::memory_order_release);
+}
+
+/*  A count-in stopped before it ended: the strips that waited stop (a start
+    already made on the audio thread is the transport's to stop). */
+void PluginProjectAudioProcessor::disarmCountInStart()
+{
+    bool wasArmed = false, started = false;
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        wasArmed = countInStartArmed.exchange (false);
+        started = playing.load();
+    }
+
+    if (wasArmed && ! started)
+        for (auto* strip : strips)
+            strip->setRunning (false);
 }
 
 void PluginProjectAudioProcessor::setPlayPosition (double seconds)
@@ -292,6 +331,15 @@ void PluginProjectAudioProcessor::followMarkerJump (double seconds)
 bool PluginProjectAudioProcessor::handleEngineRequest (const juce::String& message)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    if (message == countInEndRequest && playing.load())
+    {
+        // The audio thread started playback on the sample the count-in
+        // ended; the video follows.
+        if (videoPlayer != nullptr)
+            videoPlayer->Transport (true, playSpeed.load(), [this] { return getPlayPositionSeconds(); });
+        return true;
+    }
 
     if (message == countInEndRequest || message == transportStartRequest)
     {

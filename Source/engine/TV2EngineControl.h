@@ -73,8 +73,9 @@ public:
     virtual void updateMarkers() = 0;
 
     /** Starts (true) or stops the metronome on its own, from a song position
-        in seconds: the play button of a song with a count-in, whose
-        metronome then starts the transport when the count-in ends. */
+        in seconds: the play button of a song with a count-in. The count-in
+        ends one beat before the song's next beat at or after that position,
+        and the transport starts from there on the very sample it ends. */
     virtual void startMetronome (bool start, double fromSeconds) = 0;
 
     //==============================================================================

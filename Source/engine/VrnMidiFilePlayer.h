@@ -92,6 +92,10 @@ public:
 
     void Play();
 
+    /** Play() for the audio thread, which starts playback on the sample a
+        count-in ends (the clock runs on that thread anyway). */
+    void playOnAudioThread() noexcept { playing.store (true, std::memory_order_relaxed); }
+
     /** Halts the clock and silences the outputs; a player already stopped
         goes back to tick 0. */
     void Stop();

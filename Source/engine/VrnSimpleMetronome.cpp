@@ -1,7 +1,9 @@
 #include "VrnSimpleMetronome.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -57,6 +59,24 @@ void VrnSimpleMetronome::recomputeTiming() noexcept
     // with its fraction, so that beat n starts at the sample n x this gives.
     samplesPerBeat = sampleRate * 240.0 / (tempo.load (relaxed) * (double) beatUnit);
     samplesPerBar = samplesPerBeat * (double) beatsPerBar.load (relaxed);
+    recomputeCountInEnd();
+}
+
+/*  The count-in's clock is at k x samplesPerBeat (plus one) on its click k;
+    with n clicks the song's next beat is due at n x samplesPerBeat. The song
+    starts that beat's distance from its start position earlier: a whole
+    beat when the start is on a beat (its click is then the song's first),
+    less otherwise, so that the count-in ends inside its last beat. */
+void VrnSimpleMetronome::recomputeCountInEnd() noexcept
+{
+    const auto clicks = (double) countInBars.load (relaxed) * (double) beatsPerBar.load (relaxed);
+    const auto intoBeat = samplesPerBeat > 0.0
+                              ? countInStartPosition - samplesPerBeat * std::floor (countInStartPosition / samplesPerBeat)
+                              : 0.0;
+
+    // Start positions are whole samples; within half a sample of a beat counts as on it.
+    countInStartsOnBeat = intoBeat < 0.5;
+    countInEnd = clicks * samplesPerBeat - (countInStartsOnBeat ? 0.0 : samplesPerBeat - intoBeat);
 }
 
 std::int64_t VrnSimpleMetronome::beatIndexAt (double samplePosition) const noexcept
@@ -104,6 +124,7 @@ void VrnSimpleMetronome::configureForSong (const TV2DataSets::SongStructure& son
     recomputeTiming();
     setEnabledUnderBusy (song.MetronomeSwitch);
     countInBars.store (juce::jmax (0, song.MetronomeCountIn), relaxed);
+    recomputeCountInEnd();
 }
 
 void VrnSimpleMetronome::setTempoUnderBusy (double beatsPerMinute) noexcept
@@ -153,7 +174,10 @@ void VrnSimpleMetronome::setEnabledUnderBusy (bool on) noexcept
 
 void VrnSimpleMetronome::setCountInBars (int bars)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    const Busy hold (busy);
     countInBars.store (juce::jmax (0, bars), relaxed);
+    recomputeCountInEnd();
 }
 
 void VrnSimpleMetronome::setState (bool on)
@@ -164,9 +188,13 @@ void VrnSimpleMetronome::setState (bool on)
     running.store (on, relaxed);
     resetUnderBusy();
 
+    // The count-in leads to the play position followed until now (until a
+    // setPlayPosition says otherwise), and runs on its own clock from 0.
     if (on && countInBars.load (relaxed) > 0 && enabled.load (relaxed))
     {
         countInCounter.store (countInBars.load (relaxed) + 1, relaxed);
+        countInStartPosition = position;
+        recomputeCountInEnd();
         position = 0.0;
     }
 
@@ -228,10 +256,17 @@ void VrnSimpleMetronome::followJump (double seconds) noexcept
 
 void VrnSimpleMetronome::moveUnderBusy (double seconds) noexcept
 {
-    if (countInCounter.load (relaxed) > 0)
-        return;
+    const auto target = std::round (sampleRate * (std::isfinite (seconds) ? seconds : 0.0));
 
-    position = std::round (sampleRate * (std::isfinite (seconds) ? seconds : 0.0));
+    // Counting in, the clicks keep their own clock; the song will start here.
+    if (countInCounter.load (relaxed) > 0)
+    {
+        countInStartPosition = target;
+        recomputeCountInEnd();
+        return;
+    }
+
+    position = target;
     const auto beatIndex = beatIndexAt (position);
     const auto intoBeat = samplesPerBeat > 0.0 ? (std::fmod (position, samplesPerBeat) + 1.0) / samplesPerBeat : 0.0;
     lastBeat = intoBeat < clickableFractionOfBeat ? -1 : beatIndex;
@@ -261,12 +296,34 @@ juce::String VrnSimpleMetronome::getBarsAndBeatsAsString() const
 }
 
 //==============================================================================
+int VrnSimpleMetronome::takeCountInCue (int numSamples) noexcept
+{
+    if (numSamples <= 0 || heldForCue || busy.exchange (true, std::memory_order_acquire))
+        return -1;
+
+    if (running.load (relaxed) && enabled.load (relaxed) && countInCounter.load (relaxed) > 0)
+    {
+        // Sample i of the block has the clock at position + i + 1.
+        const auto frame = std::max (0.0, std::ceil (countInEnd - position - 1.0));
+        if (frame < (double) numSamples)
+        {
+            heldForCue = true;
+            return (int) frame;
+        }
+    }
+
+    busy.store (false, std::memory_order_release);
+    return -1;
+}
+
 void VrnSimpleMetronome::renderBlock (float* output, const double* playPositions, int numSamples) noexcept
 {
     if (numSamples <= 0)
         return;
 
-    if (busy.exchange (true, std::memory_order_acquire))
+    // Held since takeCountInCue(), or taken now; the message thread holding
+    // it makes a silent block.
+    if (! std::exchange (heldForCue, false) && busy.exchange (true, std::memory_order_acquire))
     {
         std::fill_n (output, numSamples, 0.0f);
         return;
@@ -294,12 +351,27 @@ void VrnSimpleMetronome::renderBlock (float* output, const double* playPositions
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (counter > 0 && isEnabledNow)
+        bool countingIn = counter > 0 && isEnabledNow;
+        if (countingIn)
         {
             // Counting in: the metronome's own clock; the play position waits.
             position += 1.0;
+
+            if (position >= countInEnd)
+            {
+                // The song starts on this sample: from here the play position
+                // leads. A start on a beat clicks that beat now; a start
+                // between beats clicks the next one.
+                countingIn = false;
+                counter = -1;
+                position = playPositions[i];
+                lastBeat = countInStartsOnBeat ? -1 : beatIndexAt (position);
+                if (onCountInEnd != nullptr)
+                    onCountInEnd();
+            }
         }
-        else
+
+        if (! countingIn)
         {
             if (swinging)
             {
@@ -327,16 +399,9 @@ void VrnSimpleMetronome::renderBlock (float* output, const double* playPositions
             {
                 phase = restingSwingPhase + (swinging ? (double) swingIncrement : 0.0);
 
-                if (counter > 0 && --counter == 0)
-                {
-                    // The count-in's last bar is over: this downbeat is bar 1
-                    // of the song, and from here the play position leads.
-                    counter = -1;
-                    position = 0.0;
-                    beatIndex = lastBeat = 0;
-                    if (onCountInEnd != nullptr)
-                        onCountInEnd();
-                }
+                // Bars of the count-in left (its end comes with the song's start).
+                if (countingIn && counter > 1)
+                    --counter;
                 tone = accentNote;
             }
 

@@ -24,9 +24,16 @@
 
     States: stopped (silent, the pendulum at rest); counting in (setState
     (true) with count-in bars and the metronome enabled: the metronome runs
-    on its own clock for that many bars, then follows the play position from
-    0 and calls onCountInEnd); following (bar and beat from the play
+    on its own clock for that many bars of clicks, then follows the play
+    position and calls onCountInEnd); following (bar and beat from the play
     position, clicking when enabled).
+
+    The count-in leads on to the song's own beats: its last click falls one
+    beat before the song's first beat at or after the position it starts
+    from (setPlayPosition during a count-in sets that position), so it ends
+    that far before the beat, inside its last beat when the position lies
+    between two beats. The engine starts the transport on the very sample
+    the count-in ends (takeCountInCue).
 
     The processor owns one for its whole life and renders it in every block.
 
@@ -82,9 +89,11 @@ public:
         the pendulum goes to rest, or to the start of its swing while it runs. */
     void Reset();
 
-    /** Follows a move of the play position (ignored during a count-in). The
-        beat under the position clicks at once when the position lies in the
-        first tenth of it; otherwise the next beat is the next click. */
+    /** Follows a move of the play position. The beat under the position
+        clicks at once when the position lies in the first tenth of it;
+        otherwise the next beat is the next click. During a count-in it is
+        where the song will start: the count-in keeps its clicks and ends
+        so that the song's next beat comes one beat after its last click. */
     void setPlayPosition (double seconds);
 
     /** Ends a count-in armed by setState (true) before it starts: the
@@ -103,6 +112,13 @@ public:
         stopped, disabled, between clicks, or while the message thread holds
         the state. */
     void renderBlock (float* output, const double* playPositions, int numSamples) noexcept;
+
+    /** Before the block of numSamples samples is rendered: the sample of
+        the block on which a count-in ends (and the song is to start), or -1
+        when none does. When one does, the state is held for renderBlock(),
+        which must come next in the same block, so that the count-in ends
+        on exactly that sample. */
+    int takeCountInCue (int numSamples) noexcept;
 
     /** The play position jumped to seconds between two blocks rendered (a
         marker's jump inside a block is rendered as two): the metronome
@@ -178,6 +194,7 @@ private:
     void setEnabledUnderBusy (bool on) noexcept;
     void setTempoUnderBusy (double beatsPerMinute) noexcept;
     void recomputeTiming() noexcept;
+    void recomputeCountInEnd() noexcept;
     void putPendulumAtRest() noexcept { swingPhase.store (restingSwingPhase, relaxed); }
     void updateBarAndBeat (std::int64_t beatIndex) noexcept;
     std::int64_t beatIndexAt (double samplePosition) const noexcept;
@@ -198,6 +215,17 @@ private:
     std::atomic<int> beatsPerBar { 4 };
     int beatUnit = 4;
     std::int64_t lastBeat = -1; // index of the last clicked beat from position 0; -1 = click the next
+
+    // The count-in: the song position it leads to (samples), the clock
+    // position at which it ends, and whether that song position is on a beat
+    // (whose click is then the song's first).
+    double countInStartPosition = 0.0;
+    double countInEnd = 0.0;
+    bool countInStartsOnBeat = true;
+
+    // Audio thread: the state is held from takeCountInCue() to the end of
+    // the renderBlock() of the same block.
+    bool heldForCue = false;
     double samplesPerBeat = 0.0;
     double samplesPerBar = 0.0;
     std::atomic<int> bar { 1 }, beat { 1 };
