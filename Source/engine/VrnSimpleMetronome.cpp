@@ -174,7 +174,6 @@ void VrnSimpleMetronome::setEnabledUnderBusy (bool on) noexcept
 
 void VrnSimpleMetronome::setCountInBars (int bars)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
     const Busy hold (busy);
     countInBars.store (juce::jmax (0, bars), relaxed);
     recomputeCountInEnd();
