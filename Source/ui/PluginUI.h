@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginUILayout.h"
+#include "PluginUILook.h"
 #include "PluginUIWidgetRegistry.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -192,7 +193,7 @@ public:
     std::function<void (const juce::MidiMessage&)> onMidiMessage;
 
     /** The UI's look (installed on the UI; widgets that use it are given it). */
-    juce::LookAndFeel_V4 lookAndFeel;
+    PluginUILook lookAndFeel;
 
     /** Shared by every keyboard widget of this UI. */
     juce::MidiKeyboardState keyboardState;

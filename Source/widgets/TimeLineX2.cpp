@@ -62,7 +62,17 @@ void TimeLineX2::TextSizedButton::paintButton (juce::Graphics& g, bool, bool isB
         colour = colour.contrasting (0.2f);
 
     g.setColour (colour);
+    g.setFont (juce::Font ((float) getHeight()));
     g.drawFittedText (text, getLocalBounds(), juce::Justification (justification), 1, 0.0f);
+}
+
+juce::Array<TextFit::Slot> TimeLineX2::TextSizedButton::getTextSlots (bool) const
+{
+    juce::Array<TextFit::Slot> slots;
+    if (text.trim().isNotEmpty())
+        slots.add ({ text, juce::Font ((float) getHeight()), getLocalBounds().toFloat(), 1,
+                     juce::Justification (justification) });
+    return slots;
 }
 
 TimeLineX2::TrackMousePaint::TrackMousePaint()
@@ -77,7 +87,7 @@ void TimeLineX2::TrackMousePaint::paint (juce::Graphics& g)
         return;
 
     g.setColour (juce::Colour (0xf0ffffff));
-    g.drawLine (lineX, 0.0f, lineX, (float) getHeight(), 2.0f);
+    g.drawLine (lineX, 0.0f, lineX, (float) labelBox.getBottom(), 2.0f);
     g.fillRect (labelBox);
     g.setColour (juce::Colours::black);
     g.drawText (text, labelBox, juce::Justification::topLeft, true);
@@ -175,6 +185,22 @@ juce::String TimeLineX2::getStatusText() const
 {
     return "Cursor: " + floatSecondsText (cursorSeconds) + " / " + floatSecondsText (lengthSeconds) + " Zoom: "
            + juce::String::formatted ("%1.2f", zoom) + "x" + tempoText;
+}
+
+juce::Array<TextFit::Slot> TimeLineX2::getTextSlots (bool) const
+{
+    const auto fh = font.getHeight();
+    auto right = (float) getWidth();
+
+    for (const auto* b : { deleteButton.get(), editButton.get(), displayTypeButton.get(), snapButton.get(),
+                           followButton.get() })
+        if (b->isVisible())
+            right = juce::jmin (right, (float) b->getX());
+
+    juce::Array<TextFit::Slot> slots;
+    slots.add ({ getStatusText(), font, { 2.0f, (float) getHeight() - fh, juce::jmax (0.0f, right - 4.0f), fh }, 1,
+                 juce::Justification::topLeft });
+    return slots;
 }
 
 bool TimeLineX2::hasScale() const noexcept
@@ -683,7 +709,8 @@ void TimeLineX2::updateHoverOverlay()
     if (x + lw > (float) getWidth())
         x = snappedHoverX - lw;
 
-    const juce::Rectangle<int> box ((int) x, (int) ((float) getHeight() - fh), (int) lw, (int) fh);
+    // Above the bottom strip, where the status line and the text buttons are.
+    const juce::Rectangle<int> box ((int) x, (int) ((float) getHeight() - bottomStripHeight - fh), (int) lw, (int) fh);
 
     if (overlay.hidden || overlay.text != label || overlay.labelBox != box || overlay.lineX != snappedHoverX)
     {

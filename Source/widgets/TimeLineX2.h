@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -35,7 +37,7 @@ struct TimeLineMarker
 
     Coordinates: virtual x runs from 0 to virtualWidth over the whole song;
     view x = virtual x - scrollOffset. Message thread only. */
-class TimeLineX2 : public juce::Component
+class TimeLineX2 : public juce::Component, public TextFit::Source
 {
 public:
     /** The first argument of onFunctionButton. */
@@ -46,11 +48,14 @@ public:
         FollowButton = 2       // value: 1 on, 0 off
     };
 
-    /** A button that draws only its text. */
-    class TextSizedButton : public juce::Button
+    /** A button that draws only its text, in a font as high as the button. */
+    class TextSizedButton : public juce::Button, public TextFit::Source
     {
     public:
         explicit TextSizedButton (const juce::String& buttonText);
+
+        /** Its text over the whole button. */
+        juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
 
         void mouseEnter (const juce::MouseEvent&) override;
         void mouseExit (const juce::MouseEvent&) override;
@@ -63,7 +68,8 @@ public:
     };
 
     /** The hover read-out: a white line under the pointer and a label with
-        its position. Never takes mouse clicks. */
+        its position, just above the bottom row so that it never covers the
+        status line or the row's buttons. Never takes mouse clicks. */
     class TrackMousePaint : public juce::Component
     {
     public:
@@ -126,6 +132,10 @@ public:
 
     /** The status line shown at the bottom left. */
     juce::String getStatusText() const;
+
+    /** The status line in its font, from the left edge to the first button
+        shown in the bottom row. */
+    juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
 
     /** Seconds at a view x, and the view x of seconds. */
     double secondsAtViewX (float viewX) const noexcept;

@@ -434,7 +434,7 @@ void VrnCustomComboBox::paint (juce::Graphics& g)
         return;
 
     if (multiSelection)
-        currentText = getTitle();
+        currentText = getShownText();
 
     const auto w = getWidth(), h = getHeight();
     const auto textColour = findColour (juce::ComboBox::textColourId);
@@ -454,11 +454,10 @@ void VrnCustomComboBox::paint (juce::Graphics& g)
         g.strokePath (chevron, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
-    auto textFont = font;
-    textFont.setHeight (h - 8 > 8 ? 0.75f * (float) (h - 8) : 6.0f);
-    g.setFont (textFont);
+    const auto slot = textSlot (currentText);
+    g.setFont (slot.font);
     g.setColour (textColour);
-    g.drawFittedText (currentText, 2, 2, w - 4, h - 4, juce::Justification::centredLeft, 1);
+    g.drawFittedText (slot.text, slot.area.toNearestInt(), slot.justification, 1);
 
     if (! boxEnabled)
         g.fillAll (juce::Colour (0x80808080));
@@ -471,4 +470,78 @@ void VrnCustomComboBox::colourChanged()
 
     for (auto id : { juce::ComboBox::textColourId, juce::ComboBox::outlineColourId, juce::ComboBox::backgroundColourId })
         listViewport.setColour (id, findColour (id));
+}
+
+//==============================================================================
+void VrnCustomComboBox::setItemShortText (int itemId, const juce::String& text)
+{
+    for (auto* row : items)
+        if (row->itemId == itemId)
+            row->shortText = text;
+
+    repaint();
+}
+
+TextFit::Slot VrnCustomComboBox::textSlot (const juce::String& text) const
+{
+    const auto w = getWidth(), h = getHeight();
+
+    // The text keeps clear of the chevron, which spans w - 27 to w - 13.
+    juce::Rectangle<float> area (2.0f, 2.0f, (float) (w - 4), (float) (h - 4));
+    if (drawArrow)
+        area.setRight ((float) (w - 32));
+
+    auto textFont = font;
+    textFont.setHeight (h - 8 > 8 ? 0.75f * (float) (h - 8) : 6.0f);
+    return TextFit::fittedSlot (text, textFont, area, juce::Justification::centredLeft);
+}
+
+juce::String VrnCustomComboBox::selectionText (const juce::Array<const ClickableLabel*>& checkedRows) const
+{
+    if (checkedRows.isEmpty())
+        return getTitle();
+
+    juce::StringArray full, brief;
+    for (const auto* row : checkedRows)
+    {
+        full.add (row->getText());
+        brief.add (row->shortText.isNotEmpty() ? row->shortText : row->getText());
+    }
+
+    const auto fullText = full.joinIntoString (", ");
+    return TextFit::fits (textSlot (fullText)) ? fullText : brief.joinIntoString (", ");
+}
+
+juce::String VrnCustomComboBox::getShownText() const
+{
+    if (! multiSelection)
+        return currentText;
+
+    juce::Array<const ClickableLabel*> checkedRows;
+    for (const auto* row : items)
+        if (row->checked)
+            checkedRows.add (row);
+
+    return selectionText (checkedRows);
+}
+
+juce::Array<TextFit::Slot> VrnCustomComboBox::getTextSlots (bool everyState) const
+{
+    juce::Array<TextFit::Slot> slots;
+    if (menuMode)
+        return slots;
+
+    slots.add (textSlot (getShownText()));
+
+    if (everyState)
+    {
+        if (multiSelection)
+            slots.add (textSlot (getTitle()));
+
+        for (const auto* row : items)
+            if (! row->separator)
+                slots.add (textSlot (multiSelection ? selectionText ({ row }) : row->getText()));
+    }
+
+    return slots;
 }

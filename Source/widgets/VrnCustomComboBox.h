@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -12,6 +14,11 @@
     stays open; in menu mode the box paints nothing and only its list shows
     (a pop-up menu over an icon drawn by another widget).
 
+    A multi-selection box shows its checked items (their short texts when the
+    full ones do not fit even in the smallest font), or its title while none
+    is checked. The box's text
+    shrinks to fit the space left of the chevron (TextFit).
+
     Item IDs are any integers, 0 included. The list lives in the box's parent
     while it is open; destroying the box removes it from there and stops
     listening to the parent's keys.
@@ -20,7 +27,8 @@
 class VrnCustomComboBox : public juce::Component,
                           public juce::KeyListener,
                           public juce::FocusChangeListener,
-                          public juce::ChangeListener
+                          public juce::ChangeListener,
+                          public TextFit::Source
 {
 public:
     /** One row of the list. A row whose text is "-" is a separator line. */
@@ -41,6 +49,7 @@ public:
         bool separator = false;
         bool multiSelection = false;
         bool menuMode = false;
+        juce::String shortText; // shown in the box for a checked row when the full texts do not fit
         juce::Path checkMark;
         std::function<void (int itemId)> onClick;
 
@@ -80,6 +89,21 @@ public:
     void setSelectedIDs (const juce::Array<int>& ids);
     juce::Array<int> getSelectedIDs() const { return selectedIDs; }
 
+    /** A short text for the rows with this ID (such as a group's number),
+        which a multi-selection box shows when its checked rows' texts do not
+        fit. Without one a row's own text is its short text. */
+    void setItemShortText (int itemId, const juce::String& shortText);
+
+    /** The text the box shows: the selected item's; in multi-selection mode
+        the checked items' texts (or short texts), or the title when none is
+        checked. */
+    juce::String getShownText() const;
+
+    /** The box's text in its font and area (none in menu mode); with
+        everyState also every item's as the box would show it chosen alone,
+        and the title of a multi-selection box. */
+    juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
+
     /** The text of row index; empty when there is no such row. */
     juce::String getItemText (int index) const;
     int getNumItems() const noexcept { return items.size(); }
@@ -93,6 +117,9 @@ public:
         clicks; the framework component's enable state is not touched. */
     void setEnabled (bool shouldBeEnabled);
     bool isBoxEnabled() const noexcept { return boxEnabled; }
+
+    /** A menu-mode box paints nothing: it is a hot area over another widget. */
+    bool isMenuMode() const noexcept { return menuMode; }
 
     /** True from the end of the opening slide to the end of the closing one. */
     bool isListOpen() const noexcept { return isOpen; }
@@ -128,6 +155,9 @@ public:
     static constexpr int dragThreshold = 5;
 
 private:
+    TextFit::Slot textSlot (const juce::String& text) const;
+    juce::String selectionText (const juce::Array<const ClickableLabel*>& checkedRows) const;
+
     ClickableLabel& appendRow (const juce::String& text, int itemId, bool enabled);
     void openList();
     void closeList();

@@ -60,3 +60,34 @@ void VrnCustomGroupComponent::paint (juce::Graphics& g)
     g.setColour (textColour.withAlpha ((juce::uint8) 0xFF));
     g.drawFittedText (getText(), labelArea, labelJustification, 1, 0.0f);
 }
+
+juce::Array<TextFit::Slot> VrnCustomGroupComponent::getTextSlots (bool) const
+{
+    juce::Array<TextFit::Slot> slots;
+    const auto justification = getTextLabelPosition();
+
+    if (frameStyle == classic)
+    {
+        // The framework's outline (LookAndFeel_V2::drawGroupComponentOutline):
+        // a 15-pixel font in the gap of the top line, between its corners.
+        const juce::Font font (15.0f);
+        constexpr auto indent = 3.0f, textEdgeGap = 4.0f;
+        const auto y = font.getAscent() - 3.0f;
+        const auto w = juce::jmax (0.0f, (float) getWidth() - 2.0f * indent);
+        const auto h = juce::jmax (0.0f, (float) getHeight() - y - indent);
+        const auto cs = juce::jmin (5.0f, w * 0.5f, h * 0.5f);
+        const juce::Rectangle<float> area (indent + cs + textEdgeGap, 0.0f, juce::jmax (0.0f, w - 2.0f * (cs + textEdgeGap)),
+                                           font.getHeight());
+        slots.add ({ getText(), font, area, 1, justification });
+    }
+    else
+    {
+        const auto area = justification.testFlags (juce::Justification::horizontallyCentred)
+                              ? juce::Rectangle<int> (0, 0, getWidth(), bandHeight)
+                              : juce::Rectangle<int> (10, 0, juce::jmax (getWidth() - 10, 0), bandHeight);
+        slots.add ({ getText(), juce::Font(), area.toFloat(), 1, justification });
+    }
+
+    slots.removeIf ([] (const TextFit::Slot& slot) { return slot.text.isEmpty(); });
+    return slots;
+}

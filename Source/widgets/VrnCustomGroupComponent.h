@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The labelled frame that groups controls on a page: the framework's classic
@@ -7,7 +9,7 @@
     carries the label. Colours are the group's outlineColourId and
     textColourId; the frame itself ignores clicks while its children get them.
     Owned by its parent UI; message thread only. */
-class VrnCustomGroupComponent : public juce::GroupComponent
+class VrnCustomGroupComponent : public juce::GroupComponent, public TextFit::Source
 {
 public:
     enum FrameStyle
@@ -27,6 +29,9 @@ public:
     static FrameStyle styleFromWord (const juce::String& style);
 
     FrameStyle getFrameStyle() const noexcept { return frameStyle; }
+
+    /** The label in its font and the room the frame leaves it. */
+    juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
 
     static constexpr int bandHeight = 20;
 

@@ -1,5 +1,10 @@
 #include "widgets/VrnCustomKnob.h"
 
+namespace
+{
+constexpr float innerLabelHeight = 12.0f;
+}
+
 VrnCustomKnob::VrnCustomKnob (float reduction, bool lockDragDirection)
     : VrnLongPressSlider (rotaryDrag, lockDragDirection), radiusReduction (reduction)
 {
@@ -16,6 +21,21 @@ VrnCustomKnob::VrnCustomKnob (float reduction, bool lockDragDirection)
 VrnCustomKnob::~VrnCustomKnob()
 {
     setLookAndFeel (nullptr);
+}
+
+juce::Array<TextFit::Slot> VrnCustomKnob::getTextSlots (bool) const
+{
+    juce::Array<TextFit::Slot> slots;
+    const auto r = getKnobRadius (getWidth(), getHeight());
+    if (innerLabel.trim().isEmpty() || ! (r > 0.0f))
+        return slots;
+
+    const auto halfLine = 0.5f * innerLabelHeight;
+    const auto chord = r > halfLine ? 2.0f * std::sqrt (r * r - halfLine * halfLine) : 0.0f;
+    const auto centre = getLocalBounds().toFloat().getCentre();
+    slots.add ({ innerLabel, juce::Font (innerLabelHeight),
+                 juce::Rectangle<float> (chord, innerLabelHeight).withCentre (centre), 1, juce::Justification::centred });
+    return slots;
 }
 
 float VrnCustomKnob::getKnobRadius (int width, int height) const
@@ -49,7 +69,7 @@ void VrnCustomKnob::drawRotarySlider (juce::Graphics& g, int x, int y, int width
     g.fillEllipse (disc);
 
     g.setColour (slider.findColour (juce::Slider::textBoxTextColourId));
-    g.setFont (12.0f);
+    g.setFont (innerLabelHeight);
     g.drawText (innerLabel, disc.toType<int>(), juce::Justification::centred, true);
 
     g.setColour (slider.findColour (juce::Slider::textBoxOutlineColourId));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/TextFit.h"
 #include "widgets/VrnLongPressSlider.h"
 
 /** The vector-drawn rotary knob of the effect, dynamics, pan and send
@@ -11,7 +12,7 @@
     thumbColourId notch, textBoxTextColourId inner caption), so the UI's look
     does not change them. 256 pixels drag the full range. Owned by its parent
     UI; message thread only. */
-class VrnCustomKnob : public VrnLongPressSlider, public juce::LookAndFeel_V4
+class VrnCustomKnob : public VrnLongPressSlider, public juce::LookAndFeel_V4, public TextFit::Source
 {
 public:
     VrnCustomKnob (float radiusReduction, bool noDragConflict);
@@ -28,6 +29,9 @@ public:
 
     /** The knob's radius for a width and height. */
     float getKnobRadius (int width, int height) const;
+
+    /** The inner caption, in the chord of the disc that its line crosses. */
+    juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
 
     juce::String innerLabel;
     float radiusReduction;

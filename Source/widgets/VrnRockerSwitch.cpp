@@ -133,7 +133,6 @@ void VrnRockerSwitch::drawBody (juce::Graphics& g, juce::Colour body, juce::Colo
 {
     const auto w = (float) getBodyWidth();
     const auto h = (float) getHeight();
-    const auto half = getHalfWidth();
 
     g.setColour (body);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, cornerSize);
@@ -144,10 +143,34 @@ void VrnRockerSwitch::drawBody (juce::Graphics& g, juce::Colour body, juce::Colo
     else
         g.drawRect (0.0f, 0.0f, w, h, 1.0f);
 
-    g.setFont (juce::jmin (0.75f * h, 15.0f));
     g.setColour (captions);
-    g.drawText (onLabel, juce::Rectangle<int> (0, 0, half, getHeight()), juce::Justification::centred, true);
-    g.drawText (offLabel, juce::Rectangle<int> (half, 0, half, getHeight()), juce::Justification::centred, true);
+    for (const auto& slot : getTextSlots (false))
+    {
+        g.setFont (slot.font);
+        g.drawText (slot.text, slot.area, slot.justification, true);
+    }
+}
+
+juce::Array<TextFit::Slot> VrnRockerSwitch::getTextSlots (bool) const
+{
+    const auto h = (float) getHeight();
+    const auto half = (float) getHalfWidth();
+
+    // The frame takes the outer 2 pixels of a rounded body, 1 of a square one.
+    const auto inset = cornerSize > 0.0f ? 3.0f : 2.0f;
+    const auto onArea = juce::Rectangle<float> (0.0f, 0.0f, half, h).reduced (inset, 0.0f);
+    const auto offArea = juce::Rectangle<float> (half, 0.0f, half, h).reduced (inset, 0.0f);
+
+    const juce::Font base (juce::jmin (0.75f * h, 15.0f));
+    const auto onFont = TextFit::shrunkToFit (base, onLabel, onArea.getWidth());
+    const auto offFont = TextFit::shrunkToFit (base, offLabel, offArea.getWidth());
+    const auto font = onFont.getHeight() < offFont.getHeight() ? onFont : offFont;
+
+    juce::Array<TextFit::Slot> slots;
+    slots.add ({ onLabel, font, onArea, 1, juce::Justification::centred });
+    slots.add ({ offLabel, font, offArea, 1, juce::Justification::centred });
+    slots.removeIf ([] (const TextFit::Slot& slot) { return slot.text.isEmpty(); });
+    return slots;
 }
 
 void VrnRockerSwitch::paint_Version1 (juce::Graphics& g)

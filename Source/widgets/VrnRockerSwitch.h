@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A two-position slide switch: "ON" and "OFF" captions side by side and a cap
@@ -11,9 +13,11 @@
     The body is 80 pixels wide, or the component's full width when fullSize.
     setEnabled is the switch's own enable (greyed, ignores clicks); the
     framework's component enable is separate and halves the drawing opacity.
+    Captions too wide for their half get a smaller font, the same for both
+    (TextFit).
 
     Owned by its parent UI; message thread only. */
-class VrnRockerSwitch : public juce::ToggleButton, private juce::Timer
+class VrnRockerSwitch : public juce::ToggleButton, public TextFit::Source, private juce::Timer
 {
 public:
     explicit VrnRockerSwitch (const juce::String& buttonText);
@@ -49,6 +53,9 @@ public:
         half (shows "ON"). */
     float getCapPosition() const noexcept { return std::abs (slidePosition - slideTarget); }
     bool isSliding() const noexcept { return isTimerRunning(); }
+
+    /** Both captions, each in its half inside the frame, in their common font. */
+    juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
 
     static constexpr int slideTickMs = 33;
     static constexpr int narrowBodyWidth = 80;

@@ -124,14 +124,31 @@ void VrnRollerBox::paint (juce::Graphics& g)
     g.setColour (textColour.darker (0.4f));
     g.fillPath (icon, icon.getTransformToScaleToFit (getIconArea(), true));
 
-    const auto h = (float) getHeight();
-    g.setColour (textColour);
-    g.setFont (juce::Font (0.75f * h, juce::Font::plain));
     const auto text = juce::isPositiveAndBelow (selectedIndex, (int) items.size())
                           ? items[(size_t) selectedIndex].text
                           : juce::String();
-    g.drawFittedText (text, getTextArea(), juce::Justification::centred, 1);
+    const auto slot = textSlot (text);
+    g.setColour (textColour);
+    g.setFont (slot.font);
+    g.drawFittedText (slot.text, slot.area.toNearestInt(), slot.justification, 1);
 
     if (! rollerEnabled)
         g.fillAll (juce::Colour (0x80808080));
+}
+
+TextFit::Slot VrnRollerBox::textSlot (const juce::String& text) const
+{
+    return TextFit::fittedSlot (text, juce::Font (0.75f * (float) getHeight(), juce::Font::plain),
+                                getTextArea().toFloat());
+}
+
+juce::Array<TextFit::Slot> VrnRollerBox::getTextSlots (bool everyState) const
+{
+    juce::Array<TextFit::Slot> slots;
+
+    for (int i = 0; i < (int) items.size(); ++i)
+        if (everyState || i == selectedIndex)
+            slots.add (textSlot (items[(size_t) i].text));
+
+    return slots;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,9 +12,10 @@
     wrapping from the last to the first, and reports the new item's ID. A
     press that moves more than dragThreshold pixels is not a tap and changes
     nothing, so a finger starting on the roller can scroll an enclosing view.
+    A text too wide for the box beside the icon gets a smaller font (TextFit).
 
     Owned by its UI or page; message thread only. */
-class VrnRollerBox : public juce::Component
+class VrnRollerBox : public juce::Component, public TextFit::Source
 {
 public:
     struct Item
@@ -50,6 +53,10 @@ public:
     juce::Rectangle<float> getIconArea() const;
     juce::Rectangle<int> getTextArea() const;
 
+    /** The selected item's text in its font and area; with everyState every
+        item's. */
+    juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -64,6 +71,8 @@ public:
     juce::Colour textColour { 0xFFFFFFFF };
 
 private:
+    TextFit::Slot textSlot (const juce::String& text) const;
+
     std::vector<Item> items;
     bool isTap = false;
     bool rollerEnabled = true;

@@ -127,7 +127,35 @@ void VrnSquareButton2::paint (juce::Graphics& g)
         return;
     }
 
-    g.setFont (juce::jmax (0.6f * (float) getHeight(), 14.0f));
+    const auto slot = textSlot (getToggleState() ? onText : offText);
+    g.setFont (slot.font);
     g.setColour (WidgetColours::textColourOver (colour));
-    g.drawFittedText (getToggleState() ? onText : offText, getLocalBounds(), juce::Justification::centred, 1, 0.0f);
+    g.drawFittedText (slot.text, slot.area.toNearestInt(), slot.justification, 1, 0.0f);
+}
+
+TextFit::Slot VrnSquareButton2::textSlot (const juce::String& text) const
+{
+    // A margin keeps the text off the face's edges (and off a round face's
+    // curve); the text shrinks to fit between them.
+    const auto margin = roundShape ? 0.15f * (float) getWidth() : juce::jmin (4.0f, 0.1f * (float) getWidth());
+    const auto area = getLocalBounds().toFloat().reduced (margin, 0.0f);
+    return TextFit::fittedSlot (text, juce::Font (juce::jmax (0.6f * (float) getHeight(), 14.0f)), area);
+}
+
+juce::Array<TextFit::Slot> VrnSquareButton2::getTextSlots (bool everyState) const
+{
+    juce::Array<TextFit::Slot> slots;
+    if (image.isValid())
+        return slots;
+
+    if (everyState)
+    {
+        slots.add (textSlot (offText));
+        if (onText != offText)
+            slots.add (textSlot (onText));
+    }
+    else
+        slots.add (textSlot (getToggleState() ? onText : offText));
+
+    return slots;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/TextFit.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The general push button of the user interface: a flat rounded square or a
@@ -13,11 +15,12 @@
     With the drag cancel on, a press that moves more than 5 pixels from where
     it started no longer clicks, so a finger can scroll an enclosing view.
     `highlighted` lets the owner light the button without touching its state.
+    A text too wide for the button is drawn in a smaller font (TextFit).
 
     The face colour is the button's TextButton::buttonColourId colour. Clicks
     leave through the framework button (listeners, onClick, toggle state).
     Owned by its parent UI; message thread only. */
-class VrnSquareButton2 : public juce::ToggleButton
+class VrnSquareButton2 : public juce::ToggleButton, public TextFit::Source
 {
 public:
     enum ButtonType
@@ -60,11 +63,17 @@ public:
         rounded rectangle with corner 2 (in the button's coordinates). */
     juce::Path getShadowShape() const;
 
+    /** The text shown (none with a picture), in its font and area; with
+        everyState both the on- and the off-text. */
+    juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
+
     /** Lights the button without changing its toggle state; the owner
         repaints after writing it. Momentary-reactive presses set and clear it. */
     bool highlighted = false;
 
 private:
+    TextFit::Slot textSlot (const juce::String& text) const;
+
     int dragThreshold = 5;
     ButtonType buttonType;
     juce::Image image, scaledImage;

@@ -510,6 +510,40 @@ TEST (TimeLineX2, HoverReadOutAndItsBottomStrip)
     EXPECT_TRUE (t.timeline.hoverOverlay->hidden);
 }
 
+// The read-out follows the pointer across the whole width, in both display
+// types, with a marker selected (DEL and EDIT shown): it must never lie on
+// the bottom row, where the status line and the text buttons are, or the
+// status line reads the read-out's time as the song's length.
+TEST (TimeLineX2, HoverReadOutNeverCoversTheStatusLineOrTheButtons)
+{
+    Timeline t (100.0f, true);
+    t.timeline.markers = juce::Array<TimeLineMarker> { TimeLineMarker { 30.0f, juce::Colour (0xff00ff00) } };
+    t.timeline.selectedMarker = 0;
+    const auto bottomRowTop = (float) t.timeline.getHeight() - t.timeline.font.getHeight();
+
+    for (auto type : { 0, 1 })
+    {
+        t.timeline.displayType = type;
+        t.timeline.Recalculate();
+
+        for (float x = 0.0f; x < 1000.0f; x += 37.0f)
+        {
+            SCOPED_TRACE ("display type " + juce::String (type) + ", x " + juce::String (x));
+            t.timeline.mouseMove (mouseEvent (t.timeline, { x, 70.0f }, { x, 70.0f }));
+            (void) widgettest::paintToImage (t.timeline);
+
+            const auto& overlay = *t.timeline.hoverOverlay;
+            ASSERT_FALSE (overlay.hidden);
+            EXPECT_LE ((float) overlay.labelBox.getBottom(), bottomRowTop);
+            EXPECT_GE (overlay.labelBox.getY(), 0);
+
+            for (auto* button : t.timeline.getChildren())
+                if (button != &overlay && button->isVisible())
+                    EXPECT_FALSE (overlay.labelBox.intersects (button->getBounds())) << button->getName();
+        }
+    }
+}
+
 TEST (TimeLineX2, DrawsRulerMarkersAndCursorInTheVisibleWindow)
 {
     Timeline t;

@@ -164,7 +164,7 @@ TEST (VrnCustomComboBox, SingleSelectionReportsClickedRowsIncludingIdZero)
     EXPECT_TRUE (page.box->getSelectedIDs().isEmpty());
 }
 
-TEST (VrnCustomComboBox, MultiSelectionTogglesRowsShowsTheTitleAndStaysOpen)
+TEST (VrnCustomComboBox, MultiSelectionTogglesRowsShowsTheCheckedOnesAndStaysOpen)
 {
     Page page ({ 10, 10, 200, 30 });
     page.box->multiSelection = true;
@@ -184,7 +184,7 @@ TEST (VrnCustomComboBox, MultiSelectionTogglesRowsShowsTheTitleAndStaysOpen)
     EXPECT_TRUE (page.box->isListOpen());
 
     paintToImage (*page.box);
-    EXPECT_EQ (page.box->getCurrentText(), "Outputs");
+    EXPECT_EQ (page.box->getCurrentText(), "Group 3");
 
     page.box->setSelectedIDs ({ 1, 0 });
     EXPECT_TRUE (page.box->getItem (0)->checked);
