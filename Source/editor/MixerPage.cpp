@@ -487,6 +487,11 @@ void MixerPage::FillSubGroupComboBoxes()
             clickSubGroups->addItem (record.Name, record.ID, true, noColour);
         if (trackSubGroups != nullptr)
             trackSubGroups->addItem (juce::String (record.ID + 1) + ". " + record.Name, record.ID, true, noColour);
+
+        // Several chosen groups whose names do not fit show their numbers.
+        for (auto* list : lists)
+            if (list != nullptr)
+                list->setItemShortText (record.ID, juce::String (record.ID + 1));
     }
 
     if (auto* song = engine().getCurrentSong())
