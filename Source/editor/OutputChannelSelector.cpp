@@ -57,9 +57,16 @@ void TV2OutputChannelSelector::TV2OutputButton::paintButton (juce::Graphics& g, 
         g.fillPath (fittedIcon);
     }
 
+    const auto slot = getTextSlots (false).getFirst();
     g.setColour (WidgetColours::textColourOver (background));
-    g.setFont (juce::Font (juce::jmax (0.6f * (float) getHeight(), 14.0f)));
-    g.drawFittedText (juce::String (channelNumber), getLocalBounds(), juce::Justification::centred, 1);
+    g.setFont (slot.font);
+    g.drawFittedText (slot.text, slot.area.toNearestInt(), slot.justification, 1);
+}
+
+juce::Array<TextFit::Slot> TV2OutputChannelSelector::TV2OutputButton::getTextSlots (bool) const
+{
+    return { TextFit::buttonSlot (juce::String (channelNumber), juce::Font (juce::jmax (0.6f * (float) getHeight(), 14.0f)),
+                                  getLocalBounds()) };
 }
 
 //==============================================================================

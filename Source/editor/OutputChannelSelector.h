@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/GroupPopup.h"
+#include "widgets/TextFit.h"
 
 /** The popup that chooses a subgroup's pair of output channels: one
     numbered square toggle per output channel (16 a row) and an OK button,
@@ -20,10 +21,13 @@ class TV2OutputChannelSelector : public GroupPopup
 public:
     /** A channel's toggle: its 1-based number, and the prohibition sign when
         the device does not offer the channel. */
-    class TV2OutputButton : public juce::ToggleButton
+    class TV2OutputButton : public juce::ToggleButton, public TextFit::Source
     {
     public:
         TV2OutputButton (int channelNumber, bool available);
+
+        /** The channel number, shrunk to fit inside a margin. */
+        juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
 
         void paintButton (juce::Graphics& g, bool isMouseOver, bool isButtonDown) override;
         void resized() override;

@@ -138,6 +138,12 @@ Slot fittedSlot (const juce::String& text, const juce::Font& font, juce::Rectang
     return { text, shrunkToFit (font, text, area.getWidth()), area, 1, justification };
 }
 
+Slot buttonSlot (const juce::String& text, const juce::Font& font, juce::Rectangle<int> bounds)
+{
+    const auto margin = juce::jmin (4.0f, 0.1f * (float) bounds.getWidth());
+    return fittedSlot (text, font, bounds.toFloat().reduced (margin, 0.0f));
+}
+
 float neededWidth (const Slot& slot)
 {
     const auto natural = oneLineWidth (slot.font, slot.text);

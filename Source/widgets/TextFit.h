@@ -53,6 +53,10 @@ juce::Font shrunkToFit (const juce::Font& font, const juce::String& text, float 
 Slot fittedSlot (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
                  juce::Justification justification = juce::Justification::centred);
 
+/** The slot of a button's centred text: inside a margin of 4 pixels (a
+    tenth of the width on narrow buttons) on each side, shrunk to fit. */
+Slot buttonSlot (const juce::String& text, const juce::Font& font, juce::Rectangle<int> bounds);
+
 /** The width the slot's text needs in its font: its length on one line, or
     for several lines the narrowest width at which it wraps (at spaces) into
     at most maxLines lines. Like the framework's fitted text, a line that

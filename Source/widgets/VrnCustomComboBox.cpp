@@ -525,22 +525,38 @@ juce::String VrnCustomComboBox::getShownText() const
     return selectionText (checkedRows);
 }
 
+TextFit::Slot VrnCustomComboBox::rowSlot (const ClickableLabel& row) const
+{
+    // A row is a label with the list's row height and width, a 24-pixel left
+    // border for the check mark and the font the list gives it as it opens.
+    const auto rowHeight = itemHeight > 0 ? itemHeight : getHeight();
+    const auto listWidth = itemWidth > 0 ? itemWidth : getWidth();
+    const juce::Rectangle<float> area (24.0f, 0.0f, (float) juce::jmax (0, listWidth - 24), (float) rowHeight);
+    return TextFit::fittedSlot (row.getText(), juce::Font ((float) juce::jmax (1, rowHeight - 10), juce::Font::plain),
+                                area, row.getJustificationType());
+}
+
 juce::Array<TextFit::Slot> VrnCustomComboBox::getTextSlots (bool everyState) const
 {
     juce::Array<TextFit::Slot> slots;
-    if (menuMode)
-        return slots;
 
-    slots.add (textSlot (getShownText()));
+    if (! menuMode)
+        slots.add (textSlot (getShownText()));
 
     if (everyState)
     {
-        if (multiSelection)
+        if (multiSelection && ! menuMode)
             slots.add (textSlot (getTitle()));
 
         for (const auto* row : items)
-            if (! row->separator)
+        {
+            if (row->separator)
+                continue;
+
+            slots.add (rowSlot (*row));
+            if (! menuMode)
                 slots.add (textSlot (multiSelection ? selectionText ({ row }) : row->getText()));
+        }
     }
 
     return slots;

@@ -100,8 +100,9 @@ public:
     juce::String getShownText() const;
 
     /** The box's text in its font and area (none in menu mode); with
-        everyState also every item's as the box would show it chosen alone,
-        and the title of a multi-selection box. */
+        everyState also every row of the list as it shows when open, every
+        item as the box would show it chosen alone, and the title of a
+        multi-selection box. */
     juce::Array<TextFit::Slot> getTextSlots (bool everyState) const override;
 
     /** The text of row index; empty when there is no such row. */
@@ -156,6 +157,7 @@ public:
 
 private:
     TextFit::Slot textSlot (const juce::String& text) const;
+    TextFit::Slot rowSlot (const ClickableLabel& row) const;
     juce::String selectionText (const juce::Array<const ClickableLabel*>& checkedRows) const;
 
     ClickableLabel& appendRow (const juce::String& text, int itemId, bool enabled);

@@ -135,11 +135,13 @@ void VrnSquareButton2::paint (juce::Graphics& g)
 
 TextFit::Slot VrnSquareButton2::textSlot (const juce::String& text) const
 {
-    // A margin keeps the text off the face's edges (and off a round face's
-    // curve); the text shrinks to fit between them.
-    const auto margin = roundShape ? 0.15f * (float) getWidth() : juce::jmin (4.0f, 0.1f * (float) getWidth());
-    const auto area = getLocalBounds().toFloat().reduced (margin, 0.0f);
-    return TextFit::fittedSlot (text, juce::Font (juce::jmax (0.6f * (float) getHeight(), 14.0f)), area);
+    const juce::Font font (juce::jmax (0.6f * (float) getHeight(), 14.0f));
+
+    // A round face's curve takes more of the width than a square's corners.
+    if (roundShape)
+        return TextFit::fittedSlot (text, font, getLocalBounds().toFloat().reduced (0.15f * (float) getWidth(), 0.0f));
+
+    return TextFit::buttonSlot (text, font, getLocalBounds());
 }
 
 juce::Array<TextFit::Slot> VrnSquareButton2::getTextSlots (bool everyState) const

@@ -19,6 +19,10 @@
 #include "editor/ChannelStrip.h"
 #include "editor/MarkerEditorPage.h"
 #include "editor/MixerPage.h"
+#include "editor/OutputChannelSelector.h"
+#include "editor/SetListPage.h"
+#include "editor/SongEditComponent.h"
+#include "editor/SongPage.h"
 #include "editor/TimelineFeature.h"
 #include "widgets/TimeLineX2.h"
 #include "widgets/TextFit.h"
@@ -27,6 +31,7 @@
 #include "widgets/SingleFrameImgButton.h"
 #include "widgets/VrnImageSlideSelector.h"
 #include "widgets/VrnRollerBox.h"
+#include "widgets/VrnSlideMenu.h"
 #include "widgets/VrnVuMeter2.h"
 #include "widgets/VrnVuMeter3.h"
 
@@ -301,5 +306,43 @@ TEST_F (PageTextFitTest, EveryTextFitsItsControlOnEveryPageWithAnEmptyLibrary)
     ASSERT_EQ (processor->getCurrentSong(), nullptr);
 
     const auto problems = checkEveryPage ("empty-library");
+    EXPECT_TRUE (problems.isEmpty()) << problems.size() << " problems:\n" << problems.joinIntoString ("\n");
+}
+
+// What opens over a page: the set-list menu, the song properties page and
+// the output-channel choice of a group, each checked on its own (each
+// covers the page under it by design).
+TEST_F (PageTextFitTest, EveryTextFitsOnWhatOpensOverThePages)
+{
+    openWithLongNames();
+    editor->setVisible (true);
+    juce::StringArray problems;
+
+    const auto check = [&] (juce::Component* overlay, const juce::String& name)
+    {
+        ASSERT_NE (overlay, nullptr) << name;
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return overlay->isVisible(); }, 2000)) << name;
+        testkit::pumpFor (400); // the slide-in and fade-in animations end
+        (void) editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+        const auto report = PageWalk (*overlay).run();
+        for (const auto& line : report.misfits)
+            problems.add (name + ": text does not fit: " + line);
+        for (const auto& line : report.overlaps)
+            problems.add (name + ": overlap: " + line);
+    };
+
+    ui().setCurrentTabByID ("panel_setlist");
+    operate ("btn_SetList_Menu", 0.0);
+    check (pages().setList->setListMenu, "set-list menu");
+
+    pages().song->doSongAction (song->ID, "EDIT");
+    check (pages().song->songEditPage.get(), "song properties");
+
+    ui().setCurrentTabByID ("panel_main");
+    processor->SetGlobalOption ("SetMinOutputs", "128"); // three-digit channel numbers
+    editor->actionListenerCallback ("OpenChannelSelectorForGroup=0");
+    check (mixer().channelSelector.get(), "output channels");
+
     EXPECT_TRUE (problems.isEmpty()) << problems.size() << " problems:\n" << problems.joinIntoString ("\n");
 }

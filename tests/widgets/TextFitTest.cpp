@@ -222,9 +222,10 @@ TEST (TextFit, MultiSelectionListShowsTheChosenItems)
     (void) widgettest::paintToImage (box);
     EXPECT_EQ (box.getCurrentText(), "1, 3");
 
-    // Every state the box can show fits: the title and each item alone.
+    // Every state the box can show fits: the title, each item alone and
+    // each row of the open list.
     const auto slots = box.getTextSlots (true);
-    EXPECT_EQ (slots.size(), 1 + 1 + 3);
+    EXPECT_EQ (slots.size(), 1 + 1 + 2 * 3) << "shown, title, and each row and item alone";
     for (const auto& slot : slots)
         EXPECT_TRUE (TextFit::fits (slot)) << slot.text;
 }
