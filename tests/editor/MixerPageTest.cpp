@@ -187,6 +187,15 @@ TEST_F (MixerPageTest, SubgroupsAndRoutingListsFollowTheSong)
     EXPECT_EQ (click.getSelectedIDs(), juce::Array<int> ({ 7 }));
     EXPECT_TRUE (click.isBoxEnabled());
 
+    // The routing lists show the chosen groups: by name, or by number when
+    // the names do not fit the box.
+    EXPECT_EQ (click.getShownText(), "Group 8");
+    EXPECT_EQ (effects.getShownText(), "Group 2, Group 4");
+    song->subGroups[1].Name = "Backing vocals";
+    song->subGroups[3].Name = "Keys and synths";
+    mixer().FillSubGroupComboBoxes();
+    EXPECT_EQ (effects.getShownText(), "2, 4");
+
     // A click routed for every song locks the click list.
     processor->SetGlobalOption ("ClickGlobalBusOut", "2");
     mixer().FillSubGroupComboBoxes();
