@@ -21,6 +21,7 @@
 #include "editor/MixerPage.h"
 #include "editor/OutputChannelSelector.h"
 #include "editor/SetListPage.h"
+#include "editor/SongComponent.h"
 #include "editor/SongEditComponent.h"
 #include "editor/SongPage.h"
 #include "editor/TimelineFeature.h"
@@ -309,10 +310,11 @@ TEST_F (PageTextFitTest, EveryTextFitsItsControlOnEveryPageWithAnEmptyLibrary)
     EXPECT_TRUE (problems.isEmpty()) << problems.size() << " problems:\n" << problems.joinIntoString ("\n");
 }
 
-// What opens over a page: the set-list menu, the song properties page and
-// the output-channel choice of a group, each checked on its own (each
-// covers the page under it by design).
-TEST_F (PageTextFitTest, EveryTextFitsOnWhatOpensOverThePages)
+// The set-list page with its songs as lines, and what opens over a page:
+// the set-list menu, the song properties page and the output-channel choice
+// of a group, each checked on its own (each covers the page under it by
+// design).
+TEST_F (PageTextFitTest, EveryTextFitsInTheOtherViewsAndOnWhatOpensOverThePages)
 {
     openWithLongNames();
     editor->setVisible (true);
@@ -333,6 +335,10 @@ TEST_F (PageTextFitTest, EveryTextFitsOnWhatOpensOverThePages)
     };
 
     ui().setCurrentTabByID ("panel_setlist");
+    operate ("btn_SetList_ViewType", 1.0);
+    ASSERT_EQ (pages().setList->songCards.getFirst()->getWidth(), 980) << "songs shown as lines";
+    check (page ("panel_setlist"), "set-list lines");
+
     operate ("btn_SetList_Menu", 0.0);
     check (pages().setList->setListMenu, "set-list menu");
 
