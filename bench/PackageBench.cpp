@@ -4,6 +4,7 @@
 #include "Bench.h"
 
 #include "library/SongPackages.h"
+#include "library/Zip.h"
 
 #include <sys/resource.h>
 
@@ -81,4 +82,38 @@ TOVRANA_BENCHMARK (song_packages)
     bench::report ("package_export_s_16", exportSeconds, "s");
     bench::report ("package_import_s_16", importSeconds, "s");
     bench::report ("package_peak_memory_growth_mb_16", peakMegabytes() - before, "MB");
+}
+
+// A demo archive of 70,000 empty entries in 100 folders, unpacked into a new
+// folder as the demo download does: every entry is looked up and extracted.
+TOVRANA_BENCHMARK (package_unpack)
+{
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    folder.createDirectory();
+    const auto archive = folder.getChildFile ("demo.zip");
+
+    {
+        juce::FileOutputStream out (archive);
+        minidocx::Zip zip;
+        zip.openForOutputStream (&out);
+        const auto now = std::chrono::system_clock::now();
+        for (int i = 0; i < 70000; ++i)
+        {
+            juce::MemoryInputStream empty (nullptr, 0, false);
+            zip.addEntry ("Demo/" + std::to_string (i % 100) + "/" + std::to_string (i) + ".wav", empty, now);
+        }
+        zip.close();
+    }
+
+    bool ok = false;
+    const auto seconds = bench::timeSeconds ([&] { ok = SongPackages::unpackArchive (archive, folder.getChildFile ("unpacked")); });
+    folder.deleteRecursively();
+
+    if (! ok)
+    {
+        bench::report ("package_unpack_failed", 1, "count");
+        return;
+    }
+    bench::report ("package_unpack_s_70k", seconds, "s");
 }

@@ -238,8 +238,14 @@ TEST_F (TV2MidiMapManagerTest, LearnTakesControllersAndNotesAndIgnoresSystemMess
     TV2MidiMapManager map (dataFolder());
     const auto row = 3;
 
-    // Nothing learned yet: Channel 0, so applying changes nothing.
+    // Nothing learned yet: Channel 0, so applying changes nothing; and right
+    // after start-up a note alone gives a channel but still no controller.
     EXPECT_FALSE (map.applyLearnedControl (row));
+    map.captureLearn (juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100));
+    EXPECT_EQ (map.getLearnedControl().channel, 3);
+    EXPECT_EQ (map.getLearnedControl().number, -1);
+    EXPECT_FALSE (map.applyLearnedControl (row));
+    EXPECT_EQ (map.getEntry (row)->Number.load(), TV2MidiControl::DefaultMidiMap[(size_t) row].Number);
 
     // A controller between clock ticks, active sensing, start/stop and a
     // machine-control command: the controller is what is learned.

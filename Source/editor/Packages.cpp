@@ -20,6 +20,14 @@ namespace
 constexpr auto pleaseWait = "Please wait while the operation completes.";
 constexpr auto demoName = "TV2DemoSetList";
 
+/** The dialog's own text, then the reason a reader gave (when it gave one). */
+juce::String withReason (const juce::String& text, const juce::String& reason)
+{
+    if (reason.isEmpty())
+        return text;
+    return text + (text.endsWith ("\n") ? "\n" : "\n\n") + reason.substring (0, 1).toUpperCase() + reason.substring (1) + ".";
+}
+
 juce::String missingMediaText (const SongPackages::Report& report)
 {
     if (report.missingMedia.isEmpty())
@@ -182,7 +190,8 @@ void Packages::importSong()
         rememberFolderOf (file);
         if (setList == nullptr)
         {
-            dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while importing the song.", nullptr, true);
+            dialog().Open (VrnDialogWindow::warning, "ERROR!",
+                           withReason ("There was an error while importing the song.", "no set list is selected"), nullptr, true);
             return;
         }
 
@@ -208,7 +217,10 @@ void Packages::importSong()
                 auto* current = engine().getCurrentSetList();
                 if (song == nullptr || current == nullptr || current->UUID != uuid)
                 {
-                    dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while importing the song.", nullptr, true);
+                    dialog().Open (VrnDialogWindow::warning, "ERROR!",
+                                   withReason ("There was an error while importing the song.",
+                                               song == nullptr ? report.reason : juce::String ("its set list is gone")),
+                                   nullptr, true);
                     return;
                 }
 
@@ -286,7 +298,8 @@ void Packages::importSetList()
             {
                 if (setList == nullptr)
                 {
-                    dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while importing the Set List.\n", nullptr, true);
+                    dialog().Open (VrnDialogWindow::warning, "ERROR!",
+                                   withReason ("There was an error while importing the Set List.\n", report.reason), nullptr, true);
                     return;
                 }
 
@@ -329,7 +342,8 @@ void Packages::doImportSetList (const juce::URL& folderURL, std::function<void (
         whenDone ([this, setList, report, done]
         {
             if (setList == nullptr)
-                dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while importing the set list.", nullptr, true);
+                dialog().Open (VrnDialogWindow::warning, "ERROR!",
+                               withReason ("There was an error while importing the set list.", report.reason), nullptr, true);
             else if (! report.failedSongs.isEmpty() || ! report.missingMedia.isEmpty())
                 dialog().Open (VrnDialogWindow::warning, "ERROR!",
                                (report.failedSongs.isEmpty() ? juce::String ("The set list has been imported.")
@@ -454,15 +468,17 @@ void Packages::onDemoDownloadDone (int number, const juce::String& word)
     const auto unpacked = demoFolder.getChildFile ("unpacked");
     startJob ([this, archive, unpacked] (const std::atomic<bool>& stop)
     {
-        const auto ok = SongPackages::unpackArchive (archive, unpacked, [&stop] { return stop.load(); });
-        whenDone ([this, ok, unpacked]
+        juce::String reason;
+        const auto ok = SongPackages::unpackArchive (archive, unpacked, [&stop] { return stop.load(); }, &reason);
+        whenDone ([this, ok, unpacked, reason]
         {
             if (! ok)
             {
                 // Nothing of a damaged archive is imported.
                 removeDemoFolder();
                 editor.sendActionMessage ("CloseDownloader");
-                dialog().Open (VrnDialogWindow::warning, "FILE ERROR", "The downloaded file is corrupted, please retry.", nullptr, true);
+                dialog().Open (VrnDialogWindow::warning, "FILE ERROR",
+                               withReason ("The downloaded file is corrupted, please retry.", reason), nullptr, true);
                 return;
             }
 

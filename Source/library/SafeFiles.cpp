@@ -54,46 +54,6 @@ bool copyFileAtomically (const juce::File& source, const juce::File& target)
 
 namespace
 {
-    /** Well-formed UTF-8 only: no overlong forms (the framework's check takes
-        C0 B4 for "4"), no surrogates, nothing above U+10FFFF. A NUL ends the
-        text, as it ends a String. */
-    bool isStrictUtf8 (const juce::uint8* p, size_t n) noexcept
-    {
-        for (size_t i = 0; i < n;)
-        {
-            const auto c = p[i];
-            if (c == 0)
-                return true;
-            if (c < 0x80)
-            {
-                ++i;
-                continue;
-            }
-
-            size_t length = 0;
-            juce::uint32 min = 0, cp = 0;
-            if ((c & 0xe0) == 0xc0)      { length = 2; min = 0x80;    cp = c & 0x1fu; }
-            else if ((c & 0xf0) == 0xe0) { length = 3; min = 0x800;   cp = c & 0x0fu; }
-            else if ((c & 0xf8) == 0xf0) { length = 4; min = 0x10000; cp = c & 0x07u; }
-            else
-                return false;
-
-            if (i + length > n)
-                return false;
-            for (size_t k = 1; k < length; ++k)
-            {
-                if ((p[i + k] & 0xc0) != 0x80)
-                    return false;
-                cp = (cp << 6) | (p[i + k] & 0x3fu);
-            }
-
-            if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-                return false;
-            i += length;
-        }
-        return true;
-    }
-
     juce::String utf8Text (const pugi::char_t* text)
     {
         return juce::String::fromUTF8 (text);
@@ -183,6 +143,48 @@ std::unique_ptr<juce::XmlElement> parseXmlFile (const juce::File& file)
     return parseXmlText (text);
 }
 
+bool isStrictUtf8 (const void* data, size_t numBytes) noexcept
+{
+    // No overlong forms (the framework's check takes C0 B4 for "4"), no
+    // surrogates, nothing above U+10FFFF. A NUL ends the text, as it ends a
+    // String.
+    const auto* p = static_cast<const juce::uint8*> (data);
+    const auto n = numBytes;
+    for (size_t i = 0; i < n;)
+    {
+        const auto c = p[i];
+        if (c == 0)
+            return true;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t length = 0;
+        juce::uint32 min = 0, cp = 0;
+        if ((c & 0xe0) == 0xc0)      { length = 2; min = 0x80;    cp = c & 0x1fu; }
+        else if ((c & 0xf0) == 0xe0) { length = 3; min = 0x800;   cp = c & 0x0fu; }
+        else if ((c & 0xf8) == 0xf0) { length = 4; min = 0x10000; cp = c & 0x07u; }
+        else
+            return false;
+
+        if (i + length > n)
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((p[i + k] & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3fu);
+        }
+
+        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 bool decodeText (const void* data, size_t numBytes, juce::String& text, OtherBytes otherBytes)
 {
     text.clear();
@@ -210,7 +212,7 @@ bool decodeText (const void* data, size_t numBytes, juce::String& text, OtherByt
         remaining -= 3;
     }
 
-    if (isStrictUtf8 (reinterpret_cast<const juce::uint8*> (start), (size_t) remaining))
+    if (isStrictUtf8 (start, (size_t) remaining))
     {
         text = juce::String::fromUTF8 (start, remaining);
         return true;

@@ -89,6 +89,10 @@ juce::File setAsideUnreadable (const juce::File& file);
 /** Decodes bytes as Latin-1 (each byte one character). */
 juce::String fromLatin1 (const void* data, size_t numBytes);
 
+/** True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
+    or code points above U+10FFFF), read up to a NUL or numBytes. */
+bool isStrictUtf8 (const void* data, size_t numBytes) noexcept;
+
 //==============================================================================
 /** value when finite, otherwise fallback. */
 inline double finiteOr (double value, double fallback) noexcept

@@ -7,6 +7,7 @@
 #include "library/TV2FileManager.h"
 #include "library/Zip.h"
 
+#include <cstring>
 #include <map>
 
 namespace SongPackages
@@ -25,6 +26,21 @@ struct Refused : std::runtime_error
 std::string utf8 (const juce::String& s) { return s.toStdString(); }
 
 bool stopRequested (const ShouldStop& shouldStop) { return shouldStop && shouldStop(); }
+
+/** What an exception says, for the user: the zip class's texts without
+    their category ("miniz: ", "minidocx: "). */
+juce::String reasonOf (const std::exception& e)
+{
+    juce::String text;
+    SafeFiles::decodeText (e.what(), std::strlen (e.what()), text, SafeFiles::OtherBytes::latin1);
+    for (const auto* category : { "miniz: ", "minidocx: " })
+        if (text.startsWith (category))
+            return text.substring ((int) std::strlen (category));
+    return text;
+}
+
+juce::String quoted (const juce::String& name) { return "'" + shownName (name.toStdString()) + "'"; }
+juce::String quoted (const std::string& name) { return "'" + shownName (name) + "'"; }
 
 /** Files and folders an import created, removed again unless it is kept. */
 class Undo
@@ -152,8 +168,11 @@ Report writePackage (const juce::File& target, const ShouldStop& shouldStop,
 class MediaImporter
 {
 public:
-    MediaImporter (const juce::File& folder, Undo& undoIn, Report& reportIn)
-        : mediaFolder (folder), undo (undoIn), report (reportIn) {}
+    /** caseBlind: the source finds its files ignoring ASCII letter case (an
+        archive does; a folder does not), so two references that differ
+        only so are one file. */
+    MediaImporter (const juce::File& folder, Undo& undoIn, Report& reportIn, bool caseBlind)
+        : mediaFolder (folder), undo (undoIn), report (reportIn), ignoreCase (caseBlind) {}
 
     /** Points the reference at its file in the media folder and calls bring
         (source name, target) to fill it, once per name. An unsafe name refuses
@@ -165,28 +184,52 @@ public:
 
         const auto name = baseNameOf (reference.toString (false));
         if (! MediaFolders::isSafeFileName (name))
-            throw Refused ("unsafe media name");
+            throw Refused ("entry " + quoted (name).toStdString()
+                           + (name.containsAnyOf ("/\\") || name == ".." ? " leaves the package folder" : " is not a usable file name"));
 
         const auto target = mediaFolder.getChildFile (name);
         if (! target.isAChildOf (mediaFolder))
-            throw Refused ("media outside the media folder");
+            throw Refused ("entry " + quoted (name).toStdString() + " leaves the package folder");
+
+        // A reference that another one already brought names the same file,
+        // the one written (or missing) under the first reference's name.
+        const auto key = ignoreCase ? foldAscii (name) : name;
+        if (const auto found = done.find (key); found != done.end())
+        {
+            reference = juce::URL (found->second.target);
+            if (! found->second.present)
+                report.missingMedia.addIfNotAlreadyThere (name);
+            return;
+        }
 
         reference = juce::URL (target);
-        const auto key = name.toLowerCase();
-        if (done.count (key) != 0)
-            return;
-
         undo.makeFolder (mediaFolder);
-        done[key] = true;
-        if (! bring (name, target))
+        const auto present = bring (name, target);
+        done[key] = { target, present };
+        if (! present)
             report.missingMedia.add (name);
     }
 
 private:
+    static juce::String foldAscii (const juce::String& name)
+    {
+        juce::String folded;
+        for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+            folded << (*p >= 'A' && *p <= 'Z' ? (juce::juce_wchar) (*p - 'A' + 'a') : *p);
+        return folded;
+    }
+
+    struct Brought
+    {
+        juce::File target;
+        bool present = false;
+    };
+
     juce::File mediaFolder;
     Undo& undo;
     Report& report;
-    std::map<juce::String, bool> done;
+    bool ignoreCase;
+    std::map<juce::String, Brought> done;
 };
 
 /** A new song from its document: a new UUID, no video, ID left to the caller. */
@@ -212,7 +255,7 @@ std::unique_ptr<SongStructure> extractSongFromZip (const SetListStructure& setLi
                                                    const MediaFolderFor& mediaFolderFor, Undo& undo, Report& report)
 {
     auto song = songFromDocument (songXml);
-    MediaImporter importer (mediaFolderFor (setList, *song), undo, report);
+    MediaImporter importer (mediaFolderFor (setList, *song), undo, report, true);
 
     const auto bring = [&] (const juce::String& name, const juce::File& target)
     {
@@ -224,11 +267,20 @@ std::unique_ptr<SongStructure> extractSongFromZip (const SetListStructure& setLi
         undo.wrote (target);
         juce::FileOutputStream out (target, 16384);
         if (out.failedToOpen())
-            throw Refused ("cannot write a media file");
-        zip.extractFileToStream (entry, out);
+            throw Refused ("the media file " + quoted (target.getFullPathName()).toStdString() + " cannot be written");
+        try
+        {
+            zip.extractFileToStream (entry, out);
+        }
+        catch (const std::exception& e)
+        {
+            if (zip.shouldStop && zip.shouldStop())
+                throw;
+            throw Refused ("entry " + quoted (entry).toStdString() + ": " + reasonOf (e).toStdString());
+        }
         out.flush();
         if (out.getStatus().failed())
-            throw Refused ("cannot write a media file");
+            throw Refused ("the media file " + quoted (target.getFullPathName()).toStdString() + " cannot be written");
         return true;
     };
 
@@ -332,7 +384,10 @@ std::unique_ptr<Result> readPackage (const juce::File& package, const char* docu
     report = {};
     juce::FileInputStream in (package);
     if (in.failedToOpen())
+    {
+        report.reason = "the file cannot be read";
         return nullptr;
+    }
 
     Undo undo;
     try
@@ -341,20 +396,27 @@ std::unique_ptr<Result> readPackage (const juce::File& package, const char* docu
         zip.shouldStop = shouldStop;
         zip.openForInputStream (&in);
         if (! zip.hasEntry (documentName))
+        {
+            report.reason = juce::String ("the package holds no \"") + documentName + "\"";
             return nullptr;
+        }
 
         const auto root = parseDocument (zip.extractFileToString (documentName), rootTag);
         if (root == nullptr)
+        {
+            report.reason = juce::String ("\"") + documentName + "\" is not a " + rootTag + " document";
             return nullptr;
+        }
 
         auto result = build (zip, *root, undo);
         undo.keep();
         report.ok = true;
         return result;
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
         report.stopped = stopRequested (shouldStop);
+        report.reason = report.stopped ? juce::String ("stopped") : reasonOf (e);
         return nullptr;
     }
 }
@@ -403,9 +465,14 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
                                                        Report& report, const ShouldStop& shouldStop)
 {
     report = {};
-    const auto root = SafeFiles::parseXmlFile (folder.getChildFile (folder.getFileName() + ".TV2setlist"));
+    const auto setListFile = folder.getChildFile (folder.getFileName() + ".TV2setlist");
+    const auto root = SafeFiles::parseXmlFile (setListFile);
     if (root == nullptr || ! SafeFiles::tagIs (*root, "SetList"))
+    {
+        report.reason = setListFile.existsAsFile() ? "\"" + setListFile.getFileName() + "\" is not a SetList document"
+                                                   : "the folder holds no \"" + setListFile.getFileName() + "\"";
         return nullptr;
+    }
 
     Undo undo;
     try
@@ -432,7 +499,7 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
             }
 
             auto song = songFromDocument (*songXml);
-            MediaImporter importer (mediaFolder (*setList, *song), undo, report);
+            MediaImporter importer (mediaFolder (*setList, *song), undo, report, false);
             const auto bring = [&] (const juce::String& name, const juce::File& target)
             {
                 if (stopRequested (shouldStop))
@@ -443,7 +510,7 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
                 target.deleteFile();
                 undo.wrote (target);
                 if (! source.copyFileTo (target))
-                    throw Refused ("cannot copy a media file");
+                    throw Refused ("the media file " + quoted (name).toStdString() + " cannot be copied");
                 return true;
             };
 
@@ -463,22 +530,32 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
         report.ok = true;
         return setList;
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
         report.stopped = stopRequested (shouldStop);
+        report.reason = report.stopped ? juce::String ("stopped") : reasonOf (e);
         return nullptr;
     }
 }
 
 //==============================================================================
-bool unpackArchive (const juce::File& archive, const juce::File& folder, const ShouldStop& shouldStop)
+bool unpackArchive (const juce::File& archive, const juce::File& folder, const ShouldStop& shouldStop, juce::String* reason)
 {
-    if (folder.exists() && (! folder.isDirectory() || folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0))
+    const auto refuse = [reason] (const juce::String& why)
+    {
+        if (reason != nullptr)
+            *reason = why;
         return false;
+    };
+
+    if (folder.exists() && (! folder.isDirectory() || folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0))
+        return refuse ("the folder " + quoted (folder.getFullPathName()) + " is not empty");
 
     juce::FileInputStream in (archive);
-    if (in.failedToOpen() || ! folder.createDirectory())
-        return false;
+    if (in.failedToOpen())
+        return refuse ("the file cannot be read");
+    if (! folder.createDirectory())
+        return refuse ("the folder " + quoted (folder.getFullPathName()) + " cannot be created");
 
     try
     {
@@ -488,39 +565,95 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
 
         for (const auto& entry : std::vector<minidocx::Zip::Entry> (zip.getEntries()))
         {
+            // The name is checked as bytes before it becomes text: the
+            // framework reads a stray byte of a broken sequence as anything,
+            // "/" included.
+            const auto shown = quoted (entry.name).toStdString();
+            if (entry.name.find ('\0') != std::string::npos || ! SafeFiles::isStrictUtf8 (entry.name.data(), entry.name.size()))
+                throw Refused ("entry " + shown + " does not have a well-formed UTF-8 name");
+            if (entry.isSymlink)
+                throw Refused ("entry " + shown + " is a symbolic link");
+
             const auto name = juce::String::fromUTF8 (entry.name.data(), (int) entry.name.size());
             auto parts = juce::StringArray::fromTokens (name.trimCharactersAtEnd ("/"), "/", "");
-            if (entry.isSymlink || name.startsWith ("/") || parts.isEmpty()
-                || ! std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return MediaFolders::isSafeFileName (p); }))
-                throw Refused ("unsafe entry name");
+            if (name.startsWith ("/") || parts.isEmpty() || parts.contains ("..") || name.containsChar ('\\'))
+                throw Refused ("entry " + shown + " leaves the archive's folder");
+            if (! std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return MediaFolders::isSafeFileName (p); }))
+                throw Refused ("entry " + shown + " is not a usable file name");
 
             const auto target = folder.getChildFile (parts.joinIntoString ("/"));
             if (! target.isAChildOf (folder))
-                throw Refused ("entry outside the folder");
+                throw Refused ("entry " + shown + " leaves the archive's folder");
 
             if (entry.isDirectory)
             {
                 if (! target.createDirectory())
-                    throw Refused ("cannot create a folder");
+                    throw Refused ("the folder for entry " + shown + " cannot be created");
                 continue;
             }
 
-            if (target.exists() || ! target.getParentDirectory().createDirectory())
-                throw Refused ("cannot create a file");
+            if (target.exists())
+                throw Refused ("entry " + shown + " clashes with another entry");
+            if (! target.getParentDirectory().createDirectory())
+                throw Refused ("the folder for entry " + shown + " cannot be created");
             juce::FileOutputStream out (target, 1 << 16);
             if (out.failedToOpen())
-                throw Refused ("cannot create a file");
-            zip.extractFileToStream (entry.name, out);
+                throw Refused ("entry " + shown + " cannot be written");
+            try
+            {
+                zip.extractFileToStream (entry.name, out);
+            }
+            catch (const std::exception& e)
+            {
+                if (stopRequested (shouldStop))
+                    throw;
+                throw Refused ("entry " + shown + ": " + reasonOf (e).toStdString());
+            }
             out.flush();
             if (out.getStatus().failed())
-                throw Refused ("cannot write a file");
+                throw Refused ("entry " + shown + " cannot be written");
         }
         return true;
     }
-    catch (const std::exception&)
+    catch (const std::exception& e)
     {
         folder.deleteRecursively();
-        return false;
+        return refuse (stopRequested (shouldStop) ? juce::String ("stopped") : reasonOf (e));
     }
+}
+
+juce::String shownName (const std::string& rawName)
+{
+    constexpr int maxShown = 120;
+    const bool wellFormed = rawName.find ('\0') == std::string::npos && SafeFiles::isStrictUtf8 (rawName.data(), rawName.size());
+
+    juce::String shown;
+    const auto escaped = [&shown] (juce::uint32 byte) { shown << "\\x" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2).toUpperCase(); };
+
+    if (wellFormed)
+    {
+        for (auto p = juce::CharPointer_UTF8 (rawName.c_str()); ! p.isEmpty() && shown.length() < maxShown; ++p)
+        {
+            if (*p < 0x20 || *p == 0x7f)
+                escaped ((juce::uint32) *p);
+            else
+                shown << *p;
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i < rawName.size() && shown.length() < maxShown; ++i)
+        {
+            const auto byte = (juce::uint8) rawName[i];
+            if (byte < 0x20 || byte >= 0x7f)
+                escaped (byte);
+            else
+                shown << (char) byte;
+        }
+    }
+
+    if (shown.length() >= maxShown)
+        shown = shown.substring (0, maxShown) + "...";
+    return shown;
 }
 } // namespace SongPackages

@@ -49,6 +49,7 @@ struct Report
     bool stopped = false;
     juce::StringArray missingMedia;   ///< media files not packed, or not found in the package
     juce::StringArray failedSongs;    ///< songs of a set list that could not be read
+    juce::String reason;              ///< why a refused import was refused, in words for the user
 };
 
 //==============================================================================
@@ -83,11 +84,18 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
 
 /** Unpacks every entry of an archive into folder, which must be new or empty.
     Refuses (false, folder emptied) an archive with an entry whose name is not
-    a relative path of safe file names, a symbolic link, or any damaged entry. */
-bool unpackArchive (const juce::File& archive, const juce::File& folder, const ShouldStop& shouldStop = {});
+    well-formed UTF-8 or not a relative path of safe file names, a symbolic
+    link, or any damaged entry; reason (when given) then says which and why. */
+bool unpackArchive (const juce::File& archive, const juce::File& folder, const ShouldStop& shouldStop = {},
+                    juce::String* reason = nullptr);
 
 //==============================================================================
 /** The base name of a media reference's text: the part after its last "/",
     URL escapes decoded once ("+" reads as a space). */
 juce::String baseNameOf (const juce::String& referenceText);
+
+/** A name read from an archive as the user is shown it: control characters
+    and bytes that are not well-formed UTF-8 written as \xNN, cut after 120
+    characters. */
+juce::String shownName (const std::string& rawName);
 } // namespace SongPackages

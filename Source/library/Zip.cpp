@@ -39,12 +39,14 @@ std::uint32_t dosTimeOf (std::time_t t)
                             | (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-bool sameName (const std::string& a, const std::string& b)
+/** The name as the lookup compares it: ASCII letters in lower case. */
+std::string lookupKey (const std::string& name)
 {
-    return a.size() == b.size()
-        && std::equal (a.begin(), a.end(), b.begin(), [] (char x, char y)
-                       { return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) x)
-                             == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) y); });
+    auto key = name;
+    for (auto& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = (char) (c - 'A' + 'a');
+    return key;
 }
 
 [[noreturn]] void fail (const std::string& text) { throw exception (text, "miniz"); }
@@ -281,6 +283,7 @@ bool Zip::close() noexcept
     writtenEntries.clear();
     entries.clear();
     entryOffsets.clear();
+    entryIndex.clear();
     return ok;
 }
 
@@ -309,6 +312,7 @@ void Zip::openForInputStream (juce::InputStream* in)
         input = nullptr;
         entries.clear();
         entryOffsets.clear();
+        entryIndex.clear();
         throw;
     }
     state = State::reading;
@@ -434,6 +438,11 @@ void Zip::readCentralDirectory()
         p += 46 + nameLength + extraLength + commentLength;
     }
 
+    entryIndex.reserve (entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (const auto [it, added] = entryIndex.emplace (lookupKey (entries[i].name), i); ! added)
+            it->second = duplicateName;
+
     checkEntriesApart();
 }
 
@@ -487,25 +496,17 @@ void Zip::checkEntriesApart()
 
 const Zip::Entry* Zip::find (const std::string& name) const
 {
-    const Entry* found = nullptr;
-    for (const auto& e : entries)
-        if (sameName (e.name, name))
-        {
-            if (found != nullptr)
-                fail ("duplicate entry name");
-            found = &e;
-        }
-    return found;
+    const auto it = entryIndex.find (lookupKey (name));
+    if (it == entryIndex.end())
+        return nullptr;
+    if (it->second == duplicateName)
+        fail ("duplicate entry name");
+    return &entries[it->second];
 }
 
 bool Zip::hasEntry (const std::string& name) const
 {
-    if (state != State::reading)
-        return false;
-    for (const auto& e : entries)
-        if (sameName (e.name, name))
-            return true;
-    return false;
+    return state == State::reading && entryIndex.count (lookupKey (name)) != 0;
 }
 
 void Zip::extract (const Entry& entry, const std::function<void (const char*, size_t)>& sink)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /** Zip archives over the framework's streams: the only code of the program
@@ -150,6 +151,12 @@ private:
     std::vector<Written> writtenEntries;
     std::vector<Entry> entries;
     std::vector<std::uint64_t> entryOffsets;
+
+    // The entries by name with ASCII letters folded to lower case, made once
+    // when the archive is opened: a lookup never walks the directory. A name
+    // that two entries share maps to duplicateName.
+    std::unordered_map<std::string, size_t> entryIndex;
+    static constexpr size_t duplicateName = ~(size_t) 0;
     std::uint64_t archiveLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Zip)

@@ -442,3 +442,51 @@ TEST (SoundFontEngine, SampleWithoutLoopEndsItsVoice)
     EXPECT_GT (levelDb (out, 0, 0, rate / 20), -13.0); // a centred half-scale sine: -12 dB
     EXPECT_EQ (levelDb (out, 0, rate / 10, rate / 10), -200.0);
 }
+
+TEST (SoundFontEngine, NoModulationOrResonanceLiftsAVoiceFarAboveItsSample)
+{
+    // A full-scale sine under the format's extremes that the loader keeps:
+    // tremolo of +-960 cB, and a resonance of 960 cB at the note's own
+    // frequency (still, or swept by the modulation LFO). One voice's output
+    // stays finite and within 4 times full scale.
+    struct Case
+    {
+        const char* what;
+        std::vector<Sf2Generator> generators;
+    };
+    const Case cases[] = {
+        { "tremolo +960 cB", { sf2Gen (13, 960), sf2Gen (22, 0) } },
+        { "tremolo -960 cB", { sf2Gen (13, -960), sf2Gen (22, 0) } },
+        { "tremolo over an attenuation", { sf2Gen (48, 200), sf2Gen (13, 960), sf2Gen (22, 0) } },
+        { "resonance at the note", { sf2Gen (8, 6900), sf2Gen (9, 960) } },
+        { "swept resonance", { sf2Gen (8, 6900), sf2Gen (9, 960), sf2Gen (10, 1200), sf2Gen (22, -2400) } },
+        { "resonance and tremolo", { sf2Gen (8, 6900), sf2Gen (9, 960), sf2Gen (13, 960), sf2Gen (22, 0) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Sf2Builder font;
+        const auto sine = font.addSine (100.0, 40, 44000, 69, 1.0f);
+        auto generators = c.generators;
+        generators.push_back (sf2Gen (54, 1));
+        font.addPreset (0, 0, font.addInstrument (sine, generators));
+
+        TestEngine engine (font);
+        tsf_channel_note_on (engine.get(), 0, 69, 1.0f);
+        const auto out = engine.renderSeconds (2.0);
+        float peak = 0.0f;
+        bool finite = true;
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const auto s = out.getSample (ch, i);
+                finite = finite && std::isfinite (s);
+                peak = std::max (peak, std::abs (s));
+            }
+        EXPECT_TRUE (finite);
+        EXPECT_LE (peak, 4.0f);
+        if (c.what[0] == 't')
+            EXPECT_GT (peak, 0.1f) << "the note still sounds";
+    }
+}

@@ -242,6 +242,88 @@ TEST_F (MidiFilePageTest, ASubtitleFileBecomesAKaraokeFileInTheSongsMediaFolder)
     EXPECT_EQ (page().karaokeLines.size(), 1);
 }
 
+TEST_F (MidiFilePageTest, AKaraokeFileShowsEachSubtitleAtItsTimeAndAsItWasWrittenAtAnyTempo)
+{
+    // The file is written for the song it is made for: its tempo is the
+    // song's, so the lyrics keep the subtitles' times whether or not the song
+    // takes its tempo from the file, and the song's tempo stays. Slashes,
+    // backslashes and a leading "@" (which karaoke readers take as line
+    // marks and tags) still show.
+    const auto srt = scratch().getChildFile ("Files/Tour.srt");
+    srt.getParentDirectory().createDirectory();
+    srt.replaceWithText ("1\n00:00:01,000 --> 00:00:02,000\nAC/DC\n\n2\n00:00:03,000 --> 00:00:04,000\n@home\n\n"
+                         "3\n01:02:03,004 --> 01:02:05,000\nback\\slash /and/ \\more\n");
+    const juce::String slash (juce::CharPointer_UTF8 ("\xe2\x88\x95")), backslash (juce::CharPointer_UTF8 ("\xe2\x88\x96"));
+
+    for (const bool tempoFromFile : { false, true })
+    {
+        SCOPED_TRACE (tempoFromFile ? "tempo from the file" : "the song's tempo");
+        song->Tempo = 96.0;
+        song->midifileGetTempoFromFile = tempoFromFile;
+        choose (srt);
+
+        EXPECT_DOUBLE_EQ (song->Tempo, 96.0);
+        ASSERT_EQ (page().karaokeLines.size(), 3);
+        const double times[] = { 1.0, 3.0, 3723.004 };
+        const juce::String texts[] = { "AC" + slash + "DC", "@home", "back" + backslash + "slash " + slash + "and" + slash + " " + backslash + "more" };
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR (page().karaokeLines[i].time, times[i], 0.001) << i;
+            EXPECT_EQ (page().karaokeLines[i].text, texts[i]) << i;
+            EXPECT_EQ (page().karaokeSyllables[i].text.trim(), texts[i]) << i;
+        }
+        // The file lasts to the end of the last subtitle.
+        EXPECT_GE (song->midifileLengthSeconds, 3725.0);
+    }
+}
+
+TEST_F (MidiFilePageTest, AKaraokeFileThatCannotBeMadeSaysWhyAndKeepsTheSongsFile)
+{
+    const auto file = midiFile();
+    choose (file);
+    ASSERT_TRUE (player().isLoaded());
+
+    const auto srt = scratch().getChildFile ("Files/Edge.srt");
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        bool attached;
+        const char* reason; // in the message when not attached
+    };
+    const Case cases[] = {
+        { "every subtitle at the start", "1\n00:00:00,000 --> 00:00:00,000\nStart\n\n2\n00:00:00,000 --> 00:00:02,000\nAgain\n", true, "" },
+        // At 120 quarter notes a minute, 28 bits of ticks last 77:40:20.
+        { "a time no MIDI file can hold", "1\n00:00:01,000 --> 00:00:02,000\nFirst\n\n2\n77:40:21,000 --> 77:40:22,000\nLate\n", false, "77:40:21" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        song->Tempo = 120.0;
+        choose (file);
+        boxes.messages.clear();
+        boxes.texts.clear();
+        srt.replaceWithText (c.text);
+        choose (srt);
+        if (c.attached)
+        {
+            EXPECT_TRUE (player().isLoaded());
+            EXPECT_EQ (localMediaFile (song->midifileURL).getFileExtension(), ".mid");
+            EXPECT_NE (localMediaFile (song->midifileURL), file);
+            EXPECT_EQ (page().karaokeLines.size(), 2);
+            EXPECT_TRUE (boxes.messages.isEmpty()) << boxes.texts.joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_EQ (localMediaFile (song->midifileURL), file);
+            EXPECT_TRUE (player().isLoaded());
+            ASSERT_EQ (boxes.messages, juce::StringArray ("ERROR"));
+            EXPECT_TRUE (boxes.texts[0].contains (c.reason)) << boxes.texts[0];
+        }
+    }
+}
+
 TEST_F (MidiFilePageTest, LoadingAppliesTheSongsTempoTranspositionAndMutesAndTheListsChangeThem)
 {
     song->midifileURL = juce::URL (midiFile());

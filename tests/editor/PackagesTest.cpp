@@ -4,6 +4,7 @@
 #include "editor/EditorTestSupport.h"
 
 #include "library/LocalMediaFile.h"
+#include "library/ZipFixtures.h"
 #include "library/SongPackages.h"
 #include "support/HttpTestServer.h"
 #include "widgets/VrnFileDownloader.h"
@@ -180,11 +181,32 @@ TEST_F (PackagesTest, AFailedImportAddsNothingAndSaysSo)
     pages().setList->doSetListAction ("IMPORT");
     ASSERT_TRUE (testkit::pumpUntil ([this] { return boxes.titles.size() == 2; }, 30000));
 
-    EXPECT_EQ (boxes.texts, (juce::StringArray { "There was an error while importing the song.",
-                                                 "There was an error while importing the Set List.\n" }));
+    // The dialogs' own texts, then the reader's reason.
+    EXPECT_EQ (boxes.texts, (juce::StringArray { "There was an error while importing the song.\n\nNot a ZIP archive.",
+                                                 "There was an error while importing the Set List.\n\nNot a ZIP archive." }));
     EXPECT_EQ (processor->setLists.getLast().songs.size(), songs);
     EXPECT_EQ (processor->setLists.size(), setLists);
     EXPECT_FALSE (mediaRoot.exists());
+}
+
+TEST_F (PackagesTest, ADamagedDemoDownloadIsRefusedWithItsReason)
+{
+    // An archive whose second entry's name has a stray byte after "dir/".
+    openWithSong();
+    testkit::HttpTestServer server;
+    ASSERT_TRUE (server.isRunning());
+    const auto bytes = zipfixtures::rawZip ({ { "TV2DemoSetList/TV2DemoSetList.TV2setlist", "<SetList Name=\"Demo\"/>" },
+                                              { "dir/\xafx", "x" } });
+    server.getRoot().getChildFile ("demo.zip").replaceWithData (bytes.data(), bytes.size());
+    processor->SetGlobalOption ("demoSetListURL", server.url ("/files/demo.zip"));
+
+    const auto setLists = processor->setLists.size();
+    packages().DownloadDemoSetList();
+    ASSERT_TRUE (testkit::pumpUntil ([this] { return boxes.titles.contains ("FILE ERROR"); }, 30000));
+    EXPECT_EQ (boxes.texts[boxes.texts.size() - 1], "The downloaded file is corrupted, please retry.\n\n"
+                                      "Entry 'dir/\\xAFx' does not have a well-formed UTF-8 name.");
+    EXPECT_EQ (processor->setLists.size(), setLists);
+    EXPECT_TRUE (waitForJob());
 }
 
 TEST_F (PackagesTest, ClosingTheEditorDuringAnImportIsSafeAndLeavesNoMedia)

@@ -3,6 +3,7 @@
 #include "support/MidiFixtures.h"
 
 #include "engine/MidiFileSong.h"
+#include "library/RecordLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -103,5 +104,54 @@ TEST (MidiFileSongTest, TempoMetreAndLengthComeFromTheFile)
         EXPECT_EQ (song.divBeats, c.beats);
         EXPECT_NEAR (song.maxLength, c.length, 0.001);
         EXPECT_TRUE (song.midifileGetTempoFromFile);
+    }
+}
+
+// What a file claims is brought into the ranges of the song's fields when the
+// song is made, as the library would on reading it back: a song never
+// changes by a save and a restart. A time signature's denominator byte is a
+// power of two of any size.
+TEST (MidiFileSongTest, TempoMetreAndLengthAreKeptWithinTheSongsLimits)
+{
+    const auto raw = [] (std::initializer_list<juce::uint8> bytes, double tick)
+    {
+        const std::vector<juce::uint8> b (bytes);
+        return at (MidiMessage (b.data(), (int) b.size()), tick);
+    };
+    const auto metre = [&] (int numerator, int exponent) { return raw ({ 0xff, 0x58, 0x04, (juce::uint8) numerator, (juce::uint8) exponent, 24, 8 }, 0); };
+    const auto tempo = [&] (int micros) { return raw ({ 0xff, 0x51, 0x03, (juce::uint8) (micros >> 16), (juce::uint8) (micros >> 8), (juce::uint8) micros }, 0); };
+
+    struct Case
+    {
+        const char* what;
+        juce::MidiMessageSequence track;
+        double tempo;
+        int bars, beats;
+        double length;
+    };
+    const Case cases[] = {
+        { "60,000,000 quarter notes a minute", midiTrack ({ tempo (1), note (480000) }), 1000.0, 4, 4, 60.0 },
+        { "200/128", midiTrack ({ metre (200, 7), note (960) }), 120.0, 64, 64, 1.0 },
+        { "a denominator of 2 to the 31st", midiTrack ({ metre (3, 31), note (960) }), 120.0, 3, 64, 1.0 },
+        { "a denominator of 2 to the 255th", midiTrack ({ metre (3, 255), note (960) }), 120.0, 3, 64, 1.0 },
+        { "numerator 0", midiTrack ({ metre (0, 2), note (960) }), 120.0, 4, 4, 1.0 },
+        { "longer than 100 hours", midiTrack ({ tempo (0xffffff), note (1 << 27) }), 60000000.0 / 0xffffff, 4, 4, 360000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto song = songOf ({ c.track });
+        EXPECT_NEAR (song.Tempo, c.tempo, 1e-4);
+        EXPECT_EQ (song.divBars, c.bars);
+        EXPECT_EQ (song.divBeats, c.beats);
+        EXPECT_NEAR (song.maxLength, c.length, 1e-6);
+
+        auto checked = song;
+        TV2DataSets::RecordLimits::checkSongBasics (checked);
+        EXPECT_EQ (checked.Tempo, song.Tempo);
+        EXPECT_EQ (checked.divBars, song.divBars);
+        EXPECT_EQ (checked.divBeats, song.divBeats);
+        EXPECT_EQ (checked.maxLength, song.maxLength);
     }
 }

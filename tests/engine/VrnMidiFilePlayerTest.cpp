@@ -403,3 +403,59 @@ TEST (MidiFileData, TextIsReadAsUtf8OrLatin1)
     const juce::uint8 utf8[] { 0xff, 0x05, 0x04, 'C', 0xc3, 0xa9, '!' };
     EXPECT_EQ (VrnMidiFileData::textOf (MidiMessage (utf8, 7)), juce::String (juce::CharPointer_UTF8 ("C\xc3\xa9!")));
 }
+
+// Damage around the tracks that readers commonly meet: bytes inside a track
+// chunk after its end-of-track event, and junk after the last chunk (with or
+// without an end-of-track pattern in it). The file loads as if neither were
+// there: its one note 60 from 0.0 to 0.5 s and a length of 1.0 s (480 ticks a
+// quarter note at 120 quarter notes a minute).
+TEST (MidiFileData, BytesAfterEndOfTrackEventsAreIgnored)
+{
+    const auto file = [] (const std::vector<juce::uint8>& padding, const std::vector<juce::uint8>& junk)
+    {
+        const std::vector<juce::uint8> events { 0x00, 0x90, 0x3c, 0x64,   // note on 60 at 0
+                                                0x83, 0x60, 0x80, 0x3c, 0x00, // note off at 480
+                                                0x83, 0x60, 0xff, 0x2f, 0x00 }; // end of track at 960
+        std::vector<juce::uint8> bytes { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0, 'M', 'T', 'r', 'k' };
+        const auto length = events.size() + padding.size();
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back ((juce::uint8) (length >> shift));
+        bytes.insert (bytes.end(), events.begin(), events.end());
+        bytes.insert (bytes.end(), padding.begin(), padding.end());
+        bytes.insert (bytes.end(), junk.begin(), junk.end());
+        return bytes;
+    };
+
+    // Notes after the end of the track, counted in the chunk's length.
+    const std::vector<juce::uint8> notesAfterTheEnd { 0x81, 0x00, 0x90, 0x40, 0x64, 0x81, 0x00, 0x80, 0x40, 0x00 };
+    const std::vector<juce::uint8> junk (64, 0xab);
+    std::vector<juce::uint8> junkWithAnEnd (junk);
+    junkWithAnEnd[40] = 0xff, junkWithAnEnd[41] = 0x2f, junkWithAnEnd[42] = 0x00;
+
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::uint8> bytes;
+    };
+    const Case cases[] = {
+        { "padding in the chunk and junk after it", file (notesAfterTheEnd, junk) },
+        { "padding in the chunk", file (notesAfterTheEnd, {}) },
+        { "junk holding an end-of-track pattern", file ({}, junkWithAnEnd) },
+        { "zeros in the chunk and junk holding an end", file (std::vector<juce::uint8> (8, 0), junkWithAnEnd) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto data = VrnMidiFileData::fromBytes (c.bytes.data(), c.bytes.size());
+        ASSERT_NE (data, nullptr);
+        EXPECT_EQ (data->getLengthInTicks(), 960);
+        ASSERT_EQ (data->getNumTracks(), 1);
+
+        std::vector<std::pair<double, int>> notes; // (tick, note) of note-ons and -offs
+        for (const auto* holder : data->getTrack (0))
+            if (holder->message.isNoteOnOrOff())
+                notes.push_back ({ holder->message.getTimeStamp(), holder->message.isNoteOn() ? holder->message.getNoteNumber() : -holder->message.getNoteNumber() });
+        EXPECT_EQ (notes, (std::vector<std::pair<double, int>> { { 0.0, 60 }, { 480.0, -60 } }));
+    }
+}

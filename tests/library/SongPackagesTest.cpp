@@ -234,20 +234,29 @@ TEST_F (SongPackagesTest, HostilePackagesAreRefusedAndWriteNothing)
     {
         const char* what;
         std::string bytes;
+        const char* reason; // what the report says
     };
     const Case cases[] = {
-        { "encoded parent folder", rawZip ({ { "ok.wav", "ok" }, { "../evil.wav", "evil" }, { "Song.XML", songWith ("file:///x/..%2Fevil.wav") } }) },
-        { "encoded absolute path", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/%2Ftmp%2Fevil.wav") } }) },
-        { "backslash", rawZip ({ { "ok.wav", "ok" }, { "..\\evil.wav", "evil" }, { "Song.XML", songWith ("file:///x/..%5Cevil.wav") } }) },
-        { "parent name", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/..") } }) },
-        { "control character", rawZip ({ { "ok.wav", "ok" }, { "a\nb.wav", "x" }, { "Song.XML", songWith ("file:///x/a%0Ab.wav") } }) },
-        { "symbolic link entry", rawZip ({ { "ok.wav", "ok" }, { "link.wav", "/etc/passwd", ~0ull, 0, 0, 0, 0120777u << 16 }, { "Song.XML", songWith ("file:///x/link.wav") } }) },
-        { "duplicate entries", rawZip ({ { "ok.wav", "ok" }, { "a.wav", "1" }, { "A.wav", "2" }, { "Song.XML", songWith ("file:///x/a.wav") } }) },
-        { "damaged entry after a good one", rawZip ({ { "ok.wav", "ok" }, { "bad.wav", "data", ~0ull, 0, 0x1234 }, { "Song.XML", "<Song><Track fileURL=\"file:///x/ok.wav\"/><Track fileURL=\"file:///x/bad.wav\"/></Song>" } }) },
-        { "zip bomb", rawZip ({ { "ok.wav", "ok" }, { "bomb.wav", deflated (std::string (8u << 20, '\0')), 8u << 20, 8, crcOf (std::string (8u << 20, '\0')) }, { "Song.XML", "<Song><Track fileURL=\"file:///x/ok.wav\"/><Track fileURL=\"file:///x/bomb.wav\"/></Song>" } }) },
-        { "truncated", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/ok.wav") } }).substr (0, 60) },
-        { "no song document", rawZip ({ { "ok.wav", "ok" } }) },
-        { "another root", rawZip ({ { "Song.XML", "<SetList/>" } }) },
+        { "encoded parent folder", rawZip ({ { "ok.wav", "ok" }, { "../evil.wav", "evil" }, { "Song.XML", songWith ("file:///x/..%2Fevil.wav") } }),
+          "entry '../evil.wav' leaves the package folder" },
+        { "encoded absolute path", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/%2Ftmp%2Fevil.wav") } }),
+          "entry '/tmp/evil.wav' leaves the package folder" },
+        { "backslash", rawZip ({ { "ok.wav", "ok" }, { "..\\evil.wav", "evil" }, { "Song.XML", songWith ("file:///x/..%5Cevil.wav") } }),
+          "entry '..\\evil.wav' leaves the package folder" },
+        { "parent name", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/..") } }), "entry '..' leaves the package folder" },
+        { "control character", rawZip ({ { "ok.wav", "ok" }, { "a\nb.wav", "x" }, { "Song.XML", songWith ("file:///x/a%0Ab.wav") } }),
+          "entry 'a\\x0Ab.wav' is not a usable file name" },
+        { "symbolic link entry", rawZip ({ { "ok.wav", "ok" }, { "link.wav", "/etc/passwd", ~0ull, 0, 0, 0, 0120777u << 16 }, { "Song.XML", songWith ("file:///x/link.wav") } }),
+          "entry 'link.wav': symbolic link" },
+        { "duplicate entries", rawZip ({ { "ok.wav", "ok" }, { "a.wav", "1" }, { "A.wav", "2" }, { "Song.XML", songWith ("file:///x/a.wav") } }),
+          "entry 'a.wav': duplicate entry" },
+        { "damaged entry after a good one", rawZip ({ { "ok.wav", "ok" }, { "bad.wav", "data", ~0ull, 0, 0x1234 }, { "Song.XML", "<Song><Track fileURL=\"file:///x/ok.wav\"/><Track fileURL=\"file:///x/bad.wav\"/></Song>" } }),
+          "entry 'bad.wav': CRC-32 check failed" },
+        { "zip bomb", rawZip ({ { "ok.wav", "ok" }, { "bomb.wav", deflated (std::string (8u << 20, '\0')), 8u << 20, 8, crcOf (std::string (8u << 20, '\0')) }, { "Song.XML", "<Song><Track fileURL=\"file:///x/ok.wav\"/><Track fileURL=\"file:///x/bomb.wav\"/></Song>" } }),
+          "entry 'bomb.wav': entry expands too much" },
+        { "truncated", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/ok.wav") } }).substr (0, 60), "not a ZIP archive" },
+        { "no song document", rawZip ({ { "ok.wav", "ok" } }), "the package holds no \"Song.XML\"" },
+        { "another root", rawZip ({ { "Song.XML", "<SetList/>" } }), "\"Song.XML\" is not a Song document" },
     };
 
     for (const auto& c : cases)
@@ -259,6 +268,7 @@ TEST_F (SongPackagesTest, HostilePackagesAreRefusedAndWriteNothing)
         Report report;
         EXPECT_EQ (SongPackages::importSong (package, target, mediaFolder(), report), nullptr);
         EXPECT_FALSE (report.ok);
+        EXPECT_TRUE (report.reason.startsWith (c.reason)) << report.reason;
         EXPECT_TRUE (filesOutsideSources().isEmpty()) << filesOutsideSources().joinIntoString (", ");
         EXPECT_FALSE (scratch().getSiblingFile ("evil.wav").exists());
         EXPECT_FALSE (juce::File ("/tmp/evil.wav").exists());
@@ -272,14 +282,23 @@ TEST_F (SongPackagesTest, UnpackingRefusesEntriesThatLeaveTheFolderAndKeepsNothi
     {
         const char* what;
         std::string name;
+        const char* reason;
         std::uint32_t external = 0100644u << 16;
     };
     const Case cases[] = {
-        { "parent folder", "../evil.wav" },
-        { "nested parent folder", "a/../../evil.wav" },
-        { "absolute path", "/tmp/evil.wav" },
-        { "backslash", "..\\evil.wav" },
-        { "symbolic link", "link", 0120777u << 16 },
+        { "parent folder", "../evil.wav", "entry '../evil.wav' leaves the archive's folder" },
+        { "nested parent folder", "a/../../evil.wav", "entry 'a/../../evil.wav' leaves the archive's folder" },
+        { "absolute path", "/tmp/evil.wav", "entry '/tmp/evil.wav' leaves the archive's folder" },
+        { "backslash", "..\\evil.wav", "entry '..\\evil.wav' leaves the archive's folder" },
+        { "symbolic link", "link", "entry 'link' is a symbolic link", 0120777u << 16 },
+        { "name not UTF-8 (a stray byte)", "dir/\xafx", "entry 'dir/\\xAFx' does not have a well-formed UTF-8 name" },
+        { "overlong slash", "a\xc0\xaf..\xc0\xaf..\xc0\xaf" "evil.wav",
+          "entry 'a\\xC0\\xAF..\\xC0\\xAF..\\xC0\\xAFevil.wav' does not have a well-formed UTF-8 name" },
+        { "NUL in the name", std::string ("ok.wav") + '\0' + "/../../evil.wav",
+          "entry 'ok.wav\\x00/../../evil.wav' does not have a well-formed UTF-8 name" },
+        { "control character", "bad\x01name.wav", "entry 'bad\\x01name.wav' is not a usable file name" },
+        { "two entries of one name", "GOOD/First.txt", "entry 'good/first.txt': duplicate entry name" },
+        { "a file where a folder is", "good", "entry 'good' clashes with another entry" },
     };
 
     const auto folder = scratch().getChildFile ("unpacked");
@@ -289,7 +308,9 @@ TEST_F (SongPackagesTest, UnpackingRefusesEntriesThatLeaveTheFolderAndKeepsNothi
         const auto bytes = rawZip ({ { "good/first.txt", "ok" }, { c.name, "evil", ~0ull, 0, 0, 0, c.external } });
         const auto archive = scratch().getChildFile ("demo.zip");
         archive.replaceWithData (bytes.data(), bytes.size());
-        EXPECT_FALSE (SongPackages::unpackArchive (archive, folder));
+        juce::String reason;
+        EXPECT_FALSE (SongPackages::unpackArchive (archive, folder, {}, &reason));
+        EXPECT_EQ (reason, c.reason);
         EXPECT_FALSE (folder.exists());
         EXPECT_FALSE (scratch().getChildFile ("evil.wav").exists());
     }
@@ -300,6 +321,32 @@ TEST_F (SongPackagesTest, UnpackingRefusesEntriesThatLeaveTheFolderAndKeepsNothi
     ASSERT_TRUE (SongPackages::unpackArchive (archive, folder));
     EXPECT_EQ (folder.getChildFile ("Set/1/a.wav").loadFileAsString(), "a");
     EXPECT_FALSE (SongPackages::unpackArchive (archive, folder)); // never over existing files
+}
+
+TEST_F (SongPackagesTest, ReferencesThatDifferOnlyInLetterCaseShareTheFileWritten)
+{
+    // The entry lookup ignores letter case, so "Bass.wav" answers both
+    // references; both must then name the one file written, and a missing
+    // file is named for each reference that wanted it.
+    using namespace zipfixtures;
+    const auto bytes = rawZip ({
+        { "Bass.wav", "bass line" },
+        { "Song.XML", "<Song Name=\"S\"><Track fileURL=\"file:///a/Bass.wav\"/><Track fileURL=\"file:///b/bass.wav\"/>"
+                      "<Track fileURL=\"file:///a/Gone.wav\"/><Track fileURL=\"file:///b/GONE.wav\"/></Song>" },
+    });
+    const auto package = scratch().getChildFile ("cases.zip");
+    package.replaceWithData (bytes.data(), bytes.size());
+
+    SetListStructure target;
+    Report report;
+    const auto imported = SongPackages::importSong (package, target, mediaFolder(), report);
+    ASSERT_NE (imported, nullptr);
+    ASSERT_EQ (imported->tracks.size(), 4);
+    EXPECT_EQ (contentOf (imported->tracks[0].fileURL), "bass line");
+    EXPECT_EQ (contentOf (imported->tracks[1].fileURL), "bass line");
+    EXPECT_EQ (localMediaFile (imported->tracks[0].fileURL), localMediaFile (imported->tracks[1].fileURL));
+    EXPECT_EQ (localMediaFile (imported->tracks[2].fileURL), localMediaFile (imported->tracks[3].fileURL));
+    EXPECT_EQ (report.missingMedia, (juce::StringArray { "Gone.wav", "GONE.wav" }));
 }
 
 TEST_F (SongPackagesTest, AStoppedExportOrImportLeavesNoFileBehind)

@@ -244,6 +244,40 @@ TEST (Zip, EntriesThatShareTheirDataOrExpandTooMuchTogetherAreRefusedBeforeAnyth
     EXPECT_NO_THROW (openAndExtractAll (smallEntries (1)));
 }
 
+TEST (Zip, EveryEntryOfALargeArchiveIsFoundWithoutScanningTheOthers)
+{
+    // 70,000 empty entries, each looked up and extracted once, as an unpack
+    // does. A lookup that walks the directory makes this take minutes; the
+    // bound only tells that apart (the time itself is a benchmark figure).
+    constexpr int count = 70000;
+    std::vector<std::pair<std::string, std::string>> named;
+    named.reserve (count);
+    for (int i = 0; i < count; ++i)
+        named.push_back ({ "songs/" + std::to_string (i) + ".wav", "" });
+    const auto block = writeArchive (named);
+
+    juce::MemoryInputStream in (block, false);
+    Zip zip;
+    zip.openForInputStream (&in);
+    ASSERT_EQ (zip.getEntries().size(), (size_t) count);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    int found = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = "SONGS/" + std::to_string (i) + ".WAV";
+        juce::MemoryOutputStream out;
+        if (zip.hasEntry (name))
+        {
+            zip.extractFileToStream (name, out);
+            ++found;
+        }
+    }
+    EXPECT_EQ (found, count);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);
+    EXPECT_FALSE (zip.hasEntry ("songs/70000.wav"));
+}
+
 TEST (Zip, AStopRequestEndsACopy)
 {
     const auto block = writeArchive ({ { "a", std::string (200000, 'a') } });

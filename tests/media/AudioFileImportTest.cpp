@@ -182,3 +182,61 @@ TEST_F (AudioFileImportTest, AbandonedOrFailedImportsLeaveNoPartialFile)
     EXPECT_EQ (AudioFileImport::copyInto (wav, media()), juce::File());
     EXPECT_TRUE (namesIn (media()).isEmpty());
 }
+
+// A FLAC file's header may claim any length (36 bits of frames) and the
+// framework's reader makes up silence for whatever the data does not hold.
+// A claim beyond the stems' 100 hours is refused outright; a claim within
+// them converts only the audio the file holds; a conversion that cannot fit
+// on the disk is refused before anything is written.
+TEST_F (AudioFileImportTest, AHeaderClaimingMoreThanTheFileHoldsWritesOnlyWhatIsThere)
+{
+    /** The FLAC file with its STREAMINFO's total frames (and rate) replaced. */
+    const auto claiming = [this] (const juce::String& name, juce::uint64 frames, juce::uint32 rate = 44100)
+    {
+        const auto file = writeSineFile (scratch().getChildFile (name), AudioFileKind::flac, { 44100.0, 2, 1.0, 440.0, 0.5f, 16 });
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        EXPECT_EQ (memcmp (b, "fLaC", 4), 0);
+        // Block header (4 bytes), then 10 bytes of sizes, then 20 bits rate,
+        // 3 bits channels, 5 bits sample size and 36 bits of frames.
+        auto* info = b + 8 + 10;
+        juce::uint64 packed = 0;
+        for (int i = 0; i < 8; ++i)
+            packed = (packed << 8) | info[i];
+        packed = (packed & ~((1ull << 36) - 1)) | (frames & ((1ull << 36) - 1));
+        packed = (packed & ~(0xfffffull << 44)) | ((juce::uint64) rate << 44);
+        for (int i = 7; i >= 0; --i, packed >>= 8)
+            info[i] = (juce::uint8) (packed & 0xff);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+
+    // Ten minutes claimed, one second held: about one second written.
+    const auto padded = claiming ("padded.flac", 10 * 60 * 44100);
+    const auto converted = AudioFileImport::convertInto (padded, media());
+    ASSERT_TRUE (converted.ok()) << converted.why;
+    auto reader = openWav (converted.file);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GE (reader->lengthInSamples, 44100);
+    ASSERT_LE (reader->lengthInSamples, 44100 + AudioFileImport::blockFrames);
+    reader.reset();
+    media().deleteRecursively();
+
+    // 432 hours: refused by reference and by conversion, nothing written.
+    // (Asserted: a conversion that believed the claim would fill the disk.)
+    const auto endless = claiming ("endless.flac", (1ull << 36) - 1);
+    ASSERT_EQ (AudioFileImport::reference (endless).kind, Kind::unreadable);
+    EXPECT_EQ (AudioFileImport::convertInto (endless, media()).kind, Kind::unreadable);
+    EXPECT_TRUE (namesIn (media()).isEmpty());
+
+    // 29 hours of 16-bit stereo at 655,350 frames a second: some 275 GB of
+    // WAV, more than the disk holds; refused with the reason, nothing written.
+    const auto huge = claiming ("huge.flac", (1ull << 36) - 1, 655350);
+    if ((double) ((1ull << 36) - 1) * 2 * 2 < (double) scratch().getBytesFreeOnVolume())
+        GTEST_SKIP() << "this disk holds even that";
+    const auto refused = AudioFileImport::convertInto (huge, media());
+    EXPECT_EQ (refused.kind, Kind::failed);
+    EXPECT_TRUE (refused.why.contains ("free space")) << refused.why;
+    EXPECT_TRUE (namesIn (media()).isEmpty()) << namesIn (media()).joinIntoString (", ");
+}
