@@ -596,7 +596,11 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
                 throw Refused ("entry " + shown + " clashes with another entry");
             if (! target.getParentDirectory().createDirectory())
                 throw Refused ("the folder for entry " + shown + " cannot be created");
-            juce::FileOutputStream out (target, 1 << 16);
+            // Unbuffered (the copy goes in blocks of 64 KiB anyway), so a
+            // failed write shows at once; and not flushed to the disk file by
+            // file, which made the unpack of a large archive take minutes:
+            // the folder is only read once, by the import, and then deleted.
+            juce::FileOutputStream out (target, 0);
             if (out.failedToOpen())
                 throw Refused ("entry " + shown + " cannot be written");
             try
@@ -609,8 +613,7 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
                     throw;
                 throw Refused ("entry " + shown + ": " + reasonOf (e).toStdString());
             }
-            out.flush();
-            if (out.getStatus().failed())
+            if (out.getStatus().failed() || out.getPosition() != (juce::int64) entry.size)
                 throw Refused ("entry " + shown + " cannot be written");
         }
         return true;
