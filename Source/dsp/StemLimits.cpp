@@ -227,26 +227,48 @@ bool headerIsReadable (juce::InputStream& in)
     return readable;
 }
 
+namespace
+{
+    bool lengthIsReadable (const juce::AudioFormatReader& reader) noexcept
+    {
+        return reader.lengthInSamples >= 0 && (double) reader.lengthInSamples <= maxSeconds * reader.sampleRate;
+    }
+} // namespace
+
 bool readerIsReadable (const juce::AudioFormatReader& reader)
 {
     return channelsAreReadable (reader.numChannels) && rateIsReadable (reader.sampleRate)
-        && rateIsReadable ((double) (float) reader.sampleRate) && reader.lengthInSamples >= 0;
+        && rateIsReadable ((double) (float) reader.sampleRate) && lengthIsReadable (reader);
 }
 
-std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file)
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                     juce::String* whyNot)
 {
-    if (! file.existsAsFile())
+    const auto refuse = [whyNot] (const char* why) -> std::unique_ptr<juce::AudioFormatReader>
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
         return {};
+    };
+
+    if (! file.existsAsFile())
+        return refuse ("the file does not exist");
 
     auto stream = file.createInputStream();
-    if (stream == nullptr || ! headerIsReadable (*stream))
-        return {};
+    if (stream == nullptr)
+        return refuse ("the file cannot be read");
+    if (! headerIsReadable (*stream))
+        return refuse ("its header claims channels, a rate or a sample size that cannot be played");
 
     // Every registered format is tried on the stream; it goes back to its
     // start between attempts.
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
-    if (reader != nullptr && ! readerIsReadable (*reader))
-        reader.reset();
+    if (reader == nullptr)
+        return refuse ("it is not an audio file of a known format");
+    if (! readerIsReadable (*reader))
+        return refuse (rateIsReadable (reader->sampleRate) && channelsAreReadable (reader->numChannels) && ! lengthIsReadable (*reader)
+                           ? "it claims to last longer than 100 hours"
+                           : "it claims channels or a rate that cannot be played");
     return reader;
 }
 } // namespace StemLimits

@@ -4,7 +4,10 @@
 #include "dsp/StemLimits.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,14 +19,48 @@ namespace
 
     Outcome outcome (Kind kind, const juce::File& file, const juce::String& why = {}) { return { kind, file, why }; }
 
-    std::unique_ptr<juce::AudioFormatReader> openChecked (const juce::File& source)
+    std::unique_ptr<juce::AudioFormatReader> openChecked (const juce::File& source, juce::String& whyNot)
     {
-        if (! source.existsAsFile())
-            return {};
-
         juce::AudioFormatManager formats;
         AudioFileFormats::registerAll (formats);
-        return StemLimits::openReader (formats, source);
+        return StemLimits::openReader (formats, source, &whyNot);
+    }
+
+    /** What a file of this many bytes needs on the folder's disk: itself,
+        and room to spare for the file system. */
+    bool fitsOnDisk (const juce::File& folder, double bytes)
+    {
+        constexpr double spare = 16.0 * 1024 * 1024;
+        return bytes + spare <= (double) folder.getBytesFreeOnVolume();
+    }
+
+    juce::String noRoomText (const juce::File& folder, double bytes)
+    {
+        return "there is not enough free space in " + folder.getFullPathName() + " ("
+               + juce::String (std::ceil (bytes / (1024.0 * 1024.0))) + " MB needed)";
+    }
+
+    /** All channels' block, as the reader leaves it, is silence (every
+        sample's bits zero, float or integer). */
+    bool allZero (int* const* channels, int numChannels, int numFrames) noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numFrames; ++i)
+                if (channels[c][i] != 0)
+                    return false;
+        return true;
+    }
+
+    // As the framework's writers take a float reader's samples.
+    void floatsToInts (int* dest, const float* source, int numFrames) noexcept
+    {
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const double sample = source[i];
+            dest[i] = sample <= -1.0 ? std::numeric_limits<int>::min()
+                    : sample >= 1.0  ? std::numeric_limits<int>::max()
+                                     : juce::roundToInt (std::numeric_limits<int>::max() * sample);
+        }
     }
 
     /** The sample size the WAV file takes: the source's when WAV has it. */
@@ -67,11 +104,17 @@ namespace
         return out.getStatus().wasOk() && target.getSize() == total ? Written::complete : Written::failed;
     }
 
+    /** Decodes the reader into a WAV file, as far as the file holds audio:
+        the framework's readers make up silence for every frame a header
+        claims beyond the data (a FLAC file of 350 bytes may claim hundreds
+        of hours), so a stretch of silence read while the stream, at its end,
+        gives nothing more is held back, and dropped when no audio follows. */
     Written writeWav (juce::AudioFormatReader& reader, const juce::File& target, const Progress& progress)
     {
         const auto bits = wavBitsFor (reader);
         const auto numChannels = (int) reader.numChannels;
         const auto length = reader.lengthInSamples;
+        juce::int64 framesWritten = 0;
 
         {
             auto out = std::make_unique<juce::FileOutputStream> (target, 1 << 16);
@@ -85,11 +128,60 @@ namespace
                 return Written::failed;
             out.release(); // the writer owns the stream now
 
+            juce::AudioBuffer<float> block (numChannels, blockFrames), silence (numChannels, blockFrames);
+            silence.clear();
+            std::vector<int*> channels ((size_t) numChannels + 1, nullptr), zeros ((size_t) numChannels + 1, nullptr);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                channels[(size_t) c] = reinterpret_cast<int*> (block.getWritePointer (c));
+                zeros[(size_t) c] = reinterpret_cast<int*> (silence.getWritePointer (c));
+            }
+
+            const auto write = [&] (int* const* data, int n)
+            {
+                if (reader.usesFloatingPointData != writer->isFloatingPoint())
+                    for (int c = 0; c < numChannels; ++c)
+                    {
+                        if (writer->isFloatingPoint())
+                            juce::FloatVectorOperations::convertFixedToFloat ((float*) data[c], data[c], 1.0f / (float) 0x7fffffff, n);
+                        else
+                            floatsToInts (data[c], (const float*) data[c], n);
+                    }
+                if (! writer->write (const_cast<const int**> (data), n))
+                    return false;
+                framesWritten += n;
+                return true;
+            };
+
+            // Held-back silence past the end of the stream, and how much of
+            // it is given up on: no decoder keeps minutes of audio in hand.
+            juce::int64 heldBack = 0;
+            constexpr juce::int64 maxHeldBack = 1 << 22;
+            auto* stream = reader.input;
+
             for (juce::int64 done = 0; done < length;)
             {
-                const auto n = juce::jmin ((juce::int64) blockFrames, length - done);
-                if (! writer->writeFromAudioReader (reader, done, n))
+                const auto n = (int) juce::jmin ((juce::int64) blockFrames, length - done);
+                const auto before = stream != nullptr ? stream->getPosition() : -1;
+                if (! reader.read (channels.data(), numChannels, done, n, false))
                     return Written::failed;
+
+                const bool madeUp = stream != nullptr && stream->getPosition() == before && stream->isExhausted()
+                                    && allZero (channels.data(), numChannels, n);
+                if (madeUp)
+                {
+                    heldBack += n;
+                    if (heldBack > maxHeldBack)
+                        break;
+                }
+                else
+                {
+                    for (; heldBack > 0; heldBack -= juce::jmin (heldBack, (juce::int64) blockFrames))
+                        if (! write (zeros.data(), (int) juce::jmin (heldBack, (juce::int64) blockFrames)))
+                            return Written::failed;
+                    if (! write (channels.data(), n))
+                        return Written::failed;
+                }
 
                 done += n;
                 if (progress && ! progress ((double) done / (double) length))
@@ -97,10 +189,13 @@ namespace
             }
         } // the writer completes the header and closes the file
 
+        if (progress && framesWritten < length)
+            progress (1.0); // the rest was made-up silence
+
         // A full disk shows as a file shorter than what was written.
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> check (wav.createReaderFor (new juce::FileInputStream (target), true));
-        const bool complete = check != nullptr && check->lengthInSamples == length
+        const bool complete = check != nullptr && check->lengthInSamples == framesWritten
                               && (int) check->numChannels == numChannels;
         return complete ? Written::complete : Written::failed;
     }
@@ -184,14 +279,15 @@ namespace
 
 Outcome reference (const juce::File& source)
 {
-    if (openChecked (source) == nullptr)
-        return outcome (Kind::unreadable, source, "not a readable audio file");
+    juce::String whyNot;
+    if (openChecked (source, whyNot) == nullptr)
+        return outcome (Kind::unreadable, source, whyNot);
     return outcome (Kind::imported, source);
 }
 
 juce::File copyInto (const juce::File& source, const juce::File& folder, const Progress& progress)
 {
-    if (! folder.createDirectory().wasOk())
+    if (! folder.createDirectory().wasOk() || ! fitsOnDisk (folder, (double) source.getSize()))
         return {};
 
     juce::File named;
@@ -202,14 +298,22 @@ juce::File copyInto (const juce::File& source, const juce::File& folder, const P
 
 Outcome convertInto (const juce::File& source, const juce::File& folder, const Progress& progress)
 {
-    auto reader = openChecked (source);
+    juce::String whyNot;
+    auto reader = openChecked (source, whyNot);
     if (reader == nullptr)
-        return outcome (Kind::unreadable, source, "not a readable audio file");
+        return outcome (Kind::unreadable, source, whyNot);
 
     if (! folder.createDirectory().wasOk())
         return outcome (Kind::failed, source, "the folder " + folder.getFullPathName() + " could not be made");
 
     const bool isWav = reader->getFormatName().containsIgnoreCase ("WAV");
+
+    // What the header claims (the most it could take) must fit on the disk.
+    const auto bytes = isWav ? (double) source.getSize()
+                             : (double) reader->lengthInSamples * reader->numChannels * (wavBitsFor (*reader) / 8);
+    if (! fitsOnDisk (folder, bytes))
+        return outcome (Kind::failed, source, noRoomText (folder, bytes));
+
     const auto wanted = folder.getChildFile (isWav && source.hasFileExtension ("wav")
                                                  ? source.getFileName()
                                                  : source.getFileNameWithoutExtension() + ".wav");

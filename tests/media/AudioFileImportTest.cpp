@@ -190,10 +190,12 @@ TEST_F (AudioFileImportTest, AbandonedOrFailedImportsLeaveNoPartialFile)
 // on the disk is refused before anything is written.
 TEST_F (AudioFileImportTest, AHeaderClaimingMoreThanTheFileHoldsWritesOnlyWhatIsThere)
 {
-    /** The FLAC file with its STREAMINFO's total frames (and rate) replaced. */
-    const auto claiming = [this] (const juce::String& name, juce::uint64 frames, juce::uint32 rate = 44100)
+    /** One second of FLAC with its STREAMINFO's total frames and rate
+        replaced (the frames name their own rate; the framework's reader
+        takes 32 bits of the total). */
+    const auto claiming = [this] (const juce::String& name, juce::uint64 frames, juce::uint32 rate, int channels = 2, int bits = 16)
     {
-        const auto file = writeSineFile (scratch().getChildFile (name), AudioFileKind::flac, { 44100.0, 2, 1.0, 440.0, 0.5f, 16 });
+        const auto file = writeSineFile (scratch().getChildFile (name), AudioFileKind::flac, { 44100.0, channels, 1.0, 440.0, 0.5f, bits });
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         auto* b = static_cast<juce::uint8*> (bytes.getData());
@@ -213,7 +215,7 @@ TEST_F (AudioFileImportTest, AHeaderClaimingMoreThanTheFileHoldsWritesOnlyWhatIs
     };
 
     // Ten minutes claimed, one second held: about one second written.
-    const auto padded = claiming ("padded.flac", 10 * 60 * 44100);
+    const auto padded = claiming ("padded.flac", 10 * 60 * 44100, 44100);
     const auto converted = AudioFileImport::convertInto (padded, media());
     ASSERT_TRUE (converted.ok()) << converted.why;
     auto reader = openWav (converted.file);
@@ -223,17 +225,20 @@ TEST_F (AudioFileImportTest, AHeaderClaimingMoreThanTheFileHoldsWritesOnlyWhatIs
     reader.reset();
     media().deleteRecursively();
 
-    // 432 hours: refused by reference and by conversion, nothing written.
-    // (Asserted: a conversion that believed the claim would fill the disk.)
-    const auto endless = claiming ("endless.flac", (1ull << 36) - 1);
-    ASSERT_EQ (AudioFileImport::reference (endless).kind, Kind::unreadable);
+    // 149 hours (2^32 frames at 8000 a second): refused by reference and by
+    // conversion, with the reason, nothing written. (Asserted: a conversion
+    // that believed the claim would take minutes and gigabytes.)
+    const auto endless = claiming ("endless.flac", 0xffffffffull, 8000);
+    const auto referenced = AudioFileImport::reference (endless);
+    ASSERT_EQ (referenced.kind, Kind::unreadable);
+    EXPECT_EQ (referenced.why, "it claims to last longer than 100 hours");
     EXPECT_EQ (AudioFileImport::convertInto (endless, media()).kind, Kind::unreadable);
     EXPECT_TRUE (namesIn (media()).isEmpty());
 
-    // 29 hours of 16-bit stereo at 655,350 frames a second: some 275 GB of
-    // WAV, more than the disk holds; refused with the reason, nothing written.
-    const auto huge = claiming ("huge.flac", (1ull << 36) - 1, 655350);
-    if ((double) ((1ull << 36) - 1) * 2 * 2 < (double) scratch().getBytesFreeOnVolume())
+    // 27 hours of 8 channels of 24 bits: some 103 GB of WAV, more than the
+    // disk holds; refused with the reason, nothing written.
+    const auto huge = claiming ("huge.flac", 0xffffffffull, 44100, 8, 24);
+    if ((double) 0xffffffffull * 8 * 3 < (double) scratch().getBytesFreeOnVolume())
         GTEST_SKIP() << "this disk holds even that";
     const auto refused = AudioFileImport::convertInto (huge, media());
     EXPECT_EQ (refused.kind, Kind::failed);
