@@ -183,7 +183,12 @@ void lfoAdvance (tsf_voice_lfo& lfo, int n)
 
 //==============================================================================
 /** The filter for a cutoff in absolute cents: off at 13500 cents and above,
-    and whenever the cutoff reaches the output's Nyquist frequency. */
+    and whenever the cutoff reaches the output's Nyquist frequency.
+
+    Its gain is lowered by the resonance's height above the gain at DC
+    (initialFilterQ, up to 960 cB = 96 dB), so the peak at the cutoff stays
+    near the sample's own level: a filter left at 96 dB above it drove a
+    note resonating at its own frequency towards 600 times full scale. */
 void lowpassSetCutoff (tsf_voice_lowpass& filter, double cutoffCents, float rate)
 {
     if (cutoffCents > 13500.0)
@@ -199,7 +204,7 @@ void lowpassSetCutoff (tsf_voice_lowpass& filter, double cutoffCents, float rate
     const auto k = std::tan (3.14159265358979323846 * fc);
     const auto kk = k * k;
     const auto norm = 1.0 / (1.0 + k * filter.qInv + kk);
-    filter.a0 = kk * norm;
+    filter.a0 = kk * norm * std::min (1.0, filter.qInv);
     filter.a1 = 2.0 * filter.a0;
     filter.b1 = 2.0 * (kk - 1.0) * norm;
     filter.b2 = (1.0 - k * filter.qInv + kk) * norm;
@@ -436,9 +441,15 @@ void tsf_voice_render (tsf* f, tsf_voice* v, float* output, int numSamples)
         if (! (ratio <= maxPitchRatio))
             ratio = maxPitchRatio;
 
+        // The attenuation with the tremolo on it never goes below 0 cB: no
+        // modulation lifts a sample above its own level (a tremolo of +960
+        // cB would lift it 96 dB).
         auto gainDb = v->gainDb;
         if (region.modLfoToVolume != 0)
-            gainDb += v->modLfo.value * (float) region.modLfoToVolume * 0.1f;
+        {
+            const auto attenuation = region.attenuation - v->modLfo.value * (float) region.modLfoToVolume * 0.1f;
+            gainDb += region.attenuation - std::max (0.0f, attenuation);
+        }
         // The points are 16-bit: 1 / 32767 makes them -1..1.
         const auto levelGain = dbToGain (gainDb) * (1.0f / 32767.0f);
         const auto envelopeAtStart = v->ampEnv.value;

@@ -1,7 +1,7 @@
 // The SoundFont 2 loader: any bytes go through the loader; a font that loads
 // must keep every sample position inside its data, and playing notes of its
-// presets with controllers and the pitch wheel must give finite samples
-// without reading outside the data.
+// presets with controllers and the pitch wheel must give finite samples,
+// within 4 times full scale for one voice, without reading outside the data.
 #include "FuzzTarget.h"
 
 #include "dsp/SoundFontEngine.h"
@@ -66,7 +66,7 @@ TOVRANA_FUZZ_TARGET (sf2_loader)
                 s = 0.0f;
             tsf_voice_render (f, &v, out.data(), block);
             for (auto s : out)
-                TOVRANA_FUZZ_CHECK (std::isfinite (s)); // finite output
+                TOVRANA_FUZZ_CHECK (std::isfinite (s) && std::abs (s) <= 4.0f); // finite, within 4 times full scale
         }
         if (b == 4)
             tsf_note_off_all (f);
