@@ -154,8 +154,15 @@ bool MidiFilePage::CreateKaraokeMidiFromSRT (const juce::File& subtitles, TV2Dat
         return false;
     }
 
+    // Written for this song: at its tempo, the one the player runs at.
+    if (const auto why = KaraokeMidi::whyNotWritable (read.cues, song.Tempo); why.isNotEmpty())
+    {
+        dialog().Open (VrnDialogWindow::warning, "ERROR", why, nullptr, true);
+        return false;
+    }
+
     const auto target = karaokeFileFor (setList, song);
-    const auto bytes = KaraokeMidi::fileBytes (read.cues);
+    const auto bytes = KaraokeMidi::fileBytes (read.cues, song.Tempo);
     if (target == juce::File() || ! target.getParentDirectory().createDirectory()
         || ! SafeFiles::writeBytesAtomically (target, bytes.getData(), bytes.getSize()))
     {
