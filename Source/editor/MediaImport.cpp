@@ -96,10 +96,11 @@ public:
             if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
                 continue;
 
-            auto data = VrnMidiFileData::fromFile (file);
+            juce::String whyNot;
+            auto data = VrnMidiFileData::fromFile (file, &whyNot);
             if (data == nullptr)
             {
-                failed.add (file.getFileName());
+                failed.add (file.getFileName() + " (" + whyNot + ")");
                 continue;
             }
 

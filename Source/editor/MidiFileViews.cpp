@@ -9,6 +9,7 @@
 #include "engine/TV2EngineControl.h"
 #include "engine/VrnMidiFilePlayer.h"
 #include "library/KaraokeMidi.h"
+#include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
 #include "library/SafeFiles.h"
 #include "library/SubtitleReader.h"
@@ -131,7 +132,15 @@ void MidiFilePage::midifileChosen (const juce::File& file)
         song->midifileURL = juce::URL (file);
 
     pages().mixer->SetSongAsModified (*song);
+    const auto attaching = song->midifileURL;
     LoadUnloadMidifile();
+
+    // A file that does not load is not attached; the user is told why.
+    if (! attaching.isEmpty() && song->midifileURL.isEmpty())
+        dialog().Open (VrnDialogWindow::warning, "ERROR",
+                       "The MIDI file " + localMediaFile (attaching).getFileName() + " could not be loaded: "
+                           + engine().getMidiFilePlayer().getLoadError() + ".",
+                       nullptr, true);
 
     // The song may be longer or shorter now.
     pages().timeline->showSong();

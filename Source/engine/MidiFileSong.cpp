@@ -1,5 +1,7 @@
 #include "engine/MidiFileSong.h"
 
+#include "library/RecordLimits.h"
+
 namespace MidiFileSong
 {
 namespace
@@ -46,7 +48,13 @@ namespace
                     continue;
                 if (! found || message.getTimeStamp() < earliest)
                 {
-                    message.getTimeSignatureInfo (numerator, denominator);
+                    // The denominator is a power of two given by any byte:
+                    // the framework's own reading shifts by it whatever its
+                    // size. Anything above 64 is clamped to 64 anyway.
+                    const auto* d = message.getMetaEventData();
+                    const auto length = message.getMetaEventLength();
+                    numerator = length > 0 ? d[0] : 0;
+                    denominator = length > 1 ? (d[1] < 7 ? 1 << d[1] : 128) : 0;
                     earliest = message.getTimeStamp();
                     found = true;
                 }
@@ -65,9 +73,11 @@ TV2DataSets::SongStructure fromMidiFile (const VrnMidiFileData& data, const juce
     song.Name = tags.title.isNotEmpty() ? tags.title : juce::File::createFileWithoutCheckingPath (fileName).getFileNameWithoutExtension();
     song.Notes = tags.artist + " " + tags.author;
 
+    // Within the ranges the library keeps, so the song is the same after a
+    // save and a restart; the length at the tempo the song will play at.
     song.midifileGetTempoFromFile = true;
     if (data.getFirstTempo() > 0.0)
-        song.Tempo = data.getFirstTempo();
+        song.Tempo = juce::jlimit (TV2DataSets::RecordLimits::minTempo, TV2DataSets::RecordLimits::maxTempo, data.getFirstTempo());
 
     int numerator = 4, denominator = 4;
     if (firstTimeSignature (data, numerator, denominator) && numerator > 0 && denominator > 0)
@@ -77,6 +87,7 @@ TV2DataSets::SongStructure fromMidiFile (const VrnMidiFileData& data, const juce
     }
 
     song.maxLength = (double) data.getLengthInTicks() / (double) data.getTicksPerQuarterNote() * 60.0 / song.Tempo;
+    TV2DataSets::RecordLimits::checkSongBasics (song);
     return song;
 }
 } // namespace MidiFileSong

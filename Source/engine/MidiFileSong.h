@@ -8,8 +8,9 @@
     events; the first of each wins; the file's name when there is no title),
     the tempo of the file's first tempo event (120 without one), the metre of
     its first time signature (4/4 without one) and its length in seconds at
-    that tempo. The song follows the file's tempo. ID, position, UUID, colour
-    and the MIDI file's place are the caller's. Any thread. */
+    that tempo, each within the range the library keeps for it. The song
+    follows the file's tempo. ID, position, UUID, colour and the MIDI file's
+    place are the caller's. Any thread. */
 namespace MidiFileSong
 {
 TV2DataSets::SongStructure fromMidiFile (const VrnMidiFileData& data, const juce::String& fileName);

@@ -152,8 +152,8 @@ public:
     juce::File getSetAsideFile() const { return setAsideFile; }
 
     /** The learn record: the channel of the last controller or note received
-        and the number of the last controller; (0, -1) after a learn was
-        applied, (0, 0) at construction. */
+        and the number of the last controller; (0, -1) at construction and
+        after a learn was applied, so a learn needs a controller. */
     struct LearnedControl
     {
         int channel = 0;
@@ -181,7 +181,7 @@ private:
     juce::File dataFolder, setAsideFile;
     std::array<Entry, TV2MidiControl::numDefaultEntries> entries;
 
-    std::atomic<juce::uint32> learned { packLearned (0, 0) };
+    std::atomic<juce::uint32> learned { packLearned (0, -1) };
 
     // The published table, the one the audio thread is reading (if any),
     // and every table not yet freed (message thread).

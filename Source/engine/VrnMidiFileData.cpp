@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -25,10 +26,47 @@ size_t endOfLastTrack (const juce::uint8* bytes, size_t numBytes) noexcept
     }
 }
 
+juce::uint32 bigEndian32 (const juce::uint8* p) noexcept
+{
+    return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
+}
+
+/** Where a standard MIDI file's chunks end, by their own lengths: the header
+    chunk, then as many chunks as the header names. 0, with the problem,
+    when they run past the end of the bytes (or the bytes start otherwise). */
+size_t endOfChunks (const juce::uint8* bytes, size_t numBytes, juce::String& problem)
+{
+    if (numBytes < 14 || std::memcmp (bytes, "MThd", 4) != 0)
+    {
+        problem = "it is not a MIDI file";
+        return 0;
+    }
+
+    const auto numTracks = (int) (((unsigned) bytes[10] << 8) | bytes[11]);
+    size_t at = 8 + (size_t) bigEndian32 (bytes + 4);
+    if (at > numBytes)
+    {
+        problem = "its header runs past the end of the file";
+        return 0;
+    }
+
+    for (int t = 1; t <= numTracks; ++t)
+    {
+        if (numBytes - at < 8 || bigEndian32 (bytes + at + 4) > numBytes - at - 8)
+        {
+            problem = "track " + juce::String (t) + " runs past the end of the file";
+            return 0;
+        }
+        at += 8 + bigEndian32 (bytes + at + 4);
+    }
+    return at;
+}
+
 /** The track with its note-offs paired as the framework pairs them (a note
     that starts again while it sounds is released first), in one pass: the
     framework's own pairing searches forward from every note and takes
-    quadratic time on a long file. */
+    quadratic time on a long file. Nothing after the track's end-of-track
+    event is kept (bytes a chunk holds past it are read as events). */
 juce::MidiMessageSequence withMatchingNoteOffs (const juce::MidiMessageSequence& track)
 {
     std::array<std::array<bool, 128>, 16> sounding {};
@@ -53,6 +91,8 @@ juce::MidiMessageSequence withMatchingNoteOffs (const juce::MidiMessageSequence&
             }
         }
         result.addEvent (m);
+        if (m.isEndOfTrackMetaEvent())
+            break;
     }
     return result;
 }
@@ -89,17 +129,40 @@ double firstTempoOf (const juce::MidiFile& file)
 }
 } // namespace
 
-std::unique_ptr<const VrnMidiFileData> VrnMidiFileData::fromBytes (const void* data, size_t numBytes)
+std::unique_ptr<const VrnMidiFileData> VrnMidiFileData::fromBytes (const void* data, size_t numBytes, juce::String* whyNot)
 {
-    if (data == nullptr || numBytes == 0 || numBytes > maxFileBytes)
+    const auto refuse = [whyNot] (const juce::String& why) -> std::unique_ptr<const VrnMidiFileData>
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
         return {};
+    };
 
+    if (data == nullptr || numBytes == 0)
+        return refuse ("the file is empty");
+    if (numBytes > maxFileBytes)
+        return refuse ("it is larger than 64 MB");
+
+    // The file ends where its chunks end; failing that (chunk lengths that
+    // do not add up), after its last end-of-track event.
     const auto* bytes = static_cast<const juce::uint8*> (data);
-    juce::MemoryInputStream stream (bytes, endOfLastTrack (bytes, numBytes), false);
-
+    juce::String problem;
     juce::MidiFile parsed;
-    if (! parsed.readFrom (stream, false) || parsed.getNumTracks() == 0)
-        return {};
+    bool read = false;
+    if (const auto end = endOfChunks (bytes, numBytes, problem); end > 0)
+    {
+        juce::MemoryInputStream stream (bytes, end, false);
+        read = parsed.readFrom (stream, false);
+    }
+    if (! read)
+    {
+        juce::MemoryInputStream stream (bytes, endOfLastTrack (bytes, numBytes), false);
+        read = parsed.readFrom (stream, false);
+    }
+    if (! read)
+        return refuse (problem.isNotEmpty() ? problem : juce::String ("it is not a MIDI file"));
+    if (parsed.getNumTracks() == 0)
+        return refuse ("it holds no track");
 
     const auto timeFormat = (int) parsed.getTimeFormat();
     std::unique_ptr<VrnMidiFileData> result (new VrnMidiFileData());
@@ -115,7 +178,7 @@ std::unique_ptr<const VrnMidiFileData> VrnMidiFileData::fromBytes (const void* d
         const auto framesPerSecond = -(timeFormat >> 8);
         const auto subframes = timeFormat & 0xff;
         if (timeFormat == 0 || framesPerSecond <= 0 || subframes <= 0)
-            return {};
+            return refuse ("its time division cannot be used");
 
         result->fromTimecode = true;
         result->ticksPerQuarterNote = timecodeTicksPerQuarterNote;
@@ -134,23 +197,34 @@ std::unique_ptr<const VrnMidiFileData> VrnMidiFileData::fromBytes (const void* d
 
     const auto latest = latestTimestamp (result->midiFile);
     if (! (latest >= 1.0))
-        return {};
+        return refuse ("it holds no event after its start");
 
     result->lengthInTicks = (juce::int64) std::min (latest, (double) std::numeric_limits<juce::int64>::max() / 2);
     result->firstTempo = result->fromTimecode ? 120.0 : firstTempoOf (result->midiFile);
     return result;
 }
 
-std::unique_ptr<const VrnMidiFileData> VrnMidiFileData::fromFile (const juce::File& file)
+std::unique_ptr<const VrnMidiFileData> VrnMidiFileData::fromFile (const juce::File& file, juce::String* whyNot)
 {
-    if (! file.existsAsFile() || file.getSize() <= 0 || (juce::uint64) file.getSize() > maxFileBytes)
+    const auto refuse = [whyNot] (const char* why) -> std::unique_ptr<const VrnMidiFileData>
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
         return {};
+    };
+
+    if (! file.existsAsFile())
+        return refuse ("the file does not exist");
+    if (file.getSize() <= 0)
+        return refuse ("the file is empty");
+    if ((juce::uint64) file.getSize() > maxFileBytes)
+        return refuse ("it is larger than 64 MB");
 
     juce::MemoryBlock block;
     if (! file.loadFileAsData (block))
-        return {};
+        return refuse ("the file cannot be read");
 
-    return fromBytes (block.getData(), block.getSize());
+    return fromBytes (block.getData(), block.getSize(), whyNot);
 }
 
 //==============================================================================

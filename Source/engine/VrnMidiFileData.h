@@ -24,14 +24,18 @@ public:
 
     static constexpr int timecodeTicksPerQuarterNote = 480;
 
-    /** Parses the bytes of a MIDI file. Bytes after the last end-of-track
-        event are ignored. nullptr when the bytes are not a MIDI file, have no
-        track, no event after tick 0 or an unusable time division. */
-    static std::unique_ptr<const VrnMidiFileData> fromBytes (const void* data, size_t numBytes);
+    /** Parses the bytes of a MIDI file. Bytes after the last track chunk (by
+        the chunks' own lengths) and events after a track's end-of-track event
+        are ignored; a file whose chunks do not add up is cut after its last
+        end-of-track event instead. nullptr when the bytes are not a MIDI
+        file, have no track, no event after tick 0 or an unusable time
+        division; whyNot (when given) then says which, in words for the user,
+        for instance "track 3 runs past the end of the file". */
+    static std::unique_ptr<const VrnMidiFileData> fromBytes (const void* data, size_t numBytes, juce::String* whyNot = nullptr);
 
     /** Reads and parses a local file; nullptr as above, or when the file
         cannot be read or is larger than maxFileBytes. */
-    static std::unique_ptr<const VrnMidiFileData> fromFile (const juce::File& file);
+    static std::unique_ptr<const VrnMidiFileData> fromFile (const juce::File& file, juce::String* whyNot = nullptr);
 
     /** The tracks, timestamps in ticks. */
     const juce::MidiFile& getMidiFile() const noexcept { return midiFile; }

@@ -73,9 +73,13 @@ bool VrnMidiFilePlayer::LoadMidiFileFromURL (const juce::URL& url)
     // Only local files: a song never makes the program fetch anything.
     const auto local = localMediaFile (url);
     if (local == juce::File())
+    {
+        loadError = "it is not a local file";
         return false;
+    }
 
-    return loadPrepared (VrnMidiFileData::fromFile (local), local);
+    loadError.clear();
+    return loadPrepared (VrnMidiFileData::fromFile (local, &loadError), local);
 }
 
 bool VrnMidiFilePlayer::loadPrepared (std::unique_ptr<const VrnMidiFileData> parsed, const juce::File& source)

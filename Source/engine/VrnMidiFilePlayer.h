@@ -79,6 +79,10 @@ public:
         stops the player, silences it and leaves it at tick 0. */
     bool LoadMidiFileFromURL (const juce::URL& url);
 
+    /** Why the last LoadMidiFileFromURL refused its file, in words for the
+        user; empty after a load that succeeded. */
+    const juce::String& getLoadError() const noexcept { return loadError; }
+
     /** Loads a file parsed beforehand (as LoadMidiFileFromURL does once it
         has parsed the file); source becomes loadedFile. False for nullptr. */
     bool loadPrepared (std::unique_ptr<const VrnMidiFileData> parsed, const juce::File& source);
@@ -143,6 +147,11 @@ public:
 
     /** The file last loaded successfully. */
     juce::File loadedFile;
+
+private:
+    juce::String loadError;
+
+public:
 
     //==============================================================================
     /** The clock, once per produced sample, with the engine's play speed:

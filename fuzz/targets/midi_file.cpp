@@ -1,15 +1,31 @@
 // The MIDI-file loader (a song's .mid or .kar file) and what the player then
 // does with whatever it accepted: the lyrics, the chase after a move, and a
-// stretch of playback with every output switched on.
+// stretch of playback with every output switched on; and the song made of
+// the file (songs from MIDI files), whose fields lie within the library's
+// ranges already.
 #include "FuzzTarget.h"
 
+#include "engine/MidiFileSong.h"
 #include "engine/VrnMidiFilePlayer.h"
+#include "library/RecordLimits.h"
 
 TOVRANA_FUZZ_TARGET (midi_file)
 {
-    auto parsed = VrnMidiFileData::fromBytes (data, size);
+    juce::String whyNot;
+    auto parsed = VrnMidiFileData::fromBytes (data, size, &whyNot);
     if (parsed == nullptr)
+    {
+        TOVRANA_FUZZ_CHECK (whyNot.isNotEmpty()); // a refused file has a reason
         return 0;
+    }
+
+    {
+        const auto song = MidiFileSong::fromMidiFile (*parsed, "fuzz.mid");
+        auto checked = song;
+        TV2DataSets::RecordLimits::checkSongBasics (checked);
+        TOVRANA_FUZZ_CHECK (checked.Tempo == song.Tempo && checked.divBars == song.divBars
+                            && checked.divBeats == song.divBeats && checked.maxLength == song.maxLength);
+    }
 
     const auto length = parsed->getLengthInTicks();
 

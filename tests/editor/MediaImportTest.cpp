@@ -457,7 +457,7 @@ TEST_F (MediaImportTest, MidiFilesBecomeSongsOfTheCurrentSetList)
     }
 
     EXPECT_EQ (boxes.messages, juce::StringArray ("LOAD ERROR"));
-    EXPECT_EQ (boxes.texts, juce::StringArray ("The following files could not be loaded:\nbroken.mid"));
+    EXPECT_EQ (boxes.texts, juce::StringArray ("The following files could not be loaded:\nbroken.mid (it is not a MIDI file)"));
     EXPECT_EQ (processor->getCurrentSongID(), 3);
     EXPECT_EQ (processor->GetGlobalOption ("lastAudioFilesDirectory", {}), files[0].getParentDirectory().getFullPathName());
 

@@ -142,6 +142,7 @@ TEST_F (MidiFilePageTest, AMidiFileIsAttachedAndRemovedWithTheSongsFields)
     EXPECT_TRUE (song->midifileURL.isEmpty());
     EXPECT_TRUE (song->modified);
     EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "No Midifile.");
+    EXPECT_EQ (boxes.texts, juce::StringArray ("The MIDI file Broken.mid could not be loaded: it is not a MIDI file."));
 
     // An answer that comes after another song was chosen leaves that song alone.
     choose (file);

@@ -89,22 +89,29 @@ TEST_F (MidiFilePlayer, LoadingAcceptsOnlyLocalMidiFilesWithEventsAfterTheStart)
     {
         const char* what;
         juce::URL url;
+        const char* reason;
     };
     const auto tickZeroOnly = midiFileBytes ({ midiTrack ({ at (MidiMessage::controllerEvent (1, 7, 100), 0),
                                                             at (MidiMessage::programChange (1, 5), 0) }) });
+    auto cutShort = midiFileBytes ({ midiTrack ({ at (MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10) }),
+                                     midiTrack ({ at (MidiMessage::noteOn (1, 62, (juce::uint8) 100), 20),
+                                                  at (MidiMessage::noteOff (1, 62), 500) }) });
+    cutShort.setSize (cutShort.getSize() - 6);
     const Case refused[] {
-        { "events only at tick 0", file ("zero.mid", tickZeroOnly) },
-        { "not a MIDI file", file ("text.mid", juce::MemoryBlock ("hello, world", 12)) },
-        { "two bytes", file ("short.mid", juce::MemoryBlock ("\xff\x2f", 2)) },
-        { "empty", file ("empty.mid", juce::MemoryBlock()) },
-        { "missing", juce::URL (scratch().getChildFile ("missing.mid")) },
-        { "a web address", juce::URL ("http://127.0.0.1:9/song.mid") },
-        { "a relative path", juce::URL ("song.mid") },
+        { "events only at tick 0", file ("zero.mid", tickZeroOnly), "it holds no event after its start" },
+        { "not a MIDI file", file ("text.mid", juce::MemoryBlock ("hello, world", 12)), "it is not a MIDI file" },
+        { "two bytes", file ("short.mid", juce::MemoryBlock ("\xff\x2f", 2)), "it is not a MIDI file" },
+        { "the second track cut short", file ("cut.mid", cutShort), "track 2 runs past the end of the file" },
+        { "empty (the framework writes no file)", file ("empty.mid", juce::MemoryBlock()), "the file does not exist" },
+        { "missing", juce::URL (scratch().getChildFile ("missing.mid")), "the file does not exist" },
+        { "a web address", juce::URL ("http://127.0.0.1:9/song.mid"), "it is not a local file" },
+        { "a relative path", juce::URL ("song.mid"), "it is not a local file" },
     };
     for (const auto& c : refused)
     {
         SCOPED_TRACE (c.what);
         EXPECT_FALSE (p.player.LoadMidiFileFromURL (c.url));
+        EXPECT_EQ (p.player.getLoadError(), c.reason);
         EXPECT_TRUE (p.player.isLoaded()) << "the file loaded before stays";
         EXPECT_EQ (p.player.getLengthInTicks(), 100);
     }
@@ -122,6 +129,7 @@ TEST_F (MidiFilePlayer, LoadingAcceptsOnlyLocalMidiFilesWithEventsAfterTheStart)
 
     static_cast<juce::uint8*> (smpte.getData())[13] = 0; // no subframes: unusable
     EXPECT_FALSE (p.player.LoadMidiFileFromURL (file ("smpte0.mid", smpte)));
+    EXPECT_EQ (p.player.getLoadError(), "its time division cannot be used");
 }
 
 TEST_F (MidiFilePlayer, TheFilesTempoAndLength)
