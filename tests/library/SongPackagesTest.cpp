@@ -253,7 +253,7 @@ TEST_F (SongPackagesTest, HostilePackagesAreRefusedAndWriteNothing)
         { "damaged entry after a good one", rawZip ({ { "ok.wav", "ok" }, { "bad.wav", "data", ~0ull, 0, 0x1234 }, { "Song.XML", "<Song><Track fileURL=\"file:///x/ok.wav\"/><Track fileURL=\"file:///x/bad.wav\"/></Song>" } }),
           "entry 'bad.wav': CRC-32 check failed" },
         { "zip bomb", rawZip ({ { "ok.wav", "ok" }, { "bomb.wav", deflated (std::string (8u << 20, '\0')), 8u << 20, 8, crcOf (std::string (8u << 20, '\0')) }, { "Song.XML", "<Song><Track fileURL=\"file:///x/ok.wav\"/><Track fileURL=\"file:///x/bomb.wav\"/></Song>" } }),
-          "entry 'bomb.wav': entry expands too much" },
+          "archive expands too much" },
         { "truncated", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/ok.wav") } }).substr (0, 60), "not a ZIP archive" },
         { "no song document", rawZip ({ { "ok.wav", "ok" } }), "the package holds no \"Song.XML\"" },
         { "another root", rawZip ({ { "Song.XML", "<SetList/>" } }), "\"Song.XML\" is not a Song document" },
