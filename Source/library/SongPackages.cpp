@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace SongPackages
 {
@@ -562,6 +563,7 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
         minidocx::Zip zip;
         zip.shouldStop = shouldStop;
         zip.openForInputStream (&in);
+        std::set<juce::String> madeFolders;
 
         for (const auto& entry : std::vector<minidocx::Zip::Entry> (zip.getEntries()))
         {
@@ -594,8 +596,13 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
 
             if (target.exists())
                 throw Refused ("entry " + shown + " clashes with another entry");
-            if (! target.getParentDirectory().createDirectory())
-                throw Refused ("the folder for entry " + shown + " cannot be created");
+            // Entries come folder by folder: each folder is made (or found) once.
+            if (const auto parent = target.getParentDirectory(); madeFolders.count (parent.getFullPathName()) == 0)
+            {
+                if (! parent.createDirectory())
+                    throw Refused ("the folder for entry " + shown + " cannot be created");
+                madeFolders.insert (parent.getFullPathName());
+            }
             // Unbuffered (the copy goes in blocks of 64 KiB anyway), so a
             // failed write shows at once; and not flushed to the disk file by
             // file, which made the unpack of a large archive take minutes:
