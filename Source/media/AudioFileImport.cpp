@@ -128,14 +128,10 @@ namespace
                 return Written::failed;
             out.release(); // the writer owns the stream now
 
-            juce::AudioBuffer<float> block (numChannels, blockFrames), silence (numChannels, blockFrames);
-            silence.clear();
+            juce::AudioBuffer<float> block (numChannels, blockFrames), silence; // silence: made when needed
             std::vector<int*> channels ((size_t) numChannels + 1, nullptr), zeros ((size_t) numChannels + 1, nullptr);
             for (int c = 0; c < numChannels; ++c)
-            {
                 channels[(size_t) c] = reinterpret_cast<int*> (block.getWritePointer (c));
-                zeros[(size_t) c] = reinterpret_cast<int*> (silence.getWritePointer (c));
-            }
 
             const auto write = [&] (int* const* data, int n)
             {
@@ -176,6 +172,13 @@ namespace
                 }
                 else
                 {
+                    if (heldBack > 0 && silence.getNumSamples() == 0)
+                    {
+                        silence.setSize (numChannels, blockFrames);
+                        silence.clear();
+                        for (int c = 0; c < numChannels; ++c)
+                            zeros[(size_t) c] = reinterpret_cast<int*> (silence.getWritePointer (c));
+                    }
                     for (; heldBack > 0; heldBack -= juce::jmin (heldBack, (juce::int64) blockFrames))
                         if (! write (zeros.data(), (int) juce::jmin (heldBack, (juce::int64) blockFrames)))
                             return Written::failed;
