@@ -288,6 +288,72 @@ TEST_F (EngineBlock, MarkerEventsSendTheirMessages)
     }
 }
 
+// A stop marker stops the transport where the editor carries its stop out:
+// at the end of the block it fired in, or later. When that leaves the
+// position within the marker's reach (the marker lay at the block's end),
+// Play must still play on from there, past the marker; the marker stops
+// the transport again on its next pass.
+TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
+{
+    constexpr juce::int64 blockEnd = 40 * blockSize;
+    const struct
+    {
+        juce::int64 markerSample;
+        double speed;
+    } cases[] {
+        { blockEnd, 1.0 },      // stopped on the marker's own sample
+        { blockEnd + 1, 1.0 },  // one before it
+        { blockEnd - 2, 1.0 },  // two after it, the last sample of its reach
+        { blockEnd - 3, 1.0 },  // just out of its reach
+        { blockEnd + 2, 1.0 },  // it fires in the next block
+        { blockEnd, 2.0 },
+        { blockEnd, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.markerSample - blockEnd) + " from the block's end at speed " + juce::String (c.speed));
+        Engine e;
+        e.processor->setPlaySpeed (c.speed);
+        // The time whose trigger sample is the marker's sample, exactly.
+        auto& stop = addMarker (*e.song, std::nextafter ((double) c.markerSample / rate, 1.0));
+        stop.jumpEvent = true;
+        stop.jumpToWhat = 2;
+        e.start (2.0);
+        ASSERT_EQ ((juce::int64) stop.triggerSample, c.markerSample);
+
+        int blocks = 0;
+        while (! e.processor->markerSchedule->hasFired (0) && blocks++ < 100)
+            e.render();
+        e.processor->Transport (false); // the editor, on "StopTransport"
+        const auto stoppedAt = e.processor->playPosition.load();
+        EXPECT_GE (stoppedAt, (double) c.markerSample - 1.0);
+
+        e.processor->Transport (true); // Play
+        for (int b = 0; b < 20; ++b)
+            e.render();
+        EXPECT_TRUE (e.processor->playing.load()) << "it plays on";
+        EXPECT_EQ (e.processor->playPosition.load(), stoppedAt + 20 * blockSize * c.speed) << "past the marker";
+        EXPECT_EQ (e.editorMessages().joinIntoString (","), "StopTransport") << "no second stop";
+
+        // Back before it: the next pass stops there again.
+        e.processor->setPlayPosition (0.1);
+        e.render();
+        for (int b = 0; b < 100 && ! e.processor->markerSchedule->hasFired (0); ++b)
+            e.render();
+        EXPECT_EQ (e.editorMessages().joinIntoString (","), "StopTransport,StopTransport");
+
+        // Put onto it (the next-marker key) while stopped, Play passes it too.
+        e.processor->Transport (false);
+        e.processor->setPlayPosition (stop.Time);
+        e.processor->Transport (true);
+        for (int b = 0; b < 20; ++b)
+            e.render();
+        EXPECT_GT (e.processor->playPosition.load(), (double) c.markerSample + 19 * blockSize * c.speed);
+        EXPECT_EQ (e.editorMessages().joinIntoString (","), "StopTransport,StopTransport");
+    }
+}
+
 // The end of the song stops the transport (and the strips) and tells the
 // editor once: "StopTransport", or "StartNextSong" with continuous playback.
 TEST_F (EngineBlock, SongEndStopsTheTransportAndTellsTheEditor)

@@ -539,6 +539,16 @@ void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
     const auto songEnd = (double) songLengthSamples.load (std::memory_order_relaxed);
     auto position = playPosition.load (std::memory_order_relaxed);
 
+    // A stop marker's stop comes a little after it fired, often still within
+    // its reach: a start from there plays on past it (after any seek, which
+    // armed the markers again).
+    const auto starts = transportStarts.load (std::memory_order_acquire);
+    if (starts != transportStartsSeen)
+    {
+        transportStartsSeen = starts;
+        schedule.passStopsAt ((juce::int64) juce::jlimit (0.0, 1.0e18, position));
+    }
+
     auto midiFileJump = -1.0;
     for (int i = first; i < n; ++i)
     {

@@ -715,12 +715,15 @@ private:
     static constexpr int maxStripsPerPack = 64;
     const int stripsPerPack = juce::jlimit (1, maxStripsPerPack, StripLanes::lanesPerPack());
 
-    // Seeks (each arms the markers again) and marker jumps: counted by the
-    // message thread and compared by the audio thread with what it has seen.
+    // Seeks (each arms the markers again), starts of the transport (each
+    // passes the stop markers where it starts) and marker jumps: counted by
+    // the message thread and compared by the audio thread with what it has seen.
     std::atomic<std::uint32_t> seekCount { 0 };
+    std::atomic<std::uint32_t> transportStarts { 0 };
     std::atomic<std::uint32_t> markerJumpsCarriedOut { 0 };
-    std::uint32_t seeksSeen = 0;         // audio thread
-    std::uint32_t markerJumpsPosted = 0; // audio thread
+    std::uint32_t seeksSeen = 0;           // audio thread
+    std::uint32_t transportStartsSeen = 0; // audio thread
+    std::uint32_t markerJumpsPosted = 0;   // audio thread
     std::atomic<int> markerJumpsOnTheSample { 0 }, markerJumpsFallenBack { 0 };
 
     // The marker jumps of the block being rendered, in sample order (room for

@@ -128,6 +128,7 @@ void PluginProjectAudioProcessor::Transport (bool start)
         for (auto& marker : song->markers)
             marker.fired = false;
         updateMarkers();
+        transportStarts.fetch_add (1, std::memory_order_release); // the engine passes a stop marker it starts on
     }
 
     // A song with a count-in was started by its count-in, which started the

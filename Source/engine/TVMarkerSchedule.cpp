@@ -84,6 +84,13 @@ void TVMarkerSchedule::rearm() noexcept
         heldRearmed = true;
 }
 
+void TVMarkerSchedule::passStopsAt (juce::int64 p) noexcept
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].jumpEvent && entries[i].jumpToWhat == 2 && isDue (entries[i].triggerSample, p))
+            fired[i] = 1;
+}
+
 void TVMarkerSchedule::holdForJump (int index, std::uint32_t jumpNumber) noexcept
 {
     held = index;

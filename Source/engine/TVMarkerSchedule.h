@@ -28,6 +28,11 @@
     per pass instead of on every sample, while a jump further back makes a
     loop that fires on every pass. A jump that the audio thread carries out
     itself, on the sample, counts as carried out at once.
+
+    A stop marker leaves the position within its own reach when its stop is
+    carried out soon after it fired; so a stop marker within reach of the
+    position where the transport starts counts as passed (passStopsAt()),
+    and Play goes on past it instead of stopping there again.
 */
 class TVMarkerSchedule
 {
@@ -86,6 +91,10 @@ public:
 
     /** A seek: every marker is armed again, except one held by its own jump. */
     void rearm() noexcept;
+
+    /** The transport starts at sample p: every stop marker within reach of
+        p is marked fired. */
+    void passStopsAt (juce::int64 p) noexcept;
 
     /** Marker index has asked for the jump numbered jumpNumber. */
     void holdForJump (int index, std::uint32_t jumpNumber) noexcept;

@@ -6,6 +6,8 @@
 #include "widgets/VrnAnimatedMetronome.h"
 #include "widgets/VrnDialogWindow.h"
 
+#include <cmath>
+
 using namespace editortest;
 using namespace TV2DataSets;
 
@@ -154,6 +156,59 @@ TEST_F (KeyboardAndDropTest, SpacePlaysAndStopsAndTheFocusComesBack)
 
     editor->sendActionMessage ("grabKeyboardFocus");
     EXPECT_TRUE (testkit::pumpUntil ([this] { return editor->hasKeyboardFocus (false); }));
+}
+
+// As in the program: Space plays a song to its stop marker, the engine's
+// "StopTransport" reaches the editor's handler soon after the block, and
+// Space plays on from there. A marker at the end of a block leaves the
+// position on it when the stop comes at once.
+TEST_F (KeyboardAndDropTest, SpaceAfterAStopMarkerPlaysOnPastIt)
+{
+    openOnDesktop();
+    constexpr int block = 256;
+    constexpr juce::int64 markerSample = 40 * block;
+    addSongWithTracks ({ 1 });
+    auto& song = *processor->getCurrentSong();
+    for (auto& track : song.tracks)
+        track.lengthSamples = (juce::uint64) (track.lengthSeconds * 48000.0);
+    processor->refreshSongLength();
+    MarkerEventStruct stop;
+    stop.Time = std::nextafter ((double) markerSample / 48000.0, 1.0);
+    stop.jumpEvent = true;
+    stop.jumpToWhat = 2;
+    song.markers.add (stop);
+
+    // Whatever the engine asked of the message thread so far, carried out.
+    const auto carryOutMessages = [this]
+    {
+        processor->messageQueue.deliverPending();
+        bool delivered = false;
+        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+        return testkit::pumpUntil ([&delivered] { return delivered; });
+    };
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const auto playBlock = [&]
+    {
+        processor->processBlock (buffer, midi);
+        return carryOutMessages();
+    };
+    ASSERT_TRUE (carryOutMessages()); // the song shown, as after audio preparation
+
+    pressKey (juce::KeyPress::spaceKey);
+    for (int b = 0; b < 100 && processor->isPlaying(); ++b)
+        ASSERT_TRUE (playBlock());
+    ASSERT_FALSE (processor->isPlaying()) << "the stop marker stopped the song";
+    ASSERT_EQ (ui().GetValue ("btn_MMC_Play"), 0.0);
+    const auto stoppedAt = processor->playPosition.load();
+    EXPECT_EQ (stoppedAt, (double) markerSample);
+
+    pressKey (juce::KeyPress::spaceKey);
+    for (int b = 0; b < 20; ++b)
+        ASSERT_TRUE (playBlock());
+    EXPECT_TRUE (processor->isPlaying());
+    EXPECT_EQ (ui().GetValue ("btn_MMC_Play"), 1.0);
+    EXPECT_EQ (processor->playPosition.load(), stoppedAt + 20 * block);
 }
 
 // Only audio and MIDI files are taken, whatever the case of their
