@@ -310,6 +310,13 @@ TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
         { blockEnd, 0.5 },
     };
 
+    // The editor's messages, once all the engine has sent so far has arrived.
+    const auto messagesArrived = [] (Engine& e)
+    {
+        EXPECT_TRUE (testkit::pumpPosted());
+        return e.editorMessages (0).joinIntoString (",");
+    };
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.markerSample - blockEnd) + " from the block's end at speed " + juce::String (c.speed));
@@ -334,14 +341,14 @@ TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
             e.render();
         EXPECT_TRUE (e.processor->playing.load()) << "it plays on";
         EXPECT_EQ (e.processor->playPosition.load(), stoppedAt + 20 * blockSize * c.speed) << "past the marker";
-        EXPECT_EQ (e.editorMessages().joinIntoString (","), "StopTransport") << "no second stop";
+        EXPECT_EQ (messagesArrived (e), "StopTransport") << "no second stop";
 
         // Back before it: the next pass stops there again.
         e.processor->setPlayPosition (0.1);
         e.render();
         for (int b = 0; b < 100 && ! e.processor->markerSchedule->hasFired (0); ++b)
             e.render();
-        EXPECT_EQ (e.editorMessages().joinIntoString (","), "StopTransport,StopTransport");
+        EXPECT_EQ (messagesArrived (e), "StopTransport,StopTransport");
 
         // Put onto it (the next-marker key) while stopped, Play passes it too.
         e.processor->Transport (false);
@@ -350,7 +357,7 @@ TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
         for (int b = 0; b < 20; ++b)
             e.render();
         EXPECT_GT (e.processor->playPosition.load(), (double) c.markerSample + 19 * blockSize * c.speed);
-        EXPECT_EQ (e.editorMessages().joinIntoString (","), "StopTransport,StopTransport");
+        EXPECT_EQ (messagesArrived (e), "StopTransport,StopTransport");
     }
 }
 

@@ -182,9 +182,7 @@ TEST_F (KeyboardAndDropTest, SpaceAfterAStopMarkerPlaysOnPastIt)
     const auto carryOutMessages = [this]
     {
         processor->messageQueue.deliverPending();
-        bool delivered = false;
-        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
-        return testkit::pumpUntil ([&delivered] { return delivered; });
+        return testkit::pumpPosted();
     };
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;

@@ -59,6 +59,14 @@ void pumpFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+bool pumpPosted (int timeoutMs)
+{
+    // Shared, so that a marker delivered after a time-out writes nowhere stale.
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([delivered] { return *delivered; }, timeoutMs);
+}
+
 ReadOnlyFolder::ReadOnlyFolder (const juce::File& f) : folder (f)
 {
     folder.setReadOnly (true);

@@ -38,6 +38,11 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 /** Runs the message loop for a while. */
 void pumpFor (int milliseconds);
 
+/** Runs the message loop until every message posted to it before the call
+    (action messages, asynchronous calls) has been delivered: the loop
+    delivers them in order. Returns whether they were within timeoutMs. */
+bool pumpPosted (int timeoutMs = 5000);
+
 /** Makes a folder unwritable while it lives, also for root: read-only
     permissions first, then the immutable attribute when they are not enough.
     Undone on destruction. isLocked() is false where this machine cannot

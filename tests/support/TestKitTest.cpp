@@ -70,6 +70,27 @@ TEST (TestKit, PumpUntilRunsPostedMessagesAndTimesOut)
     EXPECT_GE (juce::Time::getMillisecondCounter() - start, 100u);
 }
 
+// What was posted before pumpPosted has arrived when it returns: action
+// messages of several broadcasters, in order.
+TEST (TestKit, PumpPostedDeliversEverythingPostedBefore)
+{
+    struct Log final : public juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& m) override { messages.add (m); }
+        juce::StringArray messages;
+    } log;
+    juce::ActionBroadcaster a, b;
+    a.addActionListener (&log);
+    b.addActionListener (&log);
+    for (int i = 0; i < 50; ++i)
+        (i % 2 == 0 ? a : b).sendActionMessage (juce::String (i));
+
+    EXPECT_TRUE (pumpPosted());
+    ASSERT_EQ (log.messages.size(), 50);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ (log.messages[i], juce::String (i));
+}
+
 // The watch of real-time code counts allocations (operator new and the C
 // allocator) and mutex locks on the watched thread, and nothing that another
 // thread does.
