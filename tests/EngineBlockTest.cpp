@@ -291,8 +291,8 @@ TEST_F (EngineBlock, MarkerEventsSendTheirMessages)
 // A stop marker stops the transport where the editor carries its stop out:
 // at the end of the block it fired in, or later. When that leaves the
 // position within the marker's reach (the marker lay at the block's end),
-// Play must still play on from there, past the marker; the marker stops
-// the transport again on its next pass.
+// Play must still play on from there, past the marker, also through a
+// count-in; the marker stops the transport again on its next pass.
 TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
 {
     constexpr juce::int64 blockEnd = 40 * blockSize;
@@ -300,6 +300,7 @@ TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
     {
         juce::int64 markerSample;
         double speed;
+        bool countIn = false;
     } cases[] {
         { blockEnd, 1.0 },      // stopped on the marker's own sample
         { blockEnd + 1, 1.0 },  // one before it
@@ -308,6 +309,7 @@ TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
         { blockEnd + 2, 1.0 },  // it fires in the next block
         { blockEnd, 2.0 },
         { blockEnd, 0.5 },
+        { blockEnd, 1.0, true },
     };
 
     // The editor's messages, once all the engine has sent so far has arrived.
@@ -319,7 +321,8 @@ TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.markerSample - blockEnd) + " from the block's end at speed " + juce::String (c.speed));
+        SCOPED_TRACE (juce::String (c.markerSample - blockEnd) + " from the block's end at speed " + juce::String (c.speed)
+                      + (c.countIn ? " with a count-in" : ""));
         Engine e;
         e.processor->setPlaySpeed (c.speed);
         // The time whose trigger sample is the marker's sample, exactly.
@@ -329,6 +332,26 @@ TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
         e.start (2.0);
         ASSERT_EQ ((juce::int64) stop.triggerSample, c.markerSample);
 
+        // The play button, and what the blocks then play: the count-in's bar
+        // at 120 BPM, and twenty blocks of the song.
+        if (c.countIn)
+        {
+            e.song->MetronomeSwitch = true;
+            e.song->MetronomeCountIn = 1;
+            e.processor->metronome->configureForSong (*e.song);
+        }
+        const auto playTwentyBlocks = [&]
+        {
+            if (c.countIn)
+                e.processor->startMetronome (true, e.positionSeconds());
+            else
+                e.processor->Transport (true);
+            for (int b = 0; b < 400 && ! e.processor->playing.load(); ++b)
+                e.render();
+            for (int b = 0; b < 20; ++b)
+                e.render();
+        };
+
         int blocks = 0;
         while (! e.processor->markerSchedule->hasFired (0) && blocks++ < 100)
             e.render();
@@ -336,11 +359,13 @@ TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
         const auto stoppedAt = e.processor->playPosition.load();
         EXPECT_GE (stoppedAt, (double) c.markerSample - 1.0);
 
-        e.processor->Transport (true); // Play
-        for (int b = 0; b < 20; ++b)
-            e.render();
+        playTwentyBlocks();
         EXPECT_TRUE (e.processor->playing.load()) << "it plays on";
-        EXPECT_EQ (e.processor->playPosition.load(), stoppedAt + 20 * blockSize * c.speed) << "past the marker";
+        const auto twenty = 20 * blockSize * c.speed;
+        if (c.countIn) // it starts within a block
+            EXPECT_GT (e.processor->playPosition.load(), stoppedAt + twenty) << "past the marker";
+        else
+            EXPECT_EQ (e.processor->playPosition.load(), stoppedAt + twenty) << "past the marker";
         EXPECT_EQ (messagesArrived (e), "StopTransport") << "no second stop";
 
         // Back before it: the next pass stops there again.
@@ -353,10 +378,8 @@ TEST_F (EngineBlock, PlayAfterAStopMarkerPlaysOnPastIt)
         // Put onto it (the next-marker key) while stopped, Play passes it too.
         e.processor->Transport (false);
         e.processor->setPlayPosition (stop.Time);
-        e.processor->Transport (true);
-        for (int b = 0; b < 20; ++b)
-            e.render();
-        EXPECT_GT (e.processor->playPosition.load(), (double) c.markerSample + 19 * blockSize * c.speed);
+        playTwentyBlocks();
+        EXPECT_GT (e.processor->playPosition.load(), (double) c.markerSample + twenty - c.speed);
         EXPECT_EQ (messagesArrived (e), "StopTransport,StopTransport");
     }
 }

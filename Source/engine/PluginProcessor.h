@@ -677,6 +677,11 @@ private:
         thread brings the cursor, the markers' records and the video along. */
     void requestFollowMarkerJump (double seconds) noexcept;
     void followMarkerJump (double seconds);
+
+    /** Every marker of song armed for a start of the transport, counted in
+        transportStarts. Message thread. */
+    void armMarkersForStart (TV2DataSets::SongStructure& song);
+
     void processGroups (bool multithreaded);
 
     // The SoundFont synthesiser (PluginProcessorSynth.cpp).

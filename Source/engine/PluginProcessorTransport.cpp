@@ -123,13 +123,7 @@ void PluginProjectAudioProcessor::Transport (bool start)
     EngineHold hold (*this);
 
     if (start)
-    {
-        // Playing starts with the markers as they are now.
-        for (auto& marker : song->markers)
-            marker.fired = false;
-        updateMarkers();
-        transportStarts.fetch_add (1, std::memory_order_release); // the engine passes a stop marker it starts on
-    }
+        armMarkersForStart (*song);
 
     // A song with a count-in was started by its count-in, which started the
     // metronome; every stop stops it.
@@ -170,14 +164,23 @@ void PluginProjectAudioProcessor::armCountInStart()
     if (song == nullptr)
         return;
 
-    for (auto& marker : song->markers)
-        marker.fired = false;
-    updateMarkers();
+    armMarkersForStart (*song);
 
     for (auto* strip : strips)
         strip->setRunning (true, true);
 
     countInStartArmed.store (true, std::memory_order_release);
+}
+
+/*  Playing starts with the markers as they are now, except that the engine
+    passes a stop marker where the transport starts (runTransport): Play
+    there, where its stop left the position, plays on past it. */
+void PluginProjectAudioProcessor::armMarkersForStart (TV2DataSets::SongStructure& song)
+{
+    for (auto& marker : song.markers)
+        marker.fired = false;
+    updateMarkers();
+    transportStarts.fetch_add (1, std::memory_order_release);
 }
 
 /*  A count-in stopped before it ended: the strips that waited stop (a start
