@@ -150,6 +150,18 @@ protected:
         engine.setPlayPosition (0.0);
     }
 
+    /** A take measures the tone in every quarter second, unless the server
+        reported late cycles or the strip a late refill meanwhile (a loaded
+        machine): a cycle lost then breaks a quarter second, which is left
+        out, and two whole ones must remain. */
+    static void expectWholeUnlessLate (const testkit::RecordedTone& tone, int lateCycles)
+    {
+        if (lateCycles == 0)
+            EXPECT_EQ (tone.wholeQuarters, tone.quarters) << "a break with no late cycle: " << tone.describe();
+        else
+            EXPECT_GE (tone.wholeQuarters, 2) << lateCycles << " late cycles: " << tone.describe();
+    }
+
     juce::PropertySet settings;
 };
 
@@ -158,24 +170,30 @@ TEST_F (JackEndToEndTest, TheHolderPlaysEachProcessorChannelOnItsOwnPort)
     settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"JACK\" audioOutputDeviceName=\"system\"/>");
     StandaloneFilterWindow window ("Tovrana2", juce::Colours::black, &settings, false, {}, nullptr, {}, false,
                                    [] { return std::make_unique<ToneProcessor> (firstOutputChannel); });
-    ASSERT_NE (window.getPluginHolder()->deviceManager.getCurrentAudioDevice(), nullptr);
+    auto* device = window.getPluginHolder()->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
 
     const juce::StringArray ports { "Tovrana2:out_4", "Tovrana2:out_5", "Tovrana2:out_6" };
     testkit::JackPortRecorder recorder;
-    ASSERT_TRUE (recorder.start (scratch().getChildFile ("recorded.wav"), ports, 1));
+    const auto xrunsBefore = device->getXRunCount();
+    ASSERT_TRUE (recorder.start (scratch().getChildFile ("recorded.wav"), ports, 2));
     testkit::pumpUntil ([&] { return ! recorder.isRecording(); }, 10000);
     ASSERT_TRUE (recorder.waitUntilDone (1000));
+    const auto lateCycles = device->getXRunCount() - xrunsBefore;
 
     double rate = 0.0;
     const auto recorded = recorder.read (&rate);
     ASSERT_EQ (recorded.getNumChannels(), 3);
-    ASSERT_GE (recorded.getNumSamples(), 12000);
+    ASSERT_GE (recorded.getNumSamples(), 2 * 48000 - 4096);
 
-    const int start = 2400, length = 9600;
-    EXPECT_NEAR (recorded.getRMSLevel (1, start, length), toneAmplitude / std::sqrt (2.0f), 0.01f);
-    EXPECT_NEAR (testkit::zeroCrossingFrequency (recorded, 1, start, length, rate), toneFrequency, 5.0);
-    EXPECT_LT (recorded.getMagnitude (0, start, length), 1.0e-6f);
-    EXPECT_LT (recorded.getMagnitude (2, start, length), 1.0e-6f);
+    const auto start = testkit::firstSoundingSample (recorded, 1);
+    const auto tone = testkit::measureRecordedTone (recorded, 1, start, recorded.getNumSamples() - start, rate,
+                                                    toneFrequency);
+    expectWholeUnlessLate (tone, lateCycles);
+    EXPECT_NEAR (tone.frequency, toneFrequency, 1.0) << tone.describe();
+    EXPECT_NEAR (tone.rms, toneAmplitude / std::sqrt (2.0), 1.0e-3) << tone.describe();
+    EXPECT_LT (recorded.getMagnitude (0, 0, recorded.getNumSamples()), 1.0e-6f);
+    EXPECT_LT (recorded.getMagnitude (2, 0, recorded.getNumSamples()), 1.0e-6f);
 }
 
 TEST_F (JackEndToEndTest, QuittingWhilePlayingEndsInOrder)
@@ -221,10 +239,15 @@ TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
 
     const juce::StringArray ports { "Tovrana2:out_1", "Tovrana2:out_5", "Tovrana2:out_6", "Tovrana2:out_7" };
     testkit::JackPortRecorder recorder;
+    auto* device = window->getPluginHolder()->deviceManager.getCurrentAudioDevice();
+    auto& streamer = engine.strips.getFirst()->streamer;
+    const auto xrunsBefore = device->getXRunCount();
+    const auto lateRefillsBefore = streamer.getLateRefills();
     ASSERT_TRUE (recorder.start (scratch().getChildFile ("recorded.wav"), ports, 3));
     testkit::pumpUntil ([&] { return ! recorder.isRecording(); }, 10000);
     ASSERT_TRUE (recorder.waitUntilDone (1000));
     EXPECT_TRUE (engine.playing.load()) << "still inside the song";
+    const auto lateCycles = device->getXRunCount() - xrunsBefore + streamer.getLateRefills() - lateRefillsBefore;
 
     double rate = 0.0;
     const auto recorded = recorder.read (&rate);
@@ -244,18 +267,21 @@ TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
     const double expected[] = { sineRms * panLeft * faderGain (0.757f) * faderGain (0.757f),
                                 sineRms * panRight * faderGain (0.757f) * faderGain (0.757f) };
 
-    // 2.8 s after the first 0.1 s: the strip's buffers change places twice.
-    const int start = 4800, length = recorded.getNumSamples() - 2 * start;
+    // About 3 s: the strip's buffers change places twice.
     for (int pair = 0; pair < 2; ++pair)
     {
         SCOPED_TRACE (ports[pair + 1].toStdString());
-        const auto rms = recorded.getRMSLevel (pair + 1, start, length);
-        EXPECT_NEAR (juce::Decibels::gainToDecibels ((double) rms), juce::Decibels::gainToDecibels (expected[pair]), 0.5);
-        EXPECT_NEAR (testkit::zeroCrossingFrequency (recorded, pair + 1, start, length, rate), toneFrequency, 5.0);
+        const auto start = testkit::firstSoundingSample (recorded, pair + 1);
+        const auto tone = testkit::measureRecordedTone (recorded, pair + 1, start, recorded.getNumSamples() - start,
+                                                        rate, toneFrequency);
+        expectWholeUnlessLate (tone, lateCycles);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (tone.rms), juce::Decibels::gainToDecibels (expected[pair]), 0.1)
+            << tone.describe();
+        EXPECT_NEAR (tone.frequency, toneFrequency, 1.0) << tone.describe();
     }
 
-    EXPECT_LT (recorded.getMagnitude (0, start, length), 1.0e-4f) << "subgroup 1's pair carries nothing";
-    EXPECT_LT (recorded.getMagnitude (3, start, length), 1.0e-4f) << "nor the channel after the pair";
+    EXPECT_LT (recorded.getMagnitude (0, 0, recorded.getNumSamples()), 1.0e-4f) << "subgroup 1's pair carries nothing";
+    EXPECT_LT (recorded.getMagnitude (3, 0, recorded.getNumSamples()), 1.0e-4f) << "nor the channel after the pair";
 }
 
 TEST_F (JackEndToEndTest, TheAudioThreadNeverWaitsForTheMessageThread)

@@ -1,5 +1,8 @@
 #include "support/JackServer.h"
 
+#include "dsp/ToneProbe.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -122,7 +125,8 @@ JackDummyServer::JackDummyServer (Options options)
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
     logFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".log");
-    const juce::StringArray command { "jackd", "--no-realtime", "-n", name, "-d", "dummy",
+    const juce::StringArray command { "jackd", "--no-realtime", "--sync", "--timeout", juce::String (options.clientTimeoutMs),
+                                      "-n", name, "-d", "dummy",
                                       "-r", juce::String (options.sampleRate), "-p", juce::String (options.periodFrames),
                                       "-P", juce::String (options.playbackPorts), "-C", juce::String (options.capturePorts) };
 
@@ -282,26 +286,86 @@ juce::AudioBuffer<float> JackPortRecorder::read (double* sampleRate) const
 }
 
 //==============================================================================
-double zeroCrossingFrequency (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
-                              double sampleRate)
+int firstSoundingSample (const juce::AudioBuffer<float>& buffer, int channel)
 {
-    const auto* data = buffer.getReadPointer (channel, start);
-    int first = -1, last = -1, crossings = 0;
+    const auto* data = buffer.getReadPointer (channel);
+    int i = 0;
+    while (i < buffer.getNumSamples() && data[i] == 0.0f)
+        ++i;
+    return i;
+}
 
-    for (int i = 1; i < length; ++i)
+namespace
+{
+/** Whether a section holds a sine near hz without a break: no stretch of two
+    periods falls below half the section's peak (a silent cycle), and every
+    sample follows from the two around it as a sine's do (x[n-1] + x[n+1] =
+    2 cos w x[n]; a lost or repeated cycle jumps in phase, which a slope
+    change shows even where the values meet). A sine tens of hertz off hz
+    still follows closely enough to count as whole. */
+bool holdsWholeSine (const float* x, int length, double sampleRate, double hz)
+{
+    const auto peak = juce::FloatVectorOperations::findMaximum (x, length);
+    const auto trough = juce::FloatVectorOperations::findMinimum (x, length);
+    const auto magnitude = (double) juce::jmax (peak, -trough);
+    if (magnitude < 1.0e-4)
+        return false;
+
+    const auto stretch = juce::jmin (length, (int) std::ceil (2.0 * sampleRate / hz));
+    for (int i = 0; i < length; i += stretch)
     {
-        if (data[i - 1] < 0.0f && data[i] >= 0.0f)
-        {
-            if (first < 0)
-                first = i;
-            last = i;
-            ++crossings;
-        }
+        const auto from = juce::jmin (i, length - stretch);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (x + from, stretch);
+        if (juce::jmax (range.getEnd(), -range.getStart()) < 0.5 * magnitude)
+            return false;
     }
 
-    if (crossings < 2)
-        return 0.0;
+    const auto twoCos = 2.0 * std::cos (juce::MathConstants<double>::twoPi * hz / sampleRate);
+    for (int n = 1; n + 1 < length; ++n)
+        if (std::abs ((double) x[n - 1] + (double) x[n + 1] - twoCos * (double) x[n]) > 0.05 * magnitude)
+            return false;
 
-    return (crossings - 1) * sampleRate / (last - first);
+    return true;
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+} // namespace
+
+RecordedTone measureRecordedTone (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
+                                  double sampleRate, double expectedHz)
+{
+    RecordedTone tone;
+    const auto quarter = (int) std::lround (sampleRate / 4.0);
+    tone.quarters = juce::jmax (0, length / quarter);
+
+    std::vector<double> frequencies, levels;
+    for (int q = 0; q < tone.quarters; ++q)
+    {
+        const auto* x = buffer.getReadPointer (channel, start + q * quarter);
+        if (! holdsWholeSine (x, quarter, sampleRate, expectedHz))
+            continue;
+
+        const std::vector<float> section (x, x + quarter);
+        frequencies.push_back (toneprobe::peakFrequency (section, sampleRate, 20.0, 0.45 * sampleRate));
+        levels.push_back (toneprobe::rms (x, (size_t) quarter));
+    }
+
+    tone.wholeQuarters = (int) frequencies.size();
+    if (! frequencies.empty())
+    {
+        tone.frequency = median (frequencies);
+        tone.rms = median (levels);
+    }
+    return tone;
+}
+
+std::string RecordedTone::describe() const
+{
+    return juce::String (frequency, 2).toStdString() + " Hz, RMS " + juce::String (rms, 4).toStdString() + ", "
+           + std::to_string (wholeQuarters) + " of " + std::to_string (quarters) + " quarter seconds whole";
 }
 } // namespace testkit

@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace testkit
 {
 /** A JACK server with the dummy backend under a name of its own. While it
@@ -16,7 +18,14 @@ namespace testkit
     the JACK tools it starts reach it, because JACK_DEFAULT_SERVER names it;
     the previous environment comes back when the object goes, after the
     server has been stopped. One at a time per process, made on a thread that
-    outlives it (the server ends with the thread that started it). */
+    outlives it (the server ends with the thread that started it).
+
+    The server runs synchronously: each cycle waits for every client, up to
+    the client timeout, before the next begins. The dummy backend has no
+    hardware clock to keep, so a client that a loaded machine holds up delays
+    the cycle instead of losing it, and a recording holds every cycle the
+    program played; a client late by more than the timeout still counts as
+    an xrun. */
 class JackDummyServer
 {
 public:
@@ -26,6 +35,7 @@ public:
         int periodFrames = 256;
         int playbackPorts = 128;
         int capturePorts = 0;
+        int clientTimeoutMs = 2000;
     };
 
     explicit JackDummyServer (Options options);
@@ -86,7 +96,31 @@ private:
     juce::String output;
 };
 
-/** The dominant frequency of a channel section, from its rising zero crossings. */
-double zeroCrossingFrequency (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
-                              double sampleRate);
+/** The first sample of a channel that is not silent (the recorder's first
+    cycles may come before it has connected its ports), or the channel's
+    length when it is silent throughout. */
+int firstSoundingSample (const juce::AudioBuffer<float>& buffer, int channel);
+
+/** A steady sine as a recording of the device holds it. The take is cut into
+    quarter seconds, and only those that hold the tone whole count: a cycle
+    that the server, the program or the recorder lost, got twice or left
+    silent breaks the sine, and a measure across the break would be off.
+    Over the whole quarter seconds: the peak of a Hann-windowed spectrum,
+    and the RMS level; the medians of both. */
+struct RecordedTone
+{
+    double frequency = 0.0; // Hz; 0 when no quarter second holds the tone whole
+    double rms = 0.0;
+    int wholeQuarters = 0, quarters = 0;
+
+    /** For failure messages: "1000.02 Hz, RMS 0.3536, 6 of 7 quarter seconds whole". */
+    std::string describe() const;
+};
+
+/** Measures the tone of a channel section; expectedHz is the tone that was
+    sent, against which a quarter second's sine is checked for breaks (a
+    tone tens of hertz off still counts as whole, so the frequency measured
+    says how far off it is). */
+RecordedTone measureRecordedTone (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
+                                  double sampleRate, double expectedHz);
 } // namespace testkit
