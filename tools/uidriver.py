@@ -55,6 +55,17 @@ PLACES = {
 }
 
 
+# Design-unit rectangles that only one page shows and that nothing changes on
+# it (labels, and keys that no state dims): show_page knows its page is there
+# once the mark looks as it did when the page was first shown.
+PAGE_MARKS = {
+    "Home": (574, 160, 210, 18),      # the PITCH and SPEED labels
+    "SetList": (588, 112, 166, 46),   # + LIST and + SONG
+    "Mixer": (256, 104, 174, 42),     # + FILES and CLEAR
+    "Settings": (10, 10, 140, 40),    # the page's title
+}
+
+
 class Timeout(Exception):
     pass
 
@@ -280,6 +291,7 @@ class Session:
         self.app = None
         self.window = None
         self.page = None  # the page key last shown (see show_page)
+        self.page_marks = {}  # page key: its PAGE_MARKS region as last seen on it
 
     # -- environment ------------------------------------------------------
     def env(self):
@@ -330,8 +342,11 @@ class Session:
         self.display = ":" + number.decode().strip()
 
     def _start_jack(self):
-        command = ["jackd", "--no-realtime", "-n", self.jack_name, "-d", "dummy", "-r", str(SAMPLE_RATE),
-                   "-p", "256", "-P", str(self.jack_outputs), "-C", "2"]
+        # Synchronous: each cycle waits for every client (up to 2 s), so a
+        # client that a loaded machine holds up delays the cycle instead of
+        # losing it; a recording holds every cycle the program played.
+        command = ["jackd", "--no-realtime", "--sync", "--timeout", "2000", "-n", self.jack_name,
+                   "-d", "dummy", "-r", str(SAMPLE_RATE), "-p", "256", "-P", str(self.jack_outputs), "-C", "2"]
         last_port = "system:playback_%d" % self.jack_outputs
         for attempt in range(5):
             p = self._spawn("jackd", command)
@@ -495,25 +510,26 @@ class Session:
         wait_for(settled, timeout, "the window to settle", interval=0.05)
         return state["last"]
 
-    def press(self, where, timeout=30, expect_change=True, retries=0, change_timeout=15):
-        """Clicks a control and waits until what it opens has settled.
-        Returns True when the window changed visibly. A press that changes
-        nothing within change_timeout is repeated up to retries times (for keys that
-        may be pressed twice, such as the page keys). The page shown is
-        unknown afterwards (see show_page)."""
+    def press(self, where, timeout=60, expect_change=True):
+        """Clicks a control once and waits until what it opens has settled.
+        With expect_change the window must change within timeout, or a
+        RuntimeError names the control: a busy program gets that long, and
+        the click is never repeated, since a late one would land twice.
+        Returns whether the window changed. The page shown is unknown
+        afterwards (see show_page)."""
         self.page = None
-        for attempt in range(retries + 1):
-            before = self.thumbnail()
-            self.click(where)
-            try:
-                wait_for(lambda: self.difference(self.thumbnail(), before) > 0.01, change_timeout if expect_change else 1.5,
-                         "a change on screen after pressing %s" % (where,), 0.1)
-                self.wait_until_settled(timeout)
-                return True
-            except Timeout:
-                pass
+        before = self.thumbnail()
+        self.click(where)
+        try:
+            wait_for(lambda: self.difference(self.thumbnail(), before) > 0.01, timeout if expect_change else 1.5,
+                     "a change on screen after pressing %s" % (where,), 0.1)
+        except Timeout:
+            if expect_change:
+                raise RuntimeError("pressing %s changed nothing within %g s" % (where, timeout))
+            self.wait_until_settled(timeout)
+            return False
         self.wait_until_settled(timeout)
-        return False
+        return True
 
     def tap(self, where, timeout=30):
         """Clicks a control whose change is small (a switch, a list item)
@@ -521,22 +537,60 @@ class Session:
         self.click(where)
         self.wait_until_settled(timeout)
 
-    def show_page(self, key, timeout=30):
-        """Shows a page with its key in the bottom menu. When the page shown
-        is known (the last one shown this way, with no press since that may
-        have opened another), nothing is pressed for the same page, and for
-        another page the window must change: a program busy for a while
-        changes nothing at first, and a click meant for the new page must
-        not land on the old one. Otherwise the key is pressed and whatever
-        follows settles (nothing changes when the page is shown already)."""
-        if self.page == key:
+    def design_rect(self, x, y, w, h):
+        """A rectangle of the design in screen pixels."""
+        left, top = self.to_screen(x, y)
+        right, bottom = self.to_screen(x + w, y + h)
+        return left, top, right - left, bottom - top
+
+    def shows_page(self, key):
+        """Whether the page's mark (PAGE_MARKS) looks as it did when the page
+        was last shown; None while that is not known yet."""
+        seen = self.page_marks.get(key)
+        if seen is None:
+            return None
+        return self.difference(self.region(self.design_rect(*PAGE_MARKS[key])), seen) <= 0.02
+
+    def show_page(self, key, timeout=120):
+        """Shows a page with its key in the bottom menu, pressed once, and
+        waits until the page is there: its mark looks as it did the last
+        time it was shown, or, the first time, the window has changed from
+        the page before (or, with that page unknown, has settled). A program
+        that is busy gets the whole timeout to show the page; a key that
+        never shows it is the program's fault, and is not pressed again.
+        Nothing is pressed when the page is shown already."""
+        if self.page == key or self.shows_page(key):
+            self.page = key
             return
-        if self.page is not None:
-            if not self.press(key, timeout, change_timeout=timeout):
-                raise RuntimeError("the page key %s changed nothing" % key)
+        known = self.shows_page(key) is not None
+        before = self.thumbnail()
+        self.click(key)
+        if known:
+            wait_for(lambda: self.shows_page(key), timeout,
+                     "the %s page after its key was pressed (once, %g s ago)" % (key, timeout), 0.2)
+            self.wait_until_settled(timeout)
+            changed = True
+        elif self.page is not None:
+            wait_for(lambda: self.difference(self.thumbnail(), before) > 0.01, timeout,
+                     "a change on screen after the page key %s was pressed (once)" % key, 0.1)
+            self.wait_until_settled(timeout)
+            changed = True
         else:
-            self.press(key, timeout, expect_change=False)
+            changed = self.press_settles(before, timeout)
         self.page = key
+        if changed and key in PAGE_MARKS and not known:
+            self.page_marks[key] = self.region(self.design_rect(*PAGE_MARKS[key]))
+
+    def press_settles(self, before, timeout):
+        """After a click whose effect is not known: waits briefly for a
+        change, then until the window is still. Returns whether it changed."""
+        try:
+            wait_for(lambda: self.difference(self.thumbnail(), before) > 0.01, 1.5, "a change", 0.1)
+            changed = True
+        except Timeout:
+            changed = False
+        self.wait_until_settled(timeout)
+        return changed
 
     def region(self, rect, size=(64, 32)):
         """A screen rectangle (x, y, w, h) shrunk to size, as RGB bytes."""
@@ -583,17 +637,8 @@ class Session:
 
         self.click_at(*first_row)
         self.xdotool(["key", "--delay", "40", "shift+End"])
-        # A busy program can lose the click on Open; it is clicked again only
-        # while the chooser is still there, so a late click never lands twice.
-        closed = lambda: chooser not in self.program_windows()
-        for attempt in range(3):
-            self.click_at(*open_button)
-            try:
-                wait_for(closed, timeout if attempt == 2 else 10, "the file chooser to close")
-                return
-            except Timeout:
-                if attempt == 2:
-                    raise
+        self.click_at(*open_button)
+        wait_for(lambda: chooser not in self.program_windows(), 60, "the file chooser to close after Open")
 
     def library(self):
         return read_library(self.data_folder)
@@ -654,6 +699,19 @@ class Session:
             self.app.send_signal(signal.SIGTERM)
             wait_for(lambda: self.app.poll() is not None, timeout, "the program to quit on SIGTERM")
         return self.app.returncode
+
+    def write_program_stacks(self, path=None):
+        """Writes the backtraces of every thread of the running program (gdb,
+        when it is installed) beside the session's logs, for a step that
+        timed out: they tell a program that is busy from one that waits
+        for itself. Returns the path, or None."""
+        if self.app is None or self.app.poll() is not None or shutil.which("gdb") is None:
+            return None
+        path = path or os.path.join(self.workdir, "Tovrana2-threads.txt")
+        with open(path, "w") as out:
+            subprocess.run(["gdb", "-p", str(self.app.pid), "-batch", "-nx", "-ex", "set pagination off",
+                            "-ex", "thread apply all bt"], stdout=out, stderr=subprocess.STDOUT, timeout=120)
+        return path
 
     # -- shutting down --------------------------------------------------------
     def _stop_process(self, name, p, grace=10):

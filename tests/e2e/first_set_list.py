@@ -94,8 +94,7 @@ class Walk:
 
     def create_set_list(self):
         self.s.show_page("SetList")
-        if not self.s.press("AddSetList", retries=2):
-            raise AssertionError("+ LIST showed no name form")
+        self.s.press("AddSetList")  # its name form
         self.enter_text(SET_LIST)
         self.wait_library(lambda root: self.set_list(root) is not None, "the set list in the library file")
         self.log("set list created and saved")
@@ -113,8 +112,7 @@ class Walk:
         """Through + SONG and its name form."""
         for name in SONGS:
             self.s.show_page("SetList")
-            if not self.s.press("AddSong", retries=2):
-                raise AssertionError("+ SONG showed no name form")
+            self.s.press("AddSong")  # its name form
             self.enter_text(name)
             self.wait_library(lambda root, n=name: self.song(n, root) is not None, "song %r in the library" % name)
         self.current_song = len(SONGS) - 1  # a new song becomes the current one
@@ -124,26 +122,17 @@ class Walk:
         """Makes a song current with a click on its card on the set-list page
         (cards 248 units apart), unless it is current already. Only the
         current song's card shows its edit, audio, MIDI-file and video
-        buttons: the click counts once they have come and stayed. A click
-        that did not select is repeated, twice at most."""
+        buttons: the click counts once they have come. The click is not
+        repeated: a busy program gets a minute to show the selection."""
         if index == self.current_song:
             return
         self.s.show_page("SetList")
         buttons = self.design_rect(8 + 248 * index + 50, 178 + 8, 185, 40)
         before = self.s.region(buttons)
-        for attempt in range(3):
-            self.s.click((8 + 120 + 248 * index, 178 + 120))
-            try:
-                ui.wait_for(lambda: self.s.difference(self.s.region(buttons), before) > 0.02, 20,
-                            "the song's card to show it selected", 0.2)
-            except ui.Timeout:
-                pass
-            self.s.wait_until_settled()
-            if self.s.difference(self.s.region(buttons), before) > 0.02:
-                break
-            self.log("the click on the card of %r selected nothing" % SONGS[index])
-        else:
-            raise AssertionError("three clicks on the card of %r did not select it" % SONGS[index])
+        self.s.click((8 + 120 + 248 * index, 178 + 120))
+        ui.wait_for(lambda: self.s.difference(self.s.region(buttons), before) > 0.02, 60,
+                    "the card of %r to show it selected after one click" % SONGS[index], 0.2)
+        self.s.wait_until_settled()
         self.current_song = index
 
     def new_window(self, before, timeout, what):
@@ -154,10 +143,7 @@ class Walk:
             return None
 
     def design_rect(self, x, y, w, h):
-        """A rectangle of the design in screen pixels."""
-        left, top = self.s.to_screen(x, y)
-        right, bottom = self.s.to_screen(x + w, y + h)
-        return left, top, right - left, bottom - top
+        return self.s.design_rect(x, y, w, h)
 
     def import_stems(self):
         """Each song's two stems through the mixer's + FILES: both files of
@@ -170,16 +156,10 @@ class Walk:
             self.s.show_page("Mixer")
             no_strips, menu_shown = self.s.region(strips), self.s.region(menu)
             before = set(self.s.program_windows())
-            # A click that the busy program lost is repeated (a chooser
-            # already open takes the next click itself).
-            for attempt in range(3):
-                self.s.click("MixerAddFiles")
-                chooser = self.new_window(before, 20, "the file chooser")
-                if chooser is not None:
-                    break
-                self.log("+ FILES opened no file chooser%s" % (", clicking again" if attempt < 2 else ""))
-            else:
-                raise AssertionError("+ FILES opened no file chooser")
+            self.s.click("MixerAddFiles")
+            chooser = self.new_window(before, 60, "the file chooser")
+            if chooser is None:
+                raise AssertionError("+ FILES opened no file chooser within 60 s")
             self.s.choose_files(chooser, folder)
             question = self.new_window(before, 30, "the import question")
             if question is None:
@@ -367,7 +347,11 @@ class Walk:
 
     def play_next_song(self):
         self.s.show_page("Home")
+        song_name = self.design_rect(42, 104, 330, 42)  # the song list at the top of the main page
+        before = self.s.region(song_name)
         self.s.key("Next")  # Page Down: the next song
+        ui.wait_for(lambda: self.s.difference(self.s.region(song_name), before) > 0.02, 60,
+                    "the main page to name the next song after Page Down", 0.2)
         self.current_song = 1
         self.s.wait_until_settled()
         self.s.capture(os.path.join(self.s.workdir, "after-page-down.png"))
@@ -440,6 +424,12 @@ def main():
         traceback.print_exc()
         try:
             print("window at the failure:", session.capture(os.path.join(session.workdir, "failure.png")))
+        except Exception:
+            pass
+        try:
+            stacks = session.write_program_stacks()
+            if stacks:
+                print("the program's threads at the failure:", stacks)
         except Exception:
             pass
         session.close(keep_workdir=True)
