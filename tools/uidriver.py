@@ -713,6 +713,18 @@ class Session:
                             "-ex", "thread apply all bt"], stdout=out, stderr=subprocess.STDOUT, timeout=120)
         return path
 
+    def write_window_tree(self, path=None):
+        """Writes the X display's window tree (xwininfo, when installed)
+        beside the session's logs: which windows lay over the program's
+        when a click or key went nowhere. Returns the path, or None."""
+        if self.display is None or shutil.which("xwininfo") is None:
+            return None
+        path = path or os.path.join(self.workdir, "windows.txt")
+        with open(path, "w") as out:
+            subprocess.run(["xwininfo", "-root", "-tree", "-display", self.display], stdout=out,
+                           stderr=subprocess.STDOUT, timeout=60)
+        return path
+
     # -- shutting down --------------------------------------------------------
     def _stop_process(self, name, p, grace=10):
         if p.poll() is not None:

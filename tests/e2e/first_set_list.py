@@ -100,11 +100,24 @@ class Walk:
         self.log("set list created and saved")
 
     def enter_text(self, text):
-        """Into the name form: a click into its field, select all, type, Return."""
+        """Into the name form: a click into its field (which selects the
+        proposed name), the name typed over it, Return. Each step waits until
+        the field shows it (its text highlighted, then the new text) and
+        the last until the form has gone, however long the program takes."""
+        field = self.design_rect(191, 105, 560, 36)
+        shown = self.s.region(field)
         self.s.click((450, 123))
+        ui.wait_for(lambda: self.s.difference(self.s.region(field), shown) > 0.02, 60,
+                    "the name form's field to take the click (its name highlighted)", 0.2)
+        self.s.wait_region_changed(field, shown, 60, "the name form's field to settle")
+        selected = self.s.region(field)
         self.s.key("ctrl+a")
         self.s.type_text(text)
+        self.s.wait_region_changed(field, selected, 60, "the name form's field to show %r" % text)
+        before = self.s.thumbnail()
         self.s.key("Return")
+        ui.wait_for(lambda: self.s.difference(self.s.thumbnail(), before) > 0.01, 60,
+                    "the name form to close after Return", 0.2)
         self.s.wait_until_settled()
         self.s.page = "SetList"  # the form closed over the page it came from
 
@@ -426,12 +439,14 @@ def main():
             print("window at the failure:", session.capture(os.path.join(session.workdir, "failure.png")))
         except Exception:
             pass
-        try:
-            stacks = session.write_program_stacks()
-            if stacks:
-                print("the program's threads at the failure:", stacks)
-        except Exception:
-            pass
+        for what, write in (("the program's threads", session.write_program_stacks),
+                            ("the windows", session.write_window_tree)):
+            try:
+                path = write()
+                if path:
+                    print("%s at the failure: %s" % (what, path))
+            except Exception:
+                pass
         session.close(keep_workdir=True)
         print("the session's files (logs, HOME, recordings) are kept in", session.workdir)
         return 1
