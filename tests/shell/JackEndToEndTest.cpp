@@ -150,10 +150,10 @@ protected:
         engine.setPlayPosition (0.0);
     }
 
-    /** A take measures the tone in every quarter second, unless the server
-        reported late cycles or the strip a late refill meanwhile (a loaded
-        machine): a cycle lost then breaks a quarter second, which is left
-        out, and two whole ones must remain. */
+    /** A take holds the tone whole in every quarter second, unless the
+        server reported a late cycle (a client held up past its timeout) or
+        the strip a late refill meanwhile (a loaded machine): a quarter
+        second broken then is left out, and two whole ones must remain. */
     static void expectWholeUnlessLate (const testkit::RecordedTone& tone, int lateCycles)
     {
         if (lateCycles == 0)
