@@ -102,18 +102,21 @@ class Walk:
     def enter_text(self, text):
         """Into the name form: a click into its field (which selects the
         proposed name), the name typed over it, Return. Each step waits until
-        the field shows it (its text highlighted, then the new text) and
-        the last until the form has gone, however long the program takes."""
+        the field shows it (its text highlighted, then typed over) and the
+        last until the form has gone, however long the program takes; the
+        keys reach the field in the order they were sent."""
         field = self.design_rect(191, 105, 560, 36)
         shown = self.s.region(field)
         self.s.click((450, 123))
         ui.wait_for(lambda: self.s.difference(self.s.region(field), shown) > 0.02, 60,
                     "the name form's field to take the click (its name highlighted)", 0.2)
-        self.s.wait_region_changed(field, shown, 60, "the name form's field to settle")
+        self.s.wait_until_settled()  # the whole window: the field's caret blinks
         selected = self.s.region(field)
         self.s.key("ctrl+a")
         self.s.type_text(text)
-        self.s.wait_region_changed(field, selected, 60, "the name form's field to show %r" % text)
+        ui.wait_for(lambda: self.s.difference(self.s.region(field), selected) > 0.02, 60,
+                    "the name form's field to show what was typed", 0.2)
+        self.s.wait_until_settled()
         before = self.s.thumbnail()
         self.s.key("Return")
         ui.wait_for(lambda: self.s.difference(self.s.thumbnail(), before) > 0.01, 60,
@@ -174,18 +177,19 @@ class Walk:
             if chooser is None:
                 raise AssertionError("+ FILES opened no file chooser within 60 s")
             self.s.choose_files(chooser, folder)
-            question = self.new_window(before, 30, "the import question")
+            question = self.new_window(before, 60, "the import question")
             if question is None:
                 raise AssertionError("no import question after the file chooser")
             # A click on the question's text gives it the keyboard; Return is Convert.
             x, y, w, h = self.s.geometry(question)
             self.s.click_at(x + w // 2, y + 40)
             self.s.xdotool(["key", "Return"])
-            ui.wait_for(lambda: question not in self.s.program_windows(), 30, "the import question to close")
-            # The conversion covers the window until the mixer shows the new strips.
+            ui.wait_for(lambda: question not in self.s.program_windows(), 60, "the import question to close")
+            # The conversion covers the window until the mixer shows the new
+            # strips: the import's end, however long a loaded machine takes.
             ui.wait_for(lambda: self.s.difference(self.s.region(strips), no_strips) > 0.05
                         and self.s.difference(self.s.region(menu), menu_shown) <= 0.005,
-                        60, "the converted stems on the mixer", 0.2)
+                        180, "the converted stems on the mixer", 0.2)
             self.s.wait_until_settled()
             self.save_song()
             name = SONGS[song_index]
