@@ -348,7 +348,11 @@ class Session:
         command = ["jackd", "--no-realtime", "--sync", "--timeout", "2000", "-n", self.jack_name,
                    "-d", "dummy", "-r", str(SAMPLE_RATE), "-p", "256", "-P", str(self.jack_outputs), "-C", "2"]
         last_port = "system:playback_%d" % self.jack_outputs
-        for attempt in range(5):
+        # The machine's JACK registry holds a few servers at once (other
+        # runs' too): a server that ends at once ("Too many servers") is
+        # started again until another run's server has ended.
+        deadline = time.monotonic() + 120
+        while True:
             p = self._spawn("jackd", command)
             try:
                 wait_for(lambda: p.poll() is not None or last_port in self.jack_ports(), 20, "the JACK server")
@@ -358,8 +362,9 @@ class Session:
                 return
             self._stop_process("jackd", p)
             self.processes.remove(("jackd", p))
-            time.sleep(1)  # "Too many servers" clears when another run's server ends
-        raise RuntimeError("the JACK server did not start (see %s/jackd.log)" % self.workdir)
+            if time.monotonic() > deadline:
+                raise RuntimeError("the JACK server did not start within 2 minutes (see %s/jackd.log)" % self.workdir)
+            time.sleep(1)
 
     def jack_ports(self):
         try:
@@ -726,7 +731,10 @@ class Session:
         return path
 
     # -- shutting down --------------------------------------------------------
-    def _stop_process(self, name, p, grace=10):
+    def _stop_process(self, name, p, grace=None):
+        # A JACK server killed before it has left the machine's registry
+        # keeps its place there for good: it gets longer to end on SIGTERM.
+        grace = grace if grace is not None else (60 if name == "jackd" else 10)
         if p.poll() is not None:
             return
         try:

@@ -199,10 +199,13 @@ void JackDummyServer::stop()
     if (pid <= 0)
         return;
 
-    // SIGTERM lets the server remove its sockets and shared memory.
+    // SIGTERM lets the server remove its sockets and shared memory, and
+    // leave the machine's registry of servers: one killed before that keeps
+    // its place there for good, and the registry has only a few. A loaded
+    // machine gets a minute for it.
     kill (pid, SIGTERM);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
     while (! hasExited (pid))
     {
         if (juce::Time::getMillisecondCounter() > deadline)
