@@ -100,23 +100,18 @@ class Walk:
         self.log("set list created and saved")
 
     def enter_text(self, text):
-        """Into the name form: a click into its field (which selects the
-        proposed name), the name typed over it, Return. Each step waits until
-        the field shows it (its text highlighted, then typed over) and the
-        last until the form has gone, however long the program takes; the
-        keys reach the field in the order they were sent."""
+        """Into the name form, which takes the keys as it opens with its
+        proposed name selected: the name typed over it, then Return. Each
+        step waits until the form shows it (the field typed over, then the
+        form gone), however long the program takes; the keys reach the field
+        in the order they were sent."""
         field = self.design_rect(191, 105, 560, 36)
-        shown = self.s.region(field)
-        self.s.click((450, 123))
-        ui.wait_for(lambda: self.s.difference(self.s.region(field), shown) > 0.02, 60,
-                    "the name form's field to take the click (its name highlighted)", 0.2)
-        self.s.wait_until_settled()  # the whole window: the field's caret blinks
-        selected = self.s.region(field)
+        proposed = self.s.region(field)
         self.s.key("ctrl+a")
         self.s.type_text(text)
-        ui.wait_for(lambda: self.s.difference(self.s.region(field), selected) > 0.02, 60,
+        ui.wait_for(lambda: self.s.difference(self.s.region(field), proposed) > 0.02, 60,
                     "the name form's field to show what was typed", 0.2)
-        self.s.wait_until_settled()
+        self.s.wait_until_settled()  # the whole window: the field's caret blinks
         before = self.s.thumbnail()
         self.s.key("Return")
         ui.wait_for(lambda: self.s.difference(self.s.thumbnail(), before) > 0.01, 60,
