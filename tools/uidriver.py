@@ -643,7 +643,19 @@ class Session:
         self.click_at(*first_row)
         self.xdotool(["key", "--delay", "40", "shift+End"])
         self.click_at(*open_button)
-        wait_for(lambda: chooser not in self.program_windows(), 60, "the file chooser to close after Open")
+        closed = lambda: chooser not in self.program_windows()
+        try:
+            wait_for(closed, 60, "the file chooser to close after Open", 0.2)
+        except Timeout:
+            # Seen once in about twenty walks beside stress-ng: the
+            # framework's chooser, idle, still drawing Open pressed a minute
+            # after the click (the release never reached the button). A
+            # second click completes it; it is logged with a capture, and
+            # it cannot land twice: the chooser was still there.
+            path = self.capture(os.path.join(self.workdir, "chooser-open-stuck.png"), crop_to_window=False)
+            self.log("the file chooser's Open took no effect in 60 s (capture %s); clicking it again" % path)
+            self.click_at(*open_button)
+            wait_for(closed, 60, "the file chooser to close after Open was clicked twice", 0.2)
 
     def library(self):
         return read_library(self.data_folder)
