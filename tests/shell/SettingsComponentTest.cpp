@@ -11,30 +11,69 @@ using VrnStandalone::StandalonePluginHolder;
 
 class SettingsComponentJackTest : public shelltest::ShellJackTest {};
 
+namespace
+{
+/** Counts the device manager's change messages as a listener beside the
+    panel hears them: a JACK device sends more than one after an opening
+    while the server shows its connections, one cycle at a time on a loaded
+    machine. */
+struct ChangeCounter final : public juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
+
+    juce::ChangeBroadcaster& broadcaster;
+    size_t messages = 0;
+};
+
+/** Waits until the device shows all its outputs connected and every change
+    message sent so far has been delivered (a message posted now comes after
+    them). */
+void settle (juce::AudioDeviceManager& dm)
+{
+    testkit::pumpUntil ([&]
+    {
+        auto* device = dm.getCurrentAudioDevice();
+        return device != nullptr && device->getActiveOutputChannels().countNumberOfSetBits() == 128;
+    }, 10000);
+    testkit::pumpFor (300);
+    bool delivered = false;
+    juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+    testkit::pumpUntil ([&] { return delivered; }, 10000);
+}
+} // namespace
+
 TEST_F (SettingsComponentJackTest, ReportsTheDeviceChannelCountsAfterEveryDeviceChange)
 {
     StandalonePluginHolder holder (nullptr, false);
     auto& dm = holder.deviceManager;
     ASSERT_EQ (chooseJack (dm), "");
+    settle (dm);
 
     auto panel = holder.createSettingsComponent();
     EXPECT_EQ (panel->numInputChannels, 0);
     EXPECT_EQ (panel->numOutputChannels, 128);
 
+    ChangeCounter changes (dm);
     std::vector<std::pair<int, int>> reports;
     panel->onChannelCountsChanged = [&] (int ins, int outs) { reports.emplace_back (ins, outs); };
     testkit::pumpFor (50);
-    EXPECT_TRUE (reports.empty()) << "not called for the counts it starts with";
+    EXPECT_EQ (reports.size(), changes.messages) << "not called for the counts it starts with";
 
     dm.closeAudioDevice();
+    const auto reportsBefore = reports.size();
     testkit::pumpFor (100);
-    EXPECT_TRUE (reports.empty()) << "no device, no report";
+    EXPECT_EQ (reports.size(), reportsBefore) << "no device, no report";
     EXPECT_EQ (panel->numOutputChannels, 128) << "the counts stay as they were";
 
+    const auto messagesBefore = changes.messages;
     dm.restartLastAudioDevice();
-    ASSERT_TRUE (testkit::pumpUntil ([&] { return ! reports.empty(); }, 2000));
-    testkit::pumpFor (100);
-    EXPECT_EQ (reports, (std::vector<std::pair<int, int>> { { 0, 128 } })) << "one report per change message";
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return reports.size() > reportsBefore; }, 10000));
+    settle (dm);
+    EXPECT_EQ (reports.size() - reportsBefore, changes.messages - messagesBefore) << "one report per change message";
+    for (auto i = reportsBefore; i < reports.size(); ++i)
+        EXPECT_EQ (reports[i], std::make_pair (0, 128));
 
     // Without a feedback risk the selector takes the whole panel (its height
     // then follows its own rows) and the switch stays hidden.
@@ -76,7 +115,7 @@ TEST_F (SettingsComponentJackTest, TheSettingsPageHoldsThePanelOfTheMainWindowsH
     panel->onChannelCountsChanged = [&] (int, int) { ++reports; };
     holder.deviceManager.closeAudioDevice();
     holder.deviceManager.restartLastAudioDevice();
-    EXPECT_TRUE (testkit::pumpUntil ([&] { return reports > 0; }, 2000));
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return reports > 0; }, 10000));
 
     ui = nullptr;
     PluginUIShell::overrideStandaloneForTesting (std::nullopt);
