@@ -35,9 +35,14 @@ void ThreadedAudioFileLoader::resume()
     notify();
 }
 
+bool ThreadedAudioFileLoader::hitTest (int x, int y)
+{
+    return ! finished.load() && juce::Component::hitTest (x, y);
+}
+
 void ThreadedAudioFileLoader::mouseDown (const juce::MouseEvent&)
 {
-    if (! onClick)
+    if (! onClick || finished.load())
         return;
 
     // Paused before asking, so that an answer given at once is not undone.

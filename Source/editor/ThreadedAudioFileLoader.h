@@ -19,6 +19,10 @@
 
     A press anywhere on the overlay calls onClick (the owner's stop
     question) and pauses the import between files until resume() or stop().
+    Once every file is done the overlay lets presses through to what lies
+    beneath, though it stays until the owner takes "ConversionDone=": a
+    busy message thread may take that later than a press the user made
+    after the import's end, and there is nothing left to stop.
     The worker touches no library record: it only writes files.
 
     Destroying the loader stops its thread first: the file in work is
@@ -57,6 +61,7 @@ public:
 
     ClickableLabelWithProgressBar& getLabel() noexcept { return label; }
 
+    bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;

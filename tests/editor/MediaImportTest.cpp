@@ -11,6 +11,7 @@
 #include "library/LocalMediaFile.h"
 #include "library/MediaFolders.h"
 #include "support/MidiFixtures.h"
+#include "support/SyntheticMouse.h"
 #include "widgets/VrnDialogWindow.h"
 
 using namespace editortest;
@@ -297,6 +298,39 @@ TEST_F (MediaImportTest, ThePressOnTheOverlayPausesAndTheAnswerStopsOrResumes)
     boxes.answer (false);
     waitForImportEnd();
     EXPECT_EQ (currentSong().tracks.size(), 2);
+}
+
+// A press that reaches the overlay once every file is done, while the
+// message thread is still busy and has not yet taken the import's end, is
+// no press on the import: it asks no question and reaches the control
+// beneath, here the mixer's page key, which shows its page.
+TEST_F (MediaImportTest, APageKeyPressedAsTheImportEndsShowsItsPage)
+{
+    openWithSong();
+    testkit::ScopedWindow window (*editor);
+    testkit::SyntheticMouse mouse (*editor);
+    ASSERT_NE (shownPage(), "panel_mixer");
+
+    const std::vector<juce::File> files { fixture ("1.wav", AudioFileKind::wav), fixture ("2.wav", AudioFileKind::wav) };
+    import().doAddFilesToSong (urls (files), false);
+    auto* loader = import().getLoader();
+    ASSERT_NE (loader, nullptr);
+
+    // No messages meanwhile: "ConversionDone=" waits in the queue.
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    while (! loader->isFinished() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+    ASSERT_TRUE (loader->isFinished());
+
+    auto* key = editor->getWidgets().findAnywhere<juce::Component> ("btn_Tab_Mixer");
+    ASSERT_NE (key, nullptr);
+    mouse.click (editor->getLocalArea (key, key->getLocalBounds()).getCentre().toFloat());
+    EXPECT_TRUE (boxes.questions.isEmpty()) << boxes.questions.joinIntoString (", ");
+
+    waitForImportEnd();
+    EXPECT_EQ (currentSong().tracks.size(), 2);
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return shownPage() == "panel_mixer"; }, 5000)) << shownPage();
+    EXPECT_TRUE (boxes.questions.isEmpty()) << boxes.questions.joinIntoString (", ");
 }
 
 // A second import while one runs is refused with a message and adds nothing
