@@ -23,10 +23,4 @@ if(NOT TARGET juce_modules)
            JUCE_APPLICATION_NAME_STRING="Tovrana 2" JUCE_APPLICATION_VERSION_STRING="${PROJECT_VERSION}"
     INTERFACE $<TARGET_PROPERTY:juce_modules,COMPILE_DEFINITIONS>)
   target_include_directories(juce_modules INTERFACE $<TARGET_PROPERTY:juce_modules,INCLUDE_DIRECTORIES>)
-
-  # The program's own name in JACK's patchbays and port names
-  # ("Tovrana2:out_1"); the framework's default is "JUCEJack". Set on that one
-  # source, so that nothing else is compiled again for it.
-  set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
-                              PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Tovrana2\"")
 endif()

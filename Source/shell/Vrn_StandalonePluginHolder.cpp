@@ -4,6 +4,7 @@
 #include "Vrn_StandaloneFilterWindow.h"
 #include "library/BlockText.h"
 #include "library/SafeFiles.h"
+#include "platform/JackAudioDevice.h"
 
 namespace VrnStandalone
 {
@@ -52,6 +53,23 @@ std::unique_ptr<juce::XmlElement> parseDeviceSetup (const juce::String& text)
     return xml;
 }
 } // namespace
+
+//==============================================================================
+void StandaloneDeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
+{
+    juce::AudioDeviceManager::createAudioDeviceTypes (types);
+
+    for (int i = 0; i < types.size(); ++i)
+    {
+        if (types[i]->getTypeName() == "JACK")
+        {
+            types.set (i, makeJackAudioDeviceType (jackClientName).release(), true);
+            return;
+        }
+    }
+
+    types.add (makeJackAudioDeviceType (jackClientName).release());
+}
 
 //==============================================================================
 StandalonePluginHolder::StandalonePluginHolder (juce::PropertySet* settings,

@@ -26,6 +26,21 @@ public:
 };
 
 //==============================================================================
+/** The framework's device manager with the program's JACK device type in
+    place of the framework's one (see platform/JackAudioDevice.h: closing
+    the framework's JACK device can end the program). Same name, same place
+    in the list of types. */
+class StandaloneDeviceManager final : public juce::AudioDeviceManager
+{
+public:
+    /** The program's name in JACK's patchbays and port names ("Tovrana2:out_1"). */
+    static constexpr auto jackClientName = "Tovrana2";
+
+protected:
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override;
+};
+
+//==============================================================================
 /** The audio side of the desktop application: it creates and deletes the one
     audio processor, owns the device manager and the processor player that
     drives the processor from the device, opens the devices from the saved
@@ -131,7 +146,7 @@ public:
     //==============================================================================
     juce::OptionalScopedPointer<juce::PropertySet> settingsFile;
     std::unique_ptr<juce::AudioProcessor> processor;
-    juce::AudioDeviceManager deviceManager;
+    StandaloneDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
     juce::Array<PluginInOuts> channelLayouts;
 
