@@ -1,10 +1,15 @@
 // The holder's JACK device on a real JACK server: closing it (quitting,
 // choosing another device) while its process thread is still in a cycle,
-// and stopping it while a block is under way.
+// stopping it while a block is under way, and what its device type lists and
+// connects next to the framework's type.
 #include "shell/ShellTestSupport.h"
 #include "support/ThreadHold.h"
 
+#include "platform/JackAudioDevice.h"
+#include "shell/Vrn_StandalonePluginHolder.h"
+
 #include <atomic>
+#include <map>
 
 using VrnStandalone::StandalonePluginHolder;
 
@@ -123,4 +128,144 @@ TEST_F (StandaloneDeviceManagerJackTest, StopWaitsForTheBlockUnderWayAndEndsTheB
     testkit::pumpFor (100);
     EXPECT_EQ (probe.blocks.load(), blocksAtStop);
     EXPECT_FALSE (device->isPlaying());
+}
+
+//==============================================================================
+/*  The program's JACK device type against the framework's, on a server with
+    inputs and outputs: what the settings panel and the holder read from a
+    type and its devices. The framework's devices are only made here, never
+    opened: closing an open one is what can end the program. */
+class JackDeviceTypeTest : public testkit::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        testkit::TempHomeTest::SetUp();
+        server = std::make_unique<testkit::JackDummyServer> (testkit::JackDummyServer::Options { 48000, 256, 4, 2 });
+        ASSERT_TRUE (server->isRunning()) << server->getProblem().toStdString();
+    }
+
+    void TearDown() override
+    {
+        server = nullptr;
+        testkit::TempHomeTest::TearDown();
+    }
+
+    /** Each port of the server with the ports it is connected to, from jack_lsp -c. */
+    std::map<juce::String, juce::StringArray> connections() const
+    {
+        juce::ChildProcess lsp;
+        if (! lsp.start (juce::StringArray { "jack_lsp", "-s", server->getName(), "-c" }))
+            return {};
+
+        std::map<juce::String, juce::StringArray> result;
+        juce::String port;
+        juce::StringArray lines;
+        lines.addLines (lsp.readAllProcessOutput());
+        for (const auto& line : lines)
+        {
+            if (! line.containsChar (':') || line.trim().containsChar (' '))
+                continue; // the client library's own complaints
+            if (line.startsWithChar (' ') || line.startsWithChar ('\t'))
+                result[port].add (line.trim());
+            else
+                result[port = line.trim()];
+        }
+        return result;
+    }
+
+    std::unique_ptr<testkit::JackDummyServer> server;
+};
+
+TEST_F (JackDeviceTypeTest, ListsAndDescribesTheDevicesAsTheFrameworksTypeDoes)
+{
+    const auto own = makeJackAudioDeviceType (VrnStandalone::StandaloneDeviceManager::jackClientName);
+    const std::unique_ptr<juce::AudioIODeviceType> framework (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+    ASSERT_NE (framework, nullptr);
+
+    own->scanForDevices();
+    framework->scanForDevices();
+    EXPECT_EQ (own->getTypeName(), framework->getTypeName());
+    for (const bool inputs : { true, false })
+    {
+        EXPECT_EQ (own->getDeviceNames (inputs), juce::StringArray ("system")) << "inputs " << inputs;
+        EXPECT_EQ (own->getDeviceNames (inputs), framework->getDeviceNames (inputs)) << "inputs " << inputs;
+        EXPECT_EQ (own->getDefaultDeviceIndex (inputs), framework->getDefaultDeviceIndex (inputs));
+    }
+    EXPECT_EQ (own->hasSeparateInputsAndOutputs(), framework->hasSeparateInputsAndOutputs());
+
+    // A device of outputs and inputs, of outputs only, of inputs only.
+    const std::vector<std::pair<juce::String, juce::String>> choices { { "system", "system" }, { "system", "" }, { "", "system" } };
+    for (const auto& [output, input] : choices)
+    {
+        SCOPED_TRACE ("output \"" + output.toStdString() + "\", input \"" + input.toStdString() + "\"");
+        const std::unique_ptr<juce::AudioIODevice> ours (own->createDevice (output, input));
+        const std::unique_ptr<juce::AudioIODevice> theirs (framework->createDevice (output, input));
+        ASSERT_NE (ours, nullptr);
+        ASSERT_NE (theirs, nullptr);
+
+        EXPECT_EQ (ours->getName(), theirs->getName());
+        EXPECT_EQ (ours->getTypeName(), theirs->getTypeName());
+        EXPECT_EQ (ours->getOutputChannelNames(), theirs->getOutputChannelNames());
+        EXPECT_EQ (ours->getInputChannelNames(), theirs->getInputChannelNames());
+        EXPECT_EQ (ours->getAvailableSampleRates(), theirs->getAvailableSampleRates());
+        EXPECT_EQ (ours->getAvailableBufferSizes(), theirs->getAvailableBufferSizes());
+        EXPECT_EQ (ours->getDefaultBufferSize(), theirs->getDefaultBufferSize());
+        EXPECT_EQ (ours->getCurrentSampleRate(), theirs->getCurrentSampleRate());
+        EXPECT_EQ (ours->getCurrentBufferSizeSamples(), theirs->getCurrentBufferSizeSamples());
+        EXPECT_EQ (ours->getCurrentBitDepth(), theirs->getCurrentBitDepth());
+        EXPECT_EQ (ours->isOpen(), theirs->isOpen());
+        for (const bool asInput : { true, false })
+            EXPECT_EQ (own->getIndexOfDevice (ours.get(), asInput), framework->getIndexOfDevice (theirs.get(), asInput));
+    }
+
+    const std::unique_ptr<juce::AudioIODevice> device (own->createDevice ("system", "system"));
+    EXPECT_EQ (device->getOutputChannelNames(), juce::StringArray ({ "playback_1", "playback_2", "playback_3", "playback_4" }));
+    EXPECT_EQ (device->getInputChannelNames(), juce::StringArray ({ "capture_1", "capture_2" }));
+    EXPECT_EQ (own->createDevice ("nowhere", "nowhere"), nullptr);
+
+    // The program's own client, with its ports, is no device of its own list.
+    ASSERT_EQ (device->open (3, 3, 48000, 256), "");
+    own->scanForDevices();
+    EXPECT_EQ (own->getDeviceNames (false), juce::StringArray ("system"));
+    EXPECT_EQ (own->getDeviceNames (true), juce::StringArray ("system"));
+}
+
+TEST_F (JackDeviceTypeTest, AnOpenDeviceConnectsTheChosenChannelsAndReportsTheirLatency)
+{
+    const auto own = makeJackAudioDeviceType (VrnStandalone::StandaloneDeviceManager::jackClientName);
+    own->scanForDevices();
+    const std::unique_ptr<juce::AudioIODevice> device (own->createDevice ("system", "system"));
+    ASSERT_NE (device, nullptr);
+
+    ASSERT_EQ (device->open (0b10, 0b0101, 48000, 256), "");
+    EXPECT_TRUE (device->isOpen());
+    EXPECT_EQ (device->getActiveOutputChannels(), juce::BigInteger (0b0101));
+    EXPECT_EQ (device->getActiveInputChannels(), juce::BigInteger (0b10));
+
+    auto ports = connections();
+    EXPECT_EQ (ports["Tovrana2:out_1"], juce::StringArray ("system:playback_1"));
+    EXPECT_EQ (ports["Tovrana2:out_2"], juce::StringArray());
+    EXPECT_EQ (ports["Tovrana2:out_3"], juce::StringArray ("system:playback_3"));
+    EXPECT_EQ (ports["Tovrana2:out_4"], juce::StringArray());
+    EXPECT_EQ (ports["Tovrana2:in_1"], juce::StringArray());
+    EXPECT_EQ (ports["Tovrana2:in_2"], juce::StringArray ("system:capture_2"));
+
+    // The dummy server's playback ports lie two periods behind, its capture
+    // ports one: the latency of the connected ports, as JACK gives it.
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return device->getOutputLatencyInSamples() == 512; }, 2000))
+        << device->getOutputLatencyInSamples();
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return device->getInputLatencyInSamples() == 256; }, 2000))
+        << device->getInputLatencyInSamples();
+
+    // A connection made elsewhere (a patchbay) becomes an active channel.
+    juce::ChildProcess connect;
+    ASSERT_TRUE (connect.start (juce::StringArray { "jack_connect", "-s", server->getName(), "Tovrana2:out_2", "system:playback_2" }));
+    connect.waitForProcessToFinish (5000);
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return device->getActiveOutputChannels() == juce::BigInteger (0b0111); }, 5000));
+
+    device->close();
+    EXPECT_FALSE (device->isOpen());
+    ports = connections();
+    EXPECT_EQ (ports["Tovrana2:out_1"], juce::StringArray()) << "closing lets go of the connections";
 }
