@@ -103,7 +103,7 @@ protected:
     void SetUp() override
     {
         testkit::TempHomeTest::SetUp();
-        server = std::make_unique<testkit::JackDummyServer>();
+        server = std::make_unique<testkit::JackDummyServer> (serverOptions());
         ASSERT_TRUE (server->isRunning()) << server->getProblem().toStdString();
     }
 
@@ -112,6 +112,8 @@ protected:
         server = nullptr;
         testkit::TempHomeTest::TearDown();
     }
+
+    virtual testkit::JackDummyServer::Options serverOptions() const { return {}; }
 
     /** Chooses the JACK device "system" explicitly, with the given outputs
         (all when empty). Returns the device manager's error text. */

@@ -49,6 +49,15 @@ struct BlockProbe final : public juce::AudioIODeviceCallback
 class StandaloneDeviceManagerJackTest : public shelltest::ShellJackTest
 {
 protected:
+    // The server as a user's machine runs it: only there does taking the
+    // client out of the cycle cancel a process thread that is still in one.
+    testkit::JackDummyServer::Options serverOptions() const override
+    {
+        testkit::JackDummyServer::Options options;
+        options.synchronous = false;
+        return options;
+    }
+
     void SetUp() override
     {
         shelltest::ShellJackTest::SetUp();
@@ -141,7 +150,11 @@ protected:
     void SetUp() override
     {
         testkit::TempHomeTest::SetUp();
-        server = std::make_unique<testkit::JackDummyServer> (testkit::JackDummyServer::Options { 48000, 256, 4, 2 });
+        // Asynchronous as on a user's machine, where the latencies below
+        // are what JACK reports for the dummy backend.
+        testkit::JackDummyServer::Options options { 48000, 256, 4, 2 };
+        options.synchronous = false;
+        server = std::make_unique<testkit::JackDummyServer> (options);
         ASSERT_TRUE (server->isRunning()) << server->getProblem().toStdString();
     }
 

@@ -125,10 +125,13 @@ JackDummyServer::JackDummyServer (Options options)
     setenv ("JACK_NO_START_SERVER", "1", 1);
 
     logFile = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name + ".log");
-    const juce::StringArray command { "jackd", "--no-realtime", "--sync", "--timeout", juce::String (options.clientTimeoutMs),
-                                      "-n", name, "-d", "dummy",
-                                      "-r", juce::String (options.sampleRate), "-p", juce::String (options.periodFrames),
-                                      "-P", juce::String (options.playbackPorts), "-C", juce::String (options.capturePorts) };
+    juce::StringArray command { "jackd", "--no-realtime" };
+    if (options.synchronous)
+        command.add ("--sync");
+    command.addArray (juce::StringArray { "--timeout", juce::String (options.clientTimeoutMs),
+                                          "-n", name, "-d", "dummy",
+                                          "-r", juce::String (options.sampleRate), "-p", juce::String (options.periodFrames),
+                                          "-P", juce::String (options.playbackPorts), "-C", juce::String (options.capturePorts) });
 
     // The machine runs at most a few JACK servers at once (tests run in
     // parallel, also other checkouts' tests): a server that ends at once is

@@ -36,6 +36,10 @@ public:
         int playbackPorts = 128;
         int capturePorts = 0;
         int clientTimeoutMs = 2000;
+        /** False for a server as a user's machine runs it: a cycle does not
+            wait for late clients, and taking a client out of the cycle
+            cancels its process thread at once (the device type's tests). */
+        bool synchronous = true;
     };
 
     explicit JackDummyServer (Options options);
