@@ -1,6 +1,9 @@
 #include "Bench.h"
 
+#include "dsp/DSF_PitchShifter.h"
+#include "dsp/PitchShifter.h"
 #include "dsp/TVSubGroupBus.h"
+#include "dsp/ToneProbe.h"
 
 #include <algorithm>
 #include <array>
@@ -93,7 +96,71 @@ Figures shiftEightGroups (bool phaseVocoder)
     f.blockP99Ms = blockMs[(size_t) (0.99 * (double) (blockMs.size() - 1))];
     return f;
 }
+
+struct LevelFigures
+{
+    double worstWholeDb = 0.0;  // the largest departure of a second's level from the input's
+    double worstWindowDb = 0.0; // the largest departure of a 20 ms window's level
+    double worstSwingDb = 0.0;  // the largest spread of the 20 ms levels within a second
+    double medianSwingDb = 0.0;
+};
+
+/** Sines of 100 Hz to 5 kHz shifted by 1, 2, 7 and 12 semitones either
+    way, their level measured over the second after the shifter settled. */
+LevelFigures shiftedSineLevels (bool phaseVocoder)
+{
+    constexpr double frequencies[] { 100.0, 150.0, 220.0, 350.0, 500.0, 700.0, 950.0, 1300.0, 1800.0, 2500.0, 3500.0, 5000.0 };
+    constexpr float shifts[] { -12.0f, -7.0f, -2.0f, -1.0f, 1.0f, 2.0f, 7.0f, 12.0f };
+    const auto settled = (size_t) (phaseVocoder ? 2 * DSF_PitchShifter::latencySamples : (int) (0.1 * rate));
+    const auto window = (size_t) (0.02 * rate);
+
+    LevelFigures figures;
+    std::vector<double> swings;
+    for (const auto hz : frequencies)
+        for (const auto semitones : shifts)
+        {
+            auto signal = toneprobe::sine (hz, rate, settled + (size_t) rate + blockSize);
+            if (phaseVocoder)
+            {
+                auto shifter = std::make_unique<DSF_PitchShifter> (rate, blockSize);
+                const auto ratio = std::pow (2.0f, semitones / 12.0f);
+                for (size_t start = 0; start + blockSize <= signal.size(); start += blockSize)
+                    shifter->kroPitchShift (ratio, signal.data() + start, signal.data() + start);
+            }
+            else
+            {
+                auto shifter = std::make_unique<daisysp::PitchShifter>();
+                shifter->Init (rate);
+                shifter->SetTransposition (semitones);
+                for (auto& x : signal)
+                    x = shifter->Process (x);
+            }
+
+            const auto level = toneprobe::levels (signal.data() + settled, (size_t) rate, window, 0.5 / std::sqrt (2.0));
+            figures.worstWholeDb = std::max (figures.worstWholeDb, std::abs (level.whole));
+            figures.worstWindowDb = std::max ({ figures.worstWindowDb, std::abs (level.lowest), std::abs (level.highest) });
+            figures.worstSwingDb = std::max (figures.worstSwingDb, level.swing());
+            swings.push_back (level.swing());
+        }
+    figures.medianSwingDb = bench::median (swings);
+    return figures;
+}
 } // namespace
+
+// How the shifters keep the level of a shifted tone: the phase vocoder
+// (its 20 ms levels stay within 1 dB of the input) and the delay-line
+// shifter, whose crossfades let a tone swell or cancel across its taps.
+TOVRANA_BENCHMARK (pitch_levels)
+{
+    const auto pv = shiftedSineLevels (true);
+    bench::report ("pitch_pv_level_error_db_worst", pv.worstWindowDb, "dB");
+    bench::report ("pitch_pv_level_second_error_db_worst", pv.worstWholeDb, "dB");
+
+    const auto delay = shiftedSineLevels (false);
+    bench::report ("pitch_delay_level_swing_db_worst", delay.worstSwingDb, "dB");
+    bench::report ("pitch_delay_level_swing_db_median", delay.medianSwingDb, "dB");
+    bench::report ("pitch_delay_level_second_error_db_worst", delay.worstWholeDb, "dB");
+}
 
 // Pitch shifting of all eight subgroups at 48 kHz in 256-sample blocks, one
 // core: the phase vocoder (a frame every other block) and the delay-line

@@ -35,6 +35,12 @@ double wrapPhase (double phase) noexcept
     constexpr double turns = 1.0 / twoPi;
     return phase - twoPi * std::floor ((phase + pi) * turns);
 }
+
+float wrapPhase (float phase) noexcept
+{
+    constexpr auto turns = (float) (1.0 / twoPi);
+    return phase - (float) twoPi * std::floor ((phase + (float) pi) * turns);
+}
 // Bit reversals and twiddle factors of the largest frame, computed once;
 // smaller frames use a part of them.
 struct FftTables
@@ -75,10 +81,13 @@ void DSF_PitchShifter::clearState() noexcept
     outFifo.fill (0.0f);
     fftWorkspace.fill (0.0f);
     lastPhase.fill (0.0f);
+    synthesisReal.fill (0.0f);
+    synthesisImag.fill (0.0f);
     sumPhase.fill (0.0f);
     outputAccumulator.fill (0.0f);
-    analysisFrequency.fill (0.0f);
+    analysisPhase.fill (0.0f);
     analysisMagnitude.fill (0.0f);
+    phaseDeviation.fill (0.0f);
 }
 
 void DSF_PitchShifter::kroPitchShift (float ratio, const float* input, float* output) noexcept
@@ -122,78 +131,136 @@ void DSF_PitchShifter::processFrame (float ratio) noexcept
     const auto steps = (long) oversampling;
     const auto stepSize = n / steps;
     const auto latency = n - stepSize;
-    const double binFrequency = (double) sampleRate / (double) n;
-    const double perBin = 1.0 / binFrequency;
     const double expectedAdvance = twoPi * (double) stepSize / (double) n;
-    const double overPi = 1.0 / pi;
-    const double stepsOverTwoPi = (double) steps / twoPi;
-    const double twoPiOverSteps = twoPi / (double) steps;
     const auto* window = hannWindow();
 
     // Window and transform: bins 0..half land as pairs at the workspace's start.
+    // Every other bin is negated, which measures the phases at the frame's
+    // centre: the bins of a steady tone then share one phase.
     auto* bins = fftWorkspace.data();
     for (long k = 0; k < n; ++k)
         bins[k] = inFifo[(size_t) k] * window[k];
     realForward (bins, bins, n);
+    for (long k = 1; k <= half; k += 2)
+    {
+        bins[2 * k] = -bins[2 * k];
+        bins[2 * k + 1] = -bins[2 * k + 1];
+    }
 
-    // Analysis: each bin's magnitude and phase, then its true frequency from
-    // the phase's advance since the last frame (that arithmetic in double).
-    auto* phases = analysisFrequency.data();
+    // Analysis: each bin's magnitude and phase, then how far its phase
+    // advanced since the last frame beyond what its centre frequency gives
+    // (that arithmetic in double).
     for (long k = 0; k <= half; ++k)
     {
         const auto re = bins[2 * k];
         const auto im = bins[2 * k + 1];
-        analysisMagnitude[(size_t) k] = 2.0f * std::sqrt (re * re + im * im);
-        phases[k] = FastTrig::atan2 (im, re);
+        analysisMagnitude[(size_t) k] = std::sqrt (re * re + im * im);
+        analysisPhase[(size_t) k] = FastTrig::atan2 (im, re);
     }
 
+    // Every bin's synthesis phase advances by its own true frequency,
+    // shifted. (A bin's centre frequency turns its phase by a whole number
+    // of quarter turns per hop, so the deviation needs no double.)
     for (long k = 0; k <= half; ++k)
     {
-        const double phase = phases[k];
-        double d = phase - (double) lastPhase[(size_t) k];
-        lastPhase[(size_t) k] = (float) phase;
-        d -= (double) k * expectedAdvance;
+        const auto phase = analysisPhase[(size_t) k];
+        const auto centreTurn = (float) ((double) (k % steps) * expectedAdvance);
+        const auto deviation = wrapPhase (phase - lastPhase[(size_t) k] - centreTurn);
+        lastPhase[(size_t) k] = phase;
+        phaseDeviation[(size_t) k] = deviation;
 
-        auto q = (long) (d * overPi);
-        if (q >= 0)
-            q += q & 1;
-        else
-            q -= q & 1;
-        d -= pi * (double) q;
-        d *= stepsOverTwoPi;
-
-        analysisFrequency[(size_t) k] = (float) ((double) k * binFrequency + d * binFrequency);
+        const double advance = (double) k * expectedAdvance + (double) deviation;
+        sumPhase[(size_t) k] = (float) wrapPhase ((double) sumPhase[(size_t) k] + (double) ratio * advance);
     }
 
-    // Remapping: bin k goes to bin k x ratio; the last source wins the frequency.
-    std::fill_n (synthesisMagnitude.begin(), half + 1, 0.0f);
-    std::fill_n (synthesisFrequency.begin(), half + 1, 0.0f);
+    // Peaks: bins louder than their neighbours. Each peak's region reaches
+    // from the bin after the previous region up to the lowest bin before the
+    // next peak.
+    const auto* magnitude = analysisMagnitude.data();
+    size_t numPeaks = 0;
     for (long k = 0; k <= half; ++k)
     {
-        const auto j = (long) ((float) k * ratio);
-        if (j >= 0 && j <= half)
+        const auto m = magnitude[k];
+        if (m > 0.0f && (k < 1 || m > magnitude[k - 1]) && (k + 1 > half || m >= magnitude[k + 1]))
+            peaks[numPeaks++].peak = (std::int32_t) k;
+    }
+
+    // A region's bins that hear its peak's own tone (their true frequency
+    // within half a bin of the peak's) take the peak's synthesis phase plus
+    // their analysis phase relative to the peak, so the bins of one tone
+    // keep the phase relation that gives the tone its level; the others
+    // (partials too close to have a peak of their own) keep their own.
+    long regionStart = 0;
+    for (size_t i = 0; i < numPeaks; ++i)
+    {
+        auto& region = peaks[i];
+        const long peak = region.peak;
+        long end = half;
+        if (i + 1 < numPeaks)
         {
-            synthesisMagnitude[(size_t) j] += analysisMagnitude[(size_t) k];
-            synthesisFrequency[(size_t) j] = analysisFrequency[(size_t) k] * ratio;
+            const long next = peaks[i + 1].peak;
+            end = peak + 1;
+            for (long k = peak + 2; k < next; ++k)
+                if (magnitude[k] < magnitude[end])
+                    end = k;
+            end = std::min (end, next - 1);
         }
+        region.end = (std::int32_t) end;
+
+        const auto peakDeviation = phaseDeviation[(size_t) peak];
+        const auto trueBin = (double) peak + (double) peakDeviation / expectedAdvance;
+        region.shift = (float) (trueBin * ((double) ratio - 1.0));
+
+        const auto peakTurn = sumPhase[(size_t) peak] - analysisPhase[(size_t) peak];
+        const auto sameTone = 0.5f * (float) expectedAdvance;
+        for (long k = regionStart; k <= end; ++k)
+            if (std::abs ((float) (k - peak) * (float) expectedAdvance + phaseDeviation[(size_t) k] - peakDeviation) < sameTone)
+                sumPhase[(size_t) k] = wrapPhase (peakTurn + analysisPhase[(size_t) k]);
+        regionStart = end + 1;
     }
 
-    // Synthesis: each bin's phase advances by its new frequency (a bin that
-    // received nothing has none and keeps its phase), kept within (-pi, pi].
-    for (long k = 0; k <= half; ++k)
+    // The regions move to their peaks' shifted frequencies, by a fraction
+    // of a bin as well (read at their fractional new places, Catmull-Rom);
+    // regions that overlap after moving add up. The padding takes what
+    // lands just outside the spectrum.
+    auto* shiftedReal = synthesisReal.data() + synthesisPadding;
+    auto* shiftedImag = synthesisImag.data() + synthesisPadding;
+    std::fill (synthesisReal.begin(), synthesisReal.end(), 0.0f);
+    std::fill (synthesisImag.begin(), synthesisImag.end(), 0.0f);
+    regionStart = 0;
+    for (size_t i = 0; i < numPeaks; ++i)
     {
-        double d = ((double) synthesisFrequency[(size_t) k] - (double) k * binFrequency) * perBin;
-        d = d * twoPiOverSteps + (double) k * expectedAdvance;
-        sumPhase[(size_t) k] = (float) wrapPhase ((double) sumPhase[(size_t) k] + d);
+        const auto& region = peaks[i];
+        const auto whole = (long) std::floor (region.shift);
+        const auto g = 1.0f - (region.shift - (float) whole); // between source bins k and k + 1 at j - shift
+        const float weights[4] { g * (-0.5f + g * (1.0f - 0.5f * g)), 1.0f + g * g * (-2.5f + 1.5f * g),
+                                 g * (0.5f + g * (2.0f - 1.5f * g)), g * g * (-0.5f + 0.5f * g) };
+
+        const auto from = std::max (regionStart, -whole - 1);
+        const auto to = std::min ((long) region.end, half - whole);
+        for (long k = from; k <= to; ++k)
+        {
+            float sine, cosine;
+            FastTrig::sinCos (sumPhase[(size_t) k] - analysisPhase[(size_t) k], sine, cosine);
+            const auto re = bins[2 * k] * cosine - bins[2 * k + 1] * sine;
+            const auto im = bins[2 * k] * sine + bins[2 * k + 1] * cosine;
+            auto* toReal = shiftedReal + k + whole + 2;
+            auto* toImag = shiftedImag + k + whole + 2;
+            for (int t = 0; t < 4; ++t)
+            {
+                toReal[-t] += weights[t] * re;
+                toImag[-t] += weights[t] * im;
+            }
+        }
+        regionStart = region.end + 1;
     }
 
+    // The frame's phases go back from its centre to its start.
     for (long k = 0; k <= half; ++k)
     {
-        float sine, cosine;
-        FastTrig::sinCos (sumPhase[(size_t) k], sine, cosine);
-        const auto magnitude = synthesisMagnitude[(size_t) k];
-        bins[2 * k] = magnitude * cosine;
-        bins[2 * k + 1] = magnitude * sine;
+        const auto sign = (k & 1) != 0 ? -2.0f : 2.0f;
+        bins[2 * k] = sign * shiftedReal[k];
+        bins[2 * k + 1] = sign * shiftedImag[k];
     }
 
     auto* frame = fftWorkspace.data() + n + 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 /** The phase-vocoder pitch shifter of one channel of a subgroup: short-time
@@ -9,7 +10,18 @@
     and resynthesis by overlap-add. Output lags input by latencySamples
     (2048).
 
-    All storage is inline (about 352 KB): audio preparation makes one per
+    The bins of one tone move together: each spectral peak takes the bins
+    around it (up to the lowest bin before the next peak) to its shifted
+    frequency, to a fraction of a bin, keeping the shape they have. Every
+    bin's synthesis phase advances by its own shifted frequency; the bins
+    that hear the peak's own tone then take the peak's phase plus their
+    analysis phase relative to it. Bins moved one by one, each with a phase
+    of its own, lose the phase relations that give a windowed tone its
+    level: a shifted tone came out up to 8 dB quieter, by an amount that
+    depended on its frequency. Partials too close to have peaks of their
+    own (the harmonics of a low bass note) keep their own frequencies.
+
+    All storage is inline (about 370 KB): audio preparation makes one per
     channel and nothing is allocated while it runs. A new object starts
     silent; the first call clears its buffers.
 
@@ -68,16 +80,37 @@ private:
     void processFrame (float ratio) noexcept;
     void clearState() noexcept;
 
+    static constexpr size_t maxBins = maxFrameSize / 2 + 1;
+    static constexpr long synthesisPadding = 2;
+
+    /** A spectral peak of this frame and the bins that move with it. */
+    struct PeakRegion
+    {
+        std::int32_t peak;   // the peak's bin
+        std::int32_t end;    // the region's last bin
+        float shift;         // how far it moves, in bins
+    };
+
     std::array<float, maxFrameSize> inFifo;
     std::array<float, maxFrameSize> outFifo;
     std::array<float, 2 * maxFrameSize> fftWorkspace;
-    std::array<float, maxFrameSize / 2 + 1> lastPhase;
-    std::array<float, maxFrameSize / 2 + 1> sumPhase;
+    /** Each bin's analysis phase in the previous frame. */
+    std::array<float, maxBins> lastPhase;
     std::array<float, 2 * maxFrameSize> outputAccumulator;
-    std::array<float, maxFrameSize> analysisFrequency;
-    std::array<float, maxFrameSize> analysisMagnitude;
-    std::array<float, maxFrameSize> synthesisFrequency;
-    std::array<float, maxFrameSize> synthesisMagnitude;
+    /** Each bin's phase in this frame, measured at the frame's centre. */
+    std::array<float, maxBins> analysisPhase;
+    /** Each bin's magnitude in this frame. */
+    std::array<float, maxBins> analysisMagnitude;
+    /** How far each bin's phase advanced over the hop beyond its centre
+        frequency's advance, within (-pi, pi]: its true frequency's offset. */
+    std::array<float, maxBins> phaseDeviation;
+    /** The shifted spectrum (phases at the frame's centre), real and
+        imaginary parts, with synthesisPadding entries either side. */
+    std::array<float, maxBins + 2 * synthesisPadding> synthesisReal;
+    std::array<float, maxBins + 2 * synthesisPadding> synthesisImag;
+    std::array<PeakRegion, maxBins> peaks;
+    /** Each bin's synthesis phase, within (-pi, pi]. */
+    std::array<float, maxBins> sumPhase;
 
 public:
     /** Write position in inFifo; 0 before the first call. */

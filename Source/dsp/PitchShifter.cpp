@@ -100,6 +100,7 @@ void PitchShifter::retune (float newSemitones) noexcept
     if (frequency < 0.0f)
         frequency = 0.0f;
     modulationFrequency.store (frequency, relaxed);
+    crossfadeFraction.store (std::clamp (crossfadeSeconds * frequency, 1.0e-6f, 0.5f), relaxed);
 
     for (auto& phasor : phasors)
         phasor.setFrequency (frequency);
@@ -111,17 +112,26 @@ float PitchShifter::Process (float& input) noexcept
 {
     float fades[2] { phasors[0].process(), phasors[1].process() };
 
+    // A tap is silent around its jump (a fade of 0 or 1) and at full gain
+    // around the middle of its sweep; between, it crosses over to the other
+    // tap, half a sweep away, as sine and cosine of one angle (equal power).
+    // With a fraction of 0.5 this is sin (fade x pi).
+    const auto fraction = crossfadeFraction.load (relaxed);
+    for (size_t n = 0; n < 2; ++n)
+    {
+        const auto fromMiddle = std::abs (fades[n] - 0.5f);
+        const auto through = std::clamp ((0.25f + 0.5f * fraction - fromMiddle) / fraction, 0.0f, 1.0f);
+        float cosine;
+        FastTrig::sinCos (through * (0.5f * pi), gains[n], cosine);
+    }
+
     // Rising pitch: the delay shrinks.
     if (shiftUp.load (relaxed))
         for (auto& fade : fades)
             fade = 1.0f - fade;
 
     for (size_t n = 0; n < 2; ++n)
-    {
-        float cosine;
-        FastTrig::sinCos (fades[n] * pi, gains[n], cosine);
         tapDelays[n] = fades[n] * (float) (delayLength - 1);
-    }
 
     float out = 0.0f;
     for (size_t n = 0; n < 2; ++n)

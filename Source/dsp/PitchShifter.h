@@ -11,6 +11,13 @@ namespace daisysp
     the shift and are crossfaded so that one is silent while the other jumps
     back. No fixed latency.
 
+    Each tap plays alone at full gain for most of its sweep and the two
+    crossfade (equal power, sine and cosine) over crossfadeSeconds around
+    the midpoints between their jumps. While both sound, a tone hears itself
+    half a sweep length later: a crossfade over the whole sweep made tones
+    swell and cancel by up to 30 dB, a short one limits that to the moments
+    of the crossfade.
+
     Threads: Init() while no block runs (audio preparation); retuning
     (SetTransposition) on the message thread, writing single relaxed atomics
     that Process() reads at its next sample; Process() on one audio or pool
@@ -20,6 +27,11 @@ class PitchShifter
 {
 public:
     static constexpr int maxDelay = 16384;
+
+    /** How long the taps crossfade, at most half a sweep: short enough that
+        a tone which cancels across the taps dips only briefly, long enough
+        that the fade adds no clicks of its own. */
+    static constexpr float crossfadeSeconds = 0.01f;
 
     /** The delay line of one tap. */
     struct DelayLine
@@ -56,7 +68,8 @@ public:
     void Init (float sampleRate) noexcept;
 
     /** Retunes when semitones differ from the last retune or a retune is
-        pending: sweep frequency |2^(semitones/12) - 1| x rate / sweep length. */
+        pending: sweep frequency |2^(semitones/12) - 1| x rate / sweep length,
+        and the crossfade's share of a sweep. */
     void SetTransposition (float semitones) noexcept;
 
     /** One sample. */
@@ -65,6 +78,9 @@ public:
     //==============================================================================
     std::array<DelayLine, 2> taps;
     std::atomic<float> modulationFrequency { 0.0f };
+    /** The crossfade's share of one sweep: crossfadeSeconds x the sweep
+        frequency, at most 0.5 (a crossfade over the whole sweep). */
+    std::atomic<float> crossfadeFraction { 0.5f };
     std::uint32_t delayLength = maxDelay;
     bool recalcPending = true;
     float sampleRate = 48000.0f;

@@ -33,6 +33,14 @@ std::vector<float> shiftWithPhaseVocoder (std::vector<float> signal, float semit
     return signal;
 }
 
+// Tones from low bass to 5 kHz and the shifts used most, up to an octave
+// either way, for the level tests of both shifters.
+constexpr double levelTestFrequencies[] { 100.0, 150.0, 220.0, 350.0, 500.0, 700.0, 950.0, 1300.0, 1800.0, 2500.0, 3500.0, 5000.0 };
+constexpr float levelTestShifts[] { -12.0f, -7.0f, -2.0f, -1.0f, 1.0f, 2.0f, 7.0f, 12.0f };
+constexpr float levelTestAmplitude = 0.5f;
+const double levelTestRms = levelTestAmplitude / std::sqrt (2.0);
+constexpr auto levelWindow = (size_t) (0.02 * rate);
+
 std::vector<std::complex<double>> naiveDft (const std::vector<std::complex<double>>& x, int sign)
 {
     const auto n = x.size();
@@ -167,19 +175,15 @@ TEST (PhaseVocoder, RatioOneReturnsTheInputAFrameLateAtUnityGain)
     }
 }
 
-// An octave up moves a sine at f to 2f and leaves nothing at f; the level
-// of a shifted sine is the vocoder's own: for a sine on a bin centre an
-// octave up keeps 2/3 of it (the bins around the sine lose their opposite
-// phases and the resynthesised frame is shaped differently), while a ratio
-// of 1 keeps all of it. An octave down leaves the upper half of the
-// spectrum empty.
+// An octave up moves a sine at f to 2f at its own level and leaves nothing
+// at f. An octave down leaves the upper half of the spectrum empty.
 TEST (PhaseVocoder, OctaveShiftsMoveTheSpectrum)
 {
     const auto f = 20.0 * binHz; // 468.75 Hz, on a bin centre
     const auto up = shiftWithPhaseVocoder (toneprobe::sine (f, rate, 192 * blockSize, 0.5f), 12.0f);
     const std::vector<float> settled (up.begin() + 8192, up.end());
 
-    EXPECT_NEAR (toneprobe::amplitudeAt (settled, rate, 2.0 * f), 0.5 * 2.0 / 3.0, 0.01);
+    EXPECT_NEAR (toneprobe::amplitudeAt (settled, rate, 2.0 * f), 0.5, 0.01);
     EXPECT_LT (toneprobe::amplitudeAt (settled, rate, f), 0.005);
     EXPECT_NEAR (toneprobe::peakFrequency (settled, rate, 100.0, 4000.0), 2.0 * f, 0.5);
 
@@ -205,6 +209,56 @@ TEST (PhaseVocoder, OctaveShiftsMoveTheSpectrum)
         return sum;
     };
     EXPECT_LT (bandEnergy (13000.0, 24000.0), bandEnergy (1000.0, 11000.0) * 1e-4);
+}
+
+// Shifted sines keep their level: over the second after the latency, the
+// whole second and each 20 ms of it stay within 1 dB of the input. A
+// vocoder that moves every bin on its own loses the phases between the bins
+// of one tone, and with them up to 8 dB, depending on the tone.
+TEST (PhaseVocoder, ShiftedSinesKeepTheirLevel)
+{
+    const auto settled = (size_t) (2 * latency);
+    for (const auto hz : levelTestFrequencies)
+        for (const auto semitones : levelTestShifts)
+        {
+            const auto input = toneprobe::sine (hz, rate, settled + (size_t) rate + blockSize, levelTestAmplitude);
+            const auto output = shiftWithPhaseVocoder (input, semitones);
+            const auto level = toneprobe::levels (output.data() + settled, (size_t) rate, levelWindow, levelTestRms);
+            EXPECT_NEAR (level.whole, 0.0, 1.0) << hz << " Hz, " << semitones << " semitones";
+            EXPECT_GT (level.lowest, -1.0) << hz << " Hz, " << semitones << " semitones";
+            EXPECT_LT (level.highest, 1.0) << hz << " Hz, " << semitones << " semitones";
+        }
+}
+
+// The harmonics of a low bass note lie closer than the vocoder can tell
+// apart (55 Hz is 2.3 bins), so several share one peak's bins: they still
+// come out at their own shifted frequencies, not moved along with the
+// peak's, which would turn a fifth of the note into inharmonic roughness.
+TEST (PhaseVocoder, CloseHarmonicsKeepTheirOwnFrequencies)
+{
+    constexpr double f0 = 55.0;
+    constexpr int harmonics = 40; // up to 2.2 kHz
+    const auto settled = (size_t) (2 * latency);
+    std::vector<float> note (settled + (size_t) rate + blockSize);
+    for (size_t i = 0; i < note.size(); ++i)
+    {
+        double v = 0.0;
+        for (int h = 1; h <= harmonics; ++h)
+            v += 0.3 / h * std::sin (juce::MathConstants<double>::twoPi * f0 * h * (double) i / rate + 0.7 * h * h);
+        note[i] = (float) v;
+    }
+
+    for (const auto semitones : { -7.0f, -2.0f, 2.0f, 7.0f })
+    {
+        const auto output = shiftWithPhaseVocoder (note, semitones);
+        const std::vector<float> second (output.begin() + (std::ptrdiff_t) settled, output.begin() + (std::ptrdiff_t) settled + (std::ptrdiff_t) rate);
+        const auto ratio = std::pow (2.0, semitones / 12.0);
+        double harmonicPower = 0.0;
+        for (int h = 1; h <= harmonics; ++h)
+            harmonicPower += std::pow (toneprobe::amplitudeAt (second, rate, f0 * h * ratio), 2.0) / 2.0;
+        const auto totalPower = std::pow (toneprobe::rms (second.data(), second.size()), 2.0);
+        EXPECT_GT (harmonicPower / totalPower, 0.95) << semitones << " semitones";
+    }
 }
 
 // Each bin's resynthesis phase grows by up to hundreds of radians per frame:
@@ -286,4 +340,35 @@ TEST (DelayLineShifter, TransposesASineWithinAFewCents)
         const auto measured = toneprobe::peakFrequency (last, rate, expected * 0.9, expected * 1.1);
         EXPECT_NEAR (toneprobe::cents (measured, expected), 0.0, 3.0) << measured << " Hz";
     }
+}
+
+// The two taps sound together only while they crossfade, half a sweep
+// length (25 ms) apart: a tone whose period fits that distance an odd number
+// of half times (100 Hz, 220 Hz, 500 Hz ...) cancels there and one that fits
+// it whole doubles. A crossfade over the whole sweep made such tones pulse by
+// up to 30 dB and moved their level by -5 to +2 dB; a short one keeps the
+// level of every 20 ms within a few dB and that of the second within 1.5 dB.
+TEST (DelayLineShifter, CrossfadesKeepTheLevelOfShiftedSines)
+{
+    const auto settled = (size_t) (0.1 * rate); // past the first sweep length
+    double worstSwing = 0.0, worstWhole = 0.0;
+    for (const auto hz : levelTestFrequencies)
+        for (const auto semitones : levelTestShifts)
+        {
+            auto shifter = std::make_unique<daisysp::PitchShifter>();
+            shifter->Init ((float) rate);
+            shifter->SetTransposition (semitones);
+
+            auto signal = toneprobe::sine (hz, rate, settled + (size_t) rate, levelTestAmplitude);
+            for (auto& x : signal)
+                x = shifter->Process (x);
+
+            const auto level = toneprobe::levels (signal.data() + settled, (size_t) rate, levelWindow, levelTestRms);
+            EXPECT_NEAR (level.whole, 0.0, 1.5) << hz << " Hz, " << semitones << " semitones";
+            EXPECT_LT (level.swing(), 3.5) << hz << " Hz, " << semitones << " semitones";
+            worstSwing = std::max (worstSwing, level.swing());
+            worstWhole = std::max (worstWhole, std::abs (level.whole));
+        }
+    RecordProperty ("worst_swing_db", juce::String (worstSwing, 2).toStdString());
+    RecordProperty ("worst_level_db", juce::String (worstWhole, 2).toStdString());
 }

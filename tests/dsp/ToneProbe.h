@@ -8,6 +8,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -80,5 +81,30 @@ inline double rms (const float* samples, size_t count)
     for (size_t n = 0; n < count; ++n)
         sum += (double) samples[n] * samples[n];
     return std::sqrt (sum / (double) count);
+}
+
+/** Levels of a stretch in dB against a reference RMS: of the whole stretch,
+    and of its quietest and loudest windows (window samples long, a quarter
+    window apart), which show a level that swings within the stretch. */
+struct Levels
+{
+    double whole = 0.0, lowest = 0.0, highest = 0.0;
+    double swing() const { return highest - lowest; }
+};
+
+inline Levels levels (const float* samples, size_t count, size_t window, double referenceRms)
+{
+    const auto db = [referenceRms] (double r) { return 20.0 * std::log10 (std::max (r, 1.0e-9) / referenceRms); };
+    Levels result;
+    result.whole = db (rms (samples, count));
+    result.lowest = 1.0e9;
+    result.highest = -1.0e9;
+    for (size_t start = 0; start + window <= count; start += std::max<size_t> (1, window / 4))
+    {
+        const auto level = db (rms (samples + start, window));
+        result.lowest = std::min (result.lowest, level);
+        result.highest = std::max (result.highest, level);
+    }
+    return result;
 }
 } // namespace toneprobe
