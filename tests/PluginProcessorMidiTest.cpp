@@ -2,6 +2,7 @@
 // notes, transport entries, learn) and machine control; the song's MIDI file
 // played to a port or the synthesiser in step with the transport; marker
 // MIDI messages; the reset messages; the ports remembered across restarts.
+#include "support/AudioThreadWatch.h"
 #include "support/EngineFixture.h"
 #include "support/FakeMidiOutputs.h"
 #include "support/MidiFixtures.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace TV2DataSets;
@@ -90,7 +92,32 @@ struct Engine
         return m;
     }
 
-    std::vector<Bytes> sentTo (const juce::String& id) { return bytesOf (midi->received[id]); }
+    /** What the device received, once the ports have delivered everything sent so far. */
+    std::vector<Bytes> sentTo (const juce::String& id)
+    {
+        EXPECT_TRUE (processor->midiOutputs->waitUntilDelivered (10000));
+        const std::lock_guard<std::mutex> lock (midi->mutex);
+        return bytesOf (midi->received[id]);
+    }
+
+    /** Forgets what the devices received, once everything sent so far has arrived. */
+    void clearSent()
+    {
+        EXPECT_TRUE (processor->midiOutputs->waitUntilDelivered (10000));
+        const std::lock_guard<std::mutex> lock (midi->mutex);
+        midi->received.clear();
+    }
+
+    /** Waits (10 s at most) until the device has received count messages. */
+    bool waitForMessages (const juce::String& id, size_t count)
+    {
+        return testkit::pumpUntil ([this, &id, count]
+                                   {
+                                       const std::lock_guard<std::mutex> lock (midi->mutex);
+                                       return midi->received[id].size() >= count;
+                                   },
+                                   10000);
+    }
 
     void useMidiFile (const juce::MemoryBlock& bytes, const juce::File& folder, double lengthSeconds)
     {
@@ -280,7 +307,7 @@ TEST_F (ProcessorMidi, TheSongsMidiFilePlaysOnItsPortInStep)
                 sent.end());
     ASSERT_FALSE (sent.empty());
     EXPECT_EQ (sent.front(), (Bytes { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 }));
-    e.midi->received.clear();
+    e.clearSent();
 
     p.Transport (true);
     int noteBlock = -1;
@@ -295,14 +322,14 @@ TEST_F (ProcessorMidi, TheSongsMidiFilePlaysOnItsPortInStep)
     EXPECT_EQ (noteBlock, (int) (0.5 * rate / blockSize)) << "the note at 0.5 s, transposed by the song";
 
     // Stopping silences every channel of the port.
-    e.midi->received.clear();
+    e.clearSent();
     p.Transport (false);
     const auto silenced = e.sentTo ("synth-id");
     ASSERT_EQ (silenced.size(), 16u);
     EXPECT_EQ (silenced[15], (Bytes { 0xbf, 0x7b, 0 }));
 
     // A seek to 1.5 s: All Notes Off, then the program and the volume in force.
-    e.midi->received.clear();
+    e.clearSent();
     p.setPlayPosition (1.5);
     const auto chase = e.sentTo ("synth-id");
     ASSERT_EQ (chase.size(), 18u);
@@ -422,7 +449,7 @@ TEST_F (ProcessorMidi, MarkerMessagesAndResetMessages)
                           { "6", { 0xf0, 0xf7 } } };
     for (const auto& c : resets)
     {
-        e.midi->received.clear();
+        e.clearSent();
         p.SetGlobalOption (TV2OptionKeys::MidifileResetSysex, c.choice);
         p.sendMidiFileResetMessage();
         EXPECT_EQ (e.sentTo ("b"), c.expected.empty() ? std::vector<Bytes>() : std::vector<Bytes> { c.expected }) << c.choice;
@@ -447,4 +474,128 @@ TEST_F (ProcessorMidi, PortsAreRememberedAcrossRestarts)
     Engine e ({ device ("Port A", "a"), device ("Port B", "b") });
     EXPECT_TRUE (e.processor->midiOutputs->isOpen (3)) << "the identifier was stored again";
     EXPECT_EQ (e.processor->GetGlobalOption ("MidiOutput3", {}), "b");
+}
+
+// A port whose device takes 50 ms for each message: stopping, seeking,
+// transposing, muting a channel and changing the MIDI file's output each
+// silence the port (and a seek chases the controllers), 66 messages in all,
+// and none of it holds up the audio. The calls return before the device has
+// taken their messages, no device is written from the message thread or the
+// audio thread, and the audio thread never waits for the lock around its
+// blocks while the device works.
+TEST_F (ProcessorMidi, ASlowPortNeverHoldsUpTheAudio)
+{
+    Engine e ({ device ("Slow", "slow"), device ("Other", "other") });
+    auto& p = *e.processor;
+    p.midiOutputs->restorePort (0, "slow");
+    p.midiOutputs->restorePort (1, "other");
+    p.SetGlobalOption (TV2OptionKeys::MidifileOutPortIndex, "1");
+    e.useMidiFile (testkit::midiFileBytes ({ testkit::midiTrack ({
+                       testkit::at (MidiMessage::programChange (1, 10), 0),
+                       testkit::at (MidiMessage::controllerEvent (1, 7, 80), 10),
+                       testkit::at (MidiMessage::noteOn (1, 60, (juce::uint8) 100), 1920),
+                       testkit::at (MidiMessage::noteOff (1, 60), 2400) }) }),
+                   scratch(), 4.0);
+    e.song->Tempo = 120.0;
+    ASSERT_TRUE (p.loadSongMidiFile());
+    e.clearSent();
+    {
+        const std::lock_guard<std::mutex> lock (e.midi->mutex);
+        e.midi->sendingThreads.clear();
+        e.midi->sendMilliseconds["slow"] = 50;
+    }
+
+    // The device's player: each block under the processor's callback lock.
+    std::atomic<bool> stop { false };
+    std::atomic<double> longestWaitMs { 0.0 };
+    std::thread::id audioThread;
+    std::thread audio ([&]
+    {
+        audioThread = std::this_thread::get_id();
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer none;
+        while (! stop.load())
+        {
+            const auto before = juce::Time::getMillisecondCounterHiRes();
+            {
+                const juce::ScopedLock sl (p.getCallbackLock());
+                const auto waited = juce::Time::getMillisecondCounterHiRes() - before;
+                if (waited > longestWaitMs.load())
+                    longestWaitMs = waited;
+                p.processBlock (block, none);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    p.Transport (true);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    p.Transport (false);             // 16 All Notes Off
+    p.setPlayPosition (1.0);         // 16 All Notes Off, the program and the volume
+    p.setMidiFileTranspose (3);      // All Notes Off on 15 channels
+    p.setMidiFileChannelMute (2, true);
+    p.setMidiFileOutput (2);         // 16 All Notes Off on the old port
+    const auto callsTookMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    std::vector<std::thread::id> sendingThreads;
+    const auto delivered = e.waitForMessages ("slow", 66);
+    stop = true;
+    audio.join();
+    {
+        const std::lock_guard<std::mutex> lock (e.midi->mutex);
+        sendingThreads = e.midi->sendingThreads["slow"];
+    }
+
+    EXPECT_TRUE (delivered) << "every message reached the slow device";
+    EXPECT_LT (callsTookMs, 16 * 50.0) << "the calls did not wait for the device";
+    EXPECT_LT (longestWaitMs.load(), 16 * 50.0 / 2.0) << "the audio never waited while the device worked";
+    for (const auto& id : sendingThreads)
+    {
+        EXPECT_NE (id, std::this_thread::get_id()) << "written from the message thread";
+        EXPECT_NE (id, audioThread) << "written from the audio thread";
+    }
+}
+
+// A song's MIDI file with system-exclusive messages longer than a MIDI
+// message keeps in place, played to a port: the audio thread hands them on
+// without allocating or locking, and the device receives them whole.
+TEST_F (ProcessorMidi, SystemExclusiveFromTheFileLeavesWithoutAllocating)
+{
+    Engine e;
+    auto& p = *e.processor;
+    p.midiOutputs->restorePort (0, "synth-id");
+    p.SetGlobalOption (TV2OptionKeys::MidifileOutPortIndex, "1");
+
+    const juce::uint8 longSysex[] { 0xf0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, 0x01, 0x02, 0x03,
+                                    0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x3e, 0xf7 };
+    e.useMidiFile (testkit::midiFileBytes ({ testkit::midiTrack ({
+                       testkit::at (MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0),
+                       testkit::at (MidiMessage (longSysex, (int) sizeof (longSysex)), 480),
+                       testkit::at (MidiMessage (longSysex, (int) sizeof (longSysex)), 490),
+                       testkit::at (MidiMessage::noteOff (1, 60), 960) }) }),
+                   scratch(), 4.0);
+    e.song->Tempo = 120.0;
+    ASSERT_TRUE (p.loadSongMidiFile());
+    p.Transport (true);
+    e.render(); // the first block starts the clock
+
+    int allocations = 0, locks = 0;
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer none;
+        const testkit::AudioThreadWatch watch;
+        for (int b = 0; b < (int) (0.6 * rate / blockSize); ++b)
+            p.processBlock (block, none);
+        allocations = watch.allocations();
+        locks = watch.mutexLocks();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+
+    std::vector<Bytes> sysexes;
+    for (const auto& m : e.sentTo ("synth-id"))
+        if (m.front() == 0xf0)
+            sysexes.push_back (m);
+    const Bytes expected (longSysex, longSysex + sizeof (longSysex));
+    EXPECT_EQ (sysexes, (std::vector<Bytes> { expected, expected }));
 }

@@ -26,6 +26,8 @@ juce::String findDevice (const juce::Array<juce::MidiDeviceInfo>& list,
 MultiMidiOut::MultiMidiOut (std::unique_ptr<MidiOutputDevices> deviceAccess) : devices (std::move (deviceAccess))
 {
     jassert (devices != nullptr);
+    for (int port = 0; port < numPorts; ++port)
+        senders[(size_t) port] = std::make_unique<MidiPortSender> (port);
     selectedIds.fill (noneItemId);
     fillComboBoxes (false);
     startTimer (rescanIntervalMs);
@@ -34,8 +36,9 @@ MultiMidiOut::MultiMidiOut (std::unique_ptr<MidiOutputDevices> deviceAccess) : d
 MultiMidiOut::~MultiMidiOut()
 {
     stopTimer();
-    for (int port = 0; port < numPorts; ++port)
-        replaceOutput (port, nullptr);
+    // Each port's messages still queued leave before its device closes.
+    for (auto& sender : senders)
+        sender.reset();
 }
 
 bool MultiMidiOut::isListed (const juce::MidiDeviceInfo& device) const
@@ -92,8 +95,7 @@ void MultiMidiOut::fillComboBoxes (bool restoreSelection)
             identifier = findDevice (fresh, [&shown] (const juce::MidiDeviceInfo& d) { return d.name == shown; }, true);
 
         // A port whose device is still there stays as it is.
-        if (identifier.isNotEmpty() && open[(size_t) a] && outputs[(size_t) a] != nullptr
-            && ports[(size_t) a].identifier == identifier)
+        if (identifier.isNotEmpty() && open[(size_t) a] && ports[(size_t) a].identifier == identifier)
             continue;
 
         openMidiOutputDevice (a, identifier, false);
@@ -266,32 +268,28 @@ void MultiMidiOut::select (int port, int itemId)
 void MultiMidiOut::replaceOutput (int port, std::unique_ptr<MidiOutputConnection> output)
 {
     open[(size_t) port] = output != nullptr;
-    {
-        const juce::SpinLock::ScopedLockType lock (sendLock);
-        outputs[(size_t) port].swap (output);
-    }
-    // The previous device closes here, after no send can reach it.
+    senders[(size_t) port]->setOutput (std::move (output));
+}
+
+bool MultiMidiOut::waitUntilDelivered (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    for (auto& sender : senders)
+        if (! sender->waitUntilDelivered ((int) juce::jmax ((juce::int64) 0, (juce::int64) deadline - (juce::int64) juce::Time::getMillisecondCounter())))
+            return false;
+    return true;
 }
 
 //==============================================================================
 bool MultiMidiOut::sendNow (int port, const juce::MidiMessage& message)
 {
-    if (! juce::isPositiveAndBelow (port, numPorts))
-        return false;
-
-    const juce::SpinLock::ScopedLockType lock (sendLock);
-    auto* output = outputs[(size_t) port].get();
-    if (output == nullptr)
-        return false;
-
-    output->sendMessageNow (message);
-    return true;
+    return sendNow (port, message.getRawData(), message.getRawDataSize());
 }
 
 bool MultiMidiOut::sendNow (int port, const juce::uint8* data, int numBytes)
 {
-    if (data == nullptr || numBytes <= 0 || ! juce::isPositiveAndBelow (port, numPorts))
+    if (! juce::isPositiveAndBelow (port, numPorts))
         return false;
 
-    return sendNow (port, juce::MidiMessage (data, numBytes));
+    return senders[(size_t) port]->push (data, numBytes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MidiPortSender.h"
 #include "platform/MidiOutputDevices.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -24,10 +25,15 @@
 
     Threads: everything runs on the message thread except sendNow(), which
     any thread may call (the audio thread sends markers' messages and the
-    MIDI file's events). A port's output is replaced or closed under the same
-    short lock that every send holds, and freed only after it has been taken
-    out, so no send ever reaches a device that is being closed; sends are
-    serialised, since the system's devices share one connection.
+    MIDI file's events, the message thread the silencing and the chase of a
+    stop, a move or a transposition, often while it holds the audio
+    callback's lock). sendNow() only copies the message into the port's
+    queue, without allocating or waiting; the port's own thread writes the
+    queue to the device, so a slow or stuck device delays only its own
+    port's messages, never the audio or the user interface. A port's device
+    is replaced or closed in order with its messages: every message accepted
+    while a device was open reaches that device, and the device is closed on
+    the port's thread once they have left.
 */
 class MultiMidiOut : private juce::Timer
 {
@@ -101,15 +107,23 @@ public:
     /** A port's selection changed from here, not from its selector. */
     std::function<void (int port)> onSelectionChanged;
 
+    /** Waits until every message accepted so far has been written to its
+        device (or dropped with a device that closed) and every device let
+        go has been closed; false when that took longer than timeoutMs. */
+    bool waitUntilDelivered (int timeoutMs);
+
     //==============================================================================
     // Any thread
 
-    /** Sends at once on the port when it exists and is open; otherwise the
-        message is dropped. Returns whether it was sent. */
+    /** Hands the message to the port when it exists and is open; its thread
+        sends it at once. Otherwise, or when the port's queue is full (a
+        device that has stopped taking messages), the message is dropped.
+        Returns whether it was accepted. Never allocates or blocks. */
     bool sendNow (int port, const juce::MidiMessage& message);
 
     /** The same, for the bytes of one message. */
     bool sendNow (int port, const juce::uint8* data, int numBytes);
+
 
 private:
     void timerCallback() override { rescan(); }
@@ -120,13 +134,11 @@ private:
 
     std::unique_ptr<MidiOutputDevices> devices;
     std::array<PortSelections, numPorts> ports;
-    std::array<std::unique_ptr<MidiOutputConnection>, numPorts> outputs; // guarded by sendLock
-    std::array<bool, numPorts> open {};                                  // message thread's view
+    std::array<std::unique_ptr<MidiPortSender>, numPorts> senders; // made with the ports, never replaced
+    std::array<bool, numPorts> open {};                        // message thread's view
     std::array<int, numPorts> selectedIds {};
     juce::Array<Item> items;
     int lastDeviceCount = 0;
-
-    juce::SpinLock sendLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiMidiOut)
 };

@@ -25,8 +25,10 @@
     same lock, for a few instructions: a new file is parsed beforehand and
     swapped in whole (the audio thread never sees one half loaded), and the
     outputs that the message thread causes (all notes off, the chase after a
-    move, the All Notes Off of a transposition or mute change) leave under
-    the lock too, in order with the clock's own events.
+    move, the All Notes Off of a transposition or mute change) are handed on
+    under the lock too, in order with the clock's own events. The outputs
+    must not wait: the MIDI output ports only queue them for their own
+    threads.
 */
 class VrnMidiFilePlayer
 {

@@ -37,7 +37,13 @@ struct Ports
     }
 
     void choose (int port, const juce::String& name) { ports->onDeviceSelected (port, itemFor (name)); }
-    size_t receivedBy (const juce::String& id) { return state->received[id].size(); }
+    /** What the device received, once the ports have delivered everything sent so far. */
+    size_t receivedBy (const juce::String& id)
+    {
+        EXPECT_TRUE (ports->waitUntilDelivered (10000));
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        return state->received[id].size();
+    }
 
     std::shared_ptr<FakeMidiOutputs::State> state;
     std::unique_ptr<MultiMidiOut> ports;
@@ -103,6 +109,7 @@ TEST (MultiMidiOut, ChoosingListsAndOpensDevicesButRefusesOneAlreadyInUse)
     EXPECT_FALSE (p.ports->isOpen (0));
     EXPECT_TRUE (p.ports->getPort (0).identifier.isEmpty());
     EXPECT_FALSE (p.ports->sendNow (0, noteOn));
+    EXPECT_TRUE (p.ports->waitUntilDelivered (10000));
     EXPECT_EQ (p.state->liveConnections["a"], 0);
 }
 
