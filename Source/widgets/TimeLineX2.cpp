@@ -841,9 +841,25 @@ void TimeLineX2::setCursorPositionInSeconds (float seconds, bool)
     }
 
     // Called on every display frame: a cursor that stays where it was (the
-    // transport stopped) costs no painting.
-    if (before != std::make_tuple (cursorX, scrollOffset, selectedMarker, cursorSeconds))
+    // transport stopped) costs no painting, and one that only moves repaints
+    // its old and new columns and the status line that reads its time.
+    const auto [oldX, oldScroll, oldMarker, oldSeconds] = before;
+    if (oldScroll != scrollOffset || oldMarker != selectedMarker)
+    {
         DrawCursor();
+    }
+    else if (oldX != cursorX || oldSeconds != cursorSeconds)
+    {
+        const auto column = [this] (float virtualX)
+        {
+            const auto x = (int) std::floor (virtualX - (float) scrollOffset);
+            return juce::Rectangle<int> (x - 3, 0, 7, getHeight());
+        };
+        repaint (column (oldX));
+        repaint (column (cursorX));
+        const auto statusTop = (int) std::floor ((float) getHeight() - font.getHeight()) - 1;
+        repaint (0, statusTop, getWidth(), getHeight() - statusTop);
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "VrnAnimatedMetronome.h"
 
 #include <cmath>
+#include <tuple>
 
 VrnAnimatedMetronome::VrnAnimatedMetronome (const VrnSimpleMetronome& m) : metronome (m)
 {
@@ -17,6 +18,8 @@ float VrnAnimatedMetronome::weightPositionFor (float rod, double beatsPerMinute)
 
 void VrnAnimatedMetronome::refresh()
 {
+    const auto before = std::make_tuple (enabled, running, colour, direction, weightPosition);
+
     enabled = metronome.isPendulumEnabled();
     running = metronome.isPendulumRunning();
     colour = juce::Colour (enabled ? onColour : offColour);
@@ -25,8 +28,9 @@ void VrnAnimatedMetronome::refresh()
     direction = { std::cos (angle), std::sin (angle) };
     weightPosition = weightPositionFor (rodLength, metronome.getTempo());
 
+    // A pendulum at rest needs no frame, even while the metronome runs.
     const auto generation = metronome.getDisplayGeneration();
-    if (metronome.isRunning() || generation != drawnGeneration)
+    if (before != std::make_tuple (enabled, running, colour, direction, weightPosition) || generation != drawnGeneration)
     {
         drawnGeneration = generation;
         repaint();

@@ -13,8 +13,8 @@
 
     It draws the state of the VrnSimpleMetronome it is given (which must
     outlive it) and follows it only in refresh(), which the display refresh
-    calls once per frame: it repaints while the metronome runs, and once
-    after any change it shows (switch, reset, tempo). Message thread only.
+    calls once per frame: it repaints when what it shows moves or changes
+    (the swing, the switch, a reset, the tempo). Message thread only.
 */
 class VrnAnimatedMetronome : public juce::Component
 {

@@ -10,10 +10,14 @@ VrnMetronomeFlash::~VrnMetronomeFlash() = default;
 
 void VrnMetronomeFlash::refresh()
 {
+    // The flash covers the whole page: it repaints only when the colour it
+    // shows changes, not on every frame the metronome runs.
     const auto generation = metronome.getDisplayGeneration();
-    if (metronome.isRunning() || generation != drawnGeneration)
+    const auto colour = getFlashColour();
+    if (colour != drawnColour || generation != drawnGeneration)
     {
         drawnGeneration = generation;
+        drawnColour = colour;
         repaint();
     }
 }

@@ -12,8 +12,8 @@
 
     It draws the VrnSimpleMetronome it is given (which must outlive it) and
     follows it only in refresh(), which the display refresh calls once per
-    frame: it repaints while the metronome runs, and once after a reset or
-    switch. Message thread only.
+    frame: it repaints when the colour it shows changes, and once after a
+    reset or switch. Message thread only.
 */
 class VrnMetronomeFlash : public juce::Component
 {
@@ -32,6 +32,7 @@ public:
 private:
     const VrnSimpleMetronome& metronome;
     std::uint32_t drawnGeneration = 0;
+    juce::Colour drawnColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VrnMetronomeFlash)
 };

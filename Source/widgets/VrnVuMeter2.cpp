@@ -28,8 +28,13 @@ void VrnVuMeter2::setSpecs (int green, int yellow, int red)
 
 void VrnVuMeter2::setLevelFromAmplitude (double amplitude)
 {
+    const auto previous = level;
     level = MeterScale::levelFromAmplitude (amplitude, linearScale, dbMin, dbMax);
-    repaint();
+
+    // A meter that shows what it showed needs no frame, unless its peak
+    // mark is held (the hold counts paints) and has yet to let go.
+    if (level != previous || (holdPeak && peakY >= 0.0f))
+        repaint();
 }
 
 void VrnVuMeter2::setHoldTime (int seconds)

@@ -22,7 +22,8 @@ public:
     /** Replaces the segments: green, then yellow, then red, bottom up. */
     void setSpecs (int green, int yellow, int red);
 
-    /** The level rule for a linear amplitude (MeterScale), then repaint. */
+    /** The level rule for a linear amplitude (MeterScale), then a repaint
+        when the level changed or a held peak mark shows. */
     void setLevelFromAmplitude (double amplitude);
 
     /** The hold time in seconds, limited to 1 ... 10, as holdTicks. */

@@ -8,8 +8,13 @@ VrnVuMeter3::~VrnVuMeter3() = default;
 
 void VrnVuMeter3::setLevelFromAmplitude (double amplitude)
 {
+    const auto previous = level;
     level = MeterScale::levelFromAmplitude (amplitude, linearScale, dbMin, dbMax);
-    repaint();
+
+    // A meter that shows what it showed needs no frame, unless its peak
+    // mark is held (the hold counts paints) and has yet to let go.
+    if (level != previous || (holdPeak && peakPos > 0.0f))
+        repaint();
 }
 
 void VrnVuMeter3::setHoldTime (int seconds)

@@ -29,7 +29,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** The level rule for a linear amplitude (MeterScale), then repaint. */
+    /** The level rule for a linear amplitude (MeterScale), then a repaint
+        when the level changed or a held peak mark shows. */
     void setLevelFromAmplitude (double amplitude);
 
     /** The hold time in seconds, limited to 1 ... 10, as holdTicks. */

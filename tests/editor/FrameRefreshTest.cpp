@@ -16,6 +16,70 @@
 
 using editortest::EditorTest;
 
+namespace
+{
+/** Lies over the whole editor, above everything, and notes the area of
+    every paint: whatever repaints under it paints it too. */
+struct PaintWatcher final : public juce::Component
+{
+    PaintWatcher()
+    {
+        setInterceptsMouseClicks (false, false);
+        setAlwaysOnTop (true);
+    }
+
+    void paint (juce::Graphics& g) override { painted = painted.getUnion (g.getClipBounds()); }
+
+    juce::Rectangle<int> painted;
+};
+
+/** The editor shown in a window of its own with a watcher over it, settled
+    (its first paints done); refresh runs on the test's clock after the
+    display's own runs (a clock far ahead keeps those from working). */
+struct ShownEditor
+{
+    explicit ShownEditor (PluginProjectAudioProcessorEditor& e) : editor (e)
+    {
+        editor.setBounds (0, 0, 1024, 768);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        editor.addAndMakeVisible (watcher);
+        watcher.setBounds (editor.getLocalBounds());
+        runs (5);
+    }
+
+    ~ShownEditor()
+    {
+        editor.removeChildComponent (&watcher);
+        editor.removeFromDesktop();
+    }
+
+    /** The area painted over n refresh runs, a frame apart. */
+    juce::Rectangle<int> runs (int n)
+    {
+        flush();
+        watcher.painted = {};
+        for (int i = 0; i < n; ++i)
+        {
+            editor.getFrameRefresh().run (now += 40.0);
+            flush();
+        }
+        return watcher.painted;
+    }
+
+    void flush()
+    {
+        testkit::pumpFor (10);
+        if (auto* peer = editor.getPeer())
+            peer->performAnyPendingRepaintsNow();
+    }
+
+    PluginProjectAudioProcessorEditor& editor;
+    PaintWatcher watcher;
+    double now = 1.0e12;
+};
+} // namespace
+
 TEST (FrameRefreshRate, RunsAtMostEveryThirtySecondOfASecondWhateverTheDisplaysRate)
 {
     constexpr double interval = 1000.0 / 30.0 - 1.0;
@@ -238,4 +302,43 @@ TEST (KaraokeCursor, TheLineAndItsLitCharactersFollowThePosition)
     KaraokeCursor other;
     const auto line = lyrics ({ { 0.0, "\xc3\xa9t\xc3\xa9" } });
     EXPECT_EQ (other.step (line, lyrics ({ { 0.0, "\xc3\xa9" } }), 0.1, {}).highlightEnd, 1);
+}
+
+// With nothing moving (transport stopped, every level silent, the position
+// where it was), a refresh run paints nothing at all: meters showing silence,
+// a position that stays and a pendulum at rest need no frame. A level that
+// moves repaints its meter, and only that much of the page.
+TEST_F (EditorTest, WithNothingMovingTheRefreshPaintsNothing)
+{
+    open();
+    processor->prepareToPlay (48000.0, 512);
+    ShownEditor shown (*editor);
+    shown.runs (3); // the meters' peak marks, if any, have let go
+
+    EXPECT_TRUE (shown.runs (10).isEmpty()) << shown.runs (1).toString();
+
+    auto* groupMeter = pages().mixer->subGroupStrips[2]->levelWidget;
+    processor->groups[2]->bus.currentLevel = 0.5f;
+    const auto painted = shown.runs (1);
+    EXPECT_TRUE (painted.contains (editor->getLocalArea (groupMeter, groupMeter->getLocalBounds()))) << painted.toString();
+    EXPECT_LT (painted.getWidth() * painted.getHeight(), 1024 * 768 / 4) << painted.toString();
+    processor->groups[2]->bus.currentLevel = 0.0f;
+}
+
+// While the metronome runs without the beat flash and with its pendulum
+// switched off, no run repaints the whole page (the flash covers it) or the
+// pendulum; switched on, the pendulum swings and repaints.
+TEST_F (EditorTest, WhileTheMetronomeRunsOnlyWhatShowsIsRepainted)
+{
+    open();
+    processor->prepareToPlay (48000.0, 512);
+    auto& metronome = const_cast<VrnSimpleMetronome&> (editor->engine().getMetronome());
+    metronome.setEnabled (false);
+    ShownEditor shown (*editor);
+
+    metronome.setState (true);
+    shown.runs (2);
+    const auto painted = shown.runs (5);
+    EXPECT_LT (painted.getWidth() * painted.getHeight(), 1024 * 768 / 4) << painted.toString();
+    metronome.setState (false);
 }

@@ -126,9 +126,10 @@ TEST (MetronomeViews, PendulumClickCallsTheSwitch)
     EXPECT_EQ (clicks, 1);
 }
 
-// The views repaint from the display refresh: every frame while the
-// metronome runs, once after a change (a reset, the switch), never else.
-TEST (MetronomeViews, ViewsRepaintWhileRunningOrAfterAChange)
+// The views repaint from the display refresh when what they show moves (a
+// swing, a flash fading) or changes (a reset, the switch), never else: a
+// running metronome whose position stands still needs no frame.
+TEST (MetronomeViews, ViewsRepaintWhenWhatTheyShowMovesOrChanges)
 {
     Metronome m;
     Counted<VrnAnimatedMetronome> pendulum (m.metronome);
@@ -146,9 +147,15 @@ TEST (MetronomeViews, ViewsRepaintWhileRunningOrAfterAChange)
     EXPECT_EQ (both(), yes) << "after a reset";
     EXPECT_EQ (both(), no);
 
+    m.settings.flashScreen = true;
     m.metronome.setState (true);
+    both();
+    EXPECT_EQ (both(), no) << "running, but nothing has played";
     for (int frame = 0; frame < 3; ++frame)
-        EXPECT_EQ (both(), yes) << "running, frame " << frame;
+    {
+        m.play (frame * 1600.0, 1600); // a third of the click's fade per frame
+        EXPECT_EQ (both(), yes) << "swinging and fading, frame " << frame;
+    }
 
     m.metronome.setState (false);
     both();

@@ -2,6 +2,7 @@
 // by click with modifiers, panning, zoom limits, following the cursor,
 // snapping where the click lands, and what its drawing costs in memory.
 #include "widgets/WidgetTestKit.h"
+#include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
 
 #include "library/TV2DataSets.h"
@@ -595,4 +596,56 @@ TEST (TimeLineX2, LongSongAtMaximumZoomStaysSmallInMemory)
 
     EXPECT_LT (timeline.getImageMemoryBytes(), (size_t) 8 * 1024 * 1024);
     EXPECT_GT (timeline.getImageMemoryBytes(), (size_t) 0);
+}
+
+// A moving cursor repaints where the cursor was and is, and the status line
+// that reads its time, not the whole ruler with its waveform and markers; a
+// cursor that stays repaints nothing.
+TEST (TimeLineX2, AMovingCursorRepaintsOnlyItsColumnAndTheStatusLine)
+{
+    struct Watched final : public TimeLineX2
+    {
+        Watched() : TimeLineX2 (true, true, true) {}
+
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            reached.resize (probes.size());
+            for (size_t i = 0; i < probes.size(); ++i)
+                reached[i] = reached[i] || g.clipRegionIntersects (probes[i]);
+            TimeLineX2::paint (g);
+        }
+        int paints = 0;
+        std::vector<juce::Rectangle<int>> probes;
+        std::vector<bool> reached;
+    };
+
+    Watched timeline;
+    timeline.setSize (1000, 100);
+    timeline.Setup (100.0f, 120.0f, 4, 4);
+    timeline.followCursor = false;
+    timeline.setCursorPositionInSeconds (10.0f);
+    testkit::ScopedWindow window (timeline);
+
+    // Where the cursor is (x 100), the status line, and the ruler away from both.
+    const auto statusY = timeline.getHeight() - 5;
+    timeline.probes = { { 100, 20, 1, 1 }, { 500, statusY, 1, 1 }, { 500, 20, 1, 1 }, { 20, 20, 1, 1 } };
+    const auto moveTo = [&] (float seconds)
+    {
+        testkit::pumpFor (20);
+        timeline.getPeer()->performAnyPendingRepaintsNow();
+        timeline.paints = 0;
+        timeline.reached.assign (timeline.probes.size(), false);
+        timeline.setCursorPositionInSeconds (seconds);
+        timeline.getPeer()->performAnyPendingRepaintsNow();
+    };
+
+    moveTo (10.0f);
+    EXPECT_EQ (timeline.paints, 0) << "a cursor that stays";
+
+    moveTo (10.03f); // a third of a pixel
+    EXPECT_TRUE (timeline.reached[0]) << "the cursor's column";
+    EXPECT_TRUE (timeline.reached[1]) << "the status line";
+    EXPECT_FALSE (timeline.reached[2]) << "the ruler away from the cursor";
+    EXPECT_FALSE (timeline.reached[3]) << "the ruler away from the cursor";
 }
