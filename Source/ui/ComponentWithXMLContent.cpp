@@ -3,7 +3,7 @@
 #include "PluginUIResources.h"
 
 ComponentWithXMLContent::ComponentWithXMLContent (const juce::String& fileName)
-    : xmlUI (std::make_unique<PluginUI>()), resourceFileName (fileName)
+    : xmlUI (std::make_unique<PluginUI> (false)), resourceFileName (fileName)
 {
     addKeyListener (this);
     setWantsKeyboardFocus (true);

@@ -5,7 +5,8 @@
 /** A component that owns a PluginUI built from a named UI-definition resource
     and stretches it to its own size (width and height scaled independently).
     The base of the channel strip, the subgroup strip, the song card and the
-    song properties page. Owned by its parent; message thread only.
+    song properties page. Its UI leaves the widgets' tips to the tooltip
+    window of the window's UI. Owned by its parent; message thread only.
 */
 class ComponentWithXMLContent : public juce::Component,
                                 public juce::KeyListener

@@ -4,7 +4,7 @@
 // events turned into the three callbacks, Update and GetValue. The build is in
 // PluginUIBuild.cpp, the lookups in PluginUILookup.cpp.
 
-PluginUI::PluginUI()
+PluginUI::PluginUI (bool showsOwnTooltips)
 {
     tabs = std::make_unique<VrnTabbedComponent>();
     addAndMakeVisible (*tabs);
@@ -25,8 +25,12 @@ PluginUI::PluginUI()
     lookAndFeel.setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xFFE2DD20));
     lookAndFeel.setColour (juce::TooltipWindow::textColourId, juce::Colour (0xFF101010));
 
-    tooltipWindow.setLookAndFeel (&lookAndFeel);
-    addAndMakeVisible (tooltipWindow);
+    if (showsOwnTooltips)
+    {
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 700);
+        tooltipWindow->setLookAndFeel (&lookAndFeel);
+        addAndMakeVisible (*tooltipWindow);
+    }
 }
 
 PluginUI::~PluginUI()
@@ -43,8 +47,12 @@ PluginUI::~PluginUI()
         w.component->setLookAndFeel (nullptr);
 
     bubble.reset();
-    tooltipWindow.setLookAndFeel (nullptr);
-    removeChildComponent (&tooltipWindow);
+    if (tooltipWindow != nullptr)
+    {
+        tooltipWindow->setLookAndFeel (nullptr);
+        removeChildComponent (tooltipWindow.get());
+        tooltipWindow.reset();
+    }
     settingsViewport.setViewedComponent (nullptr, false);
     settingsComponent.reset();
 

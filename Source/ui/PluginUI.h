@@ -75,7 +75,11 @@ public:
         }
     };
 
-    PluginUI();
+    /** A UI that shows the tips of its widgets itself (a window's UI); the
+        UIs inside another (its includes, strips, cards) leave that to the
+        outer one, whose tooltip window serves the whole window: each tooltip
+        window watches the mouse several times a second. */
+    explicit PluginUI (bool showsOwnTooltips = true);
     ~PluginUI() override;
 
     //==============================================================================
@@ -245,7 +249,7 @@ private:
 
     std::unique_ptr<juce::Component> settingsComponent;
     juce::Viewport settingsViewport { juce::String() };
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow; // no parent, 700 ms before a tip shows
     std::unique_ptr<juce::BubbleMessageComponent> bubble;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginUI)

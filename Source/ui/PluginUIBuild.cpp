@@ -304,7 +304,7 @@ void registerIncludeType (PluginUIWidgetRegistry& registry)
         if (documentsBeingBuilt.contains (resourceName))
             return;
 
-        auto nested = std::make_unique<PluginUI>();
+        auto nested = std::make_unique<PluginUI> (false);
         documentsBeingBuilt.add (resourceName);
         nested->ParseXmlUI (text);
         documentsBeingBuilt.removeString (resourceName);

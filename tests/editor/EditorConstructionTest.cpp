@@ -255,3 +255,22 @@ TEST_F (EditorTest, FilesSetAsideAtStartUpAreReportedOneAfterTheOther)
     testkit::pumpFor (200);
     EXPECT_EQ (editor->getDialog().getKind(), VrnDialogWindow::closed);
 }
+
+// One tooltip window serves the whole window: the UIs inside the main one
+// (its includes, the subgroup strips, the song cards) show their tips
+// through it. Each tooltip window asks where the mouse is several times a
+// second, all the time.
+TEST_F (EditorTest, OneTooltipWindowServesTheWholeWindow)
+{
+    open();
+    ASSERT_GE (pages().mixer->subGroupStrips.size(), 8);
+
+    std::function<int (juce::Component&)> countIn = [&countIn] (juce::Component& c)
+    {
+        int n = dynamic_cast<juce::TooltipWindow*> (&c) != nullptr ? 1 : 0;
+        for (auto* child : c.getChildren())
+            n += countIn (*child);
+        return n;
+    };
+    EXPECT_EQ (countIn (*editor), 1);
+}
