@@ -48,7 +48,7 @@ TEST (ActionMessageQueue, MessagesFromManyThreadsArriveOnceInOrderOnTheMessageTh
 TEST (ActionMessageQueue, FullRingDropsAndCountsAndLongTextIsCutCleanly)
 {
     juce::StringArray received;
-    ActionMessageQueue queue ([&] (const juce::String& text) { received.add (text); }, 1000);
+    ActionMessageQueue queue ([&] (const juce::String& text) { received.add (text); });
 
     for (int i = 0; i < ActionMessageQueue::capacity; ++i)
         ASSERT_TRUE (queue.post ("StopTransport"));

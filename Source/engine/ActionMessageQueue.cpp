@@ -20,20 +20,35 @@ namespace
     }
 } // namespace
 
-ActionMessageQueue::ActionMessageQueue (std::function<void (const juce::String&)> deliverOnMessageThread,
-                                        int pollIntervalMs)
-    : deliver (std::move (deliverOnMessageThread))
+ActionMessageQueue::ActionMessageQueue (std::function<void (const juce::String&)> deliverOnMessageThread)
+    : juce::Thread ("TV2Messages"), deliver (std::move (deliverOnMessageThread))
 {
     static_assert ((capacity & (capacity - 1)) == 0);
     for (size_t i = 0; i < slots.size(); ++i)
         slots[i].sequence.store (i, std::memory_order_relaxed);
 
-    startTimer (juce::jmax (1, pollIntervalMs));
+    startThread();
 }
 
 ActionMessageQueue::~ActionMessageQueue()
 {
-    stopTimer();
+    signalThreadShouldExit();
+    posted.post();
+    waitForThreadToExit (-1);
+    cancelPendingUpdate();
+}
+
+void ActionMessageQueue::run()
+{
+    // Posting a message to the message thread may lock and allocate, which
+    // the audio thread must not: this thread does it for the senders.
+    for (;;)
+    {
+        posted.wait();
+        if (threadShouldExit())
+            return;
+        triggerAsyncUpdate();
+    }
 }
 
 bool ActionMessageQueue::post (const char* text) noexcept
@@ -90,6 +105,7 @@ bool ActionMessageQueue::write (const char* a, const char* b) noexcept
 
                 slot.text[n] = 0;
                 slot.sequence.store (pos + 1, std::memory_order_release);
+                posted.post();
                 return true;
             }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WakeSignal.h"
+
 #include <juce_events/juce_events.h>
 
 #include <array>
@@ -10,19 +12,21 @@
     message thread without locking or allocating on the sending side.
 
     Senders copy the text into a fixed slot of a bounded ring (several
-    producers may post at once); a timer on the message thread drains the ring
-    in order and passes each text to the deliver function. A full ring drops
-    the message and counts it. Owned by the processor; created and destroyed on
-    the message thread.
+    producers may post at once) and wake a small thread of the queue's own
+    (a semaphore post, which takes no lock); that thread asks the message
+    thread to drain the ring, which it does in order, passing each text to
+    the deliver function. Nothing runs while nothing is posted: the program
+    does not poll for messages. A full ring drops the message and counts it.
+    Owned by the processor; created and destroyed on the message thread.
 */
-class ActionMessageQueue final : private juce::Timer
+class ActionMessageQueue final : private juce::Thread,
+                                 private juce::AsyncUpdater
 {
 public:
     static constexpr int capacity = 256;        // power of two
     static constexpr size_t maxMessageBytes = 120; // longer texts are cut
 
-    explicit ActionMessageQueue (std::function<void (const juce::String&)> deliverOnMessageThread,
-                                 int pollIntervalMs = 5);
+    explicit ActionMessageQueue (std::function<void (const juce::String&)> deliverOnMessageThread);
     ~ActionMessageQueue() override;
 
     /** Any thread: queues text (UTF-8, cut at maxMessageBytes). Lock-free and
@@ -46,7 +50,8 @@ private:
         char text[maxMessageBytes + 1] {};
     };
 
-    void timerCallback() override { deliverPending(); }
+    void run() override;
+    void handleAsyncUpdate() override { deliverPending(); }
     bool write (const char* a, const char* b) noexcept;
 
     std::function<void (const juce::String&)> deliver;
@@ -54,6 +59,7 @@ private:
     std::atomic<size_t> enqueuePos { 0 };
     size_t dequeuePos = 0; // message thread only
     std::atomic<juce::uint32> dropped { 0 };
+    WakeSignal posted;
 
     JUCE_DECLARE_NON_COPYABLE (ActionMessageQueue)
 };
