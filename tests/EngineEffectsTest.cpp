@@ -160,3 +160,54 @@ TEST_F (EngineEffects, PreparationRebuildsTheEffectsForTheRate)
         EXPECT_FLOAT_EQ (p.reverbFx->getOutputGain(), 0.04f);
     }
 }
+
+// While only silence passes through them the effects rest (no work per
+// sample), but never cut a tail short: a sound's echo four seconds later
+// still comes back, and only once it has died away does the delay rest,
+// until the next sound wakes it.
+TEST_F (EngineEffects, ADelayRestsOverSilenceButNeverLosesAnEcho)
+{
+    Engine e;
+    auto& strip = e.addTrack (testkit::sineStem (scratch(), "a.wav", 440.0, 0.5f, 0.1), { 0 });
+    strip.track->sendA = 1.0f;
+    strip.Update (-1);
+    e.setGroup (0, 0, 1, 0.757f);
+    e.setGroup (2, 4, 5, 0.757f);
+
+    auto& p = *e.processor;
+    p.setEffectSubOutputs ({ 2 });
+    p.setDelayControl (Delay::Time, 0.8f); // 4 s
+    p.setDelayControl (Delay::Feedback, 0.0f);
+    p.setDelayControl (Delay::Level, 1.0f);
+    p.setDelayControl (Delay::Toggle, 1.0f);
+    e.start (30.0);
+
+    const auto blocksPerSecond = Engine::rate / blockSize;
+    const auto secondOf = [&] (int block) { return block / blocksPerSecond; };
+    double echoAt = -1.0;
+    bool restedBeforeTheEcho = false;
+    int block = 0;
+    for (; secondOf (block) < 8.0; ++block)
+    {
+        const auto out = e.render();
+        if (echoAt < 0.0 && secondOf (block) > 1.0 && out.getMagnitude (4, 0, blockSize) > 0.05f)
+            echoAt = secondOf (block);
+        restedBeforeTheEcho = restedBeforeTheEcho || (echoAt < 0.0 && p.delayGate.isResting());
+    }
+    EXPECT_NEAR (echoAt, 4.0, 0.5) << "the echo came back";
+    EXPECT_FALSE (restedBeforeTheEcho);
+
+    for (; secondOf (block) < 16.0; ++block)
+        e.render();
+    EXPECT_TRUE (p.delayGate.isResting()) << "the tail has died";
+    EXPECT_EQ (loudest (e, 4, 4), 0.0f);
+
+    // A new sound wakes it, and its echo comes back too.
+    p.setPlayPosition (0.0);
+    double secondEcho = -1.0;
+    for (int b = 0; b < (int) (6.0 * blocksPerSecond) && secondEcho < 0.0; ++b)
+        if (e.render().getMagnitude (4, 0, blockSize) > 0.05f && b > (int) blocksPerSecond)
+            secondEcho = secondOf (b);
+    EXPECT_NEAR (secondEcho, 4.0, 0.5);
+    EXPECT_FALSE (p.delayGate.isResting());
+}

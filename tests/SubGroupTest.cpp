@@ -87,6 +87,43 @@ TEST (SubGroupBus, FaderLawMuteAndMeter)
     EXPECT_NEAR (bus.outputBuffer.getSample (0, 0), 0.5 * faderGain (0.757), 1e-5);
 }
 
+// Over silence, once its meter has fallen to nothing, a bus rests: its output
+// is cleared and adds nothing to the device. Its fader moves on meanwhile, so
+// a sound after the rest comes out at the fader's gain at once, as from a bus
+// that never rested; the meter rises with it.
+TEST (SubGroupBus, RestsOverSilenceAndComesBackAtTheFadersGain)
+{
+    TVSubGroupBus bus;
+    bus.prepare (rate, blockSize, false);
+    bus.setVolume (0.757f);
+    for (int b = 0; b < 20; ++b)
+        feedBlock (bus, 0.5f, 0.5f);
+    ASSERT_GT (bus.currentLevel.load(), 0.4f);
+
+    // Five seconds of silence (the meter falls 40 dB a second), the fader
+    // moved half-way through.
+    const auto blocks = (int) (5.0f * rate / blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        if (b == blocks / 2)
+            bus.setVolume (1.0f);
+        bus.writeIndex = blockSize;
+        bus.processChunk();
+    }
+    EXPECT_TRUE (bus.outputBuffer.hasBeenCleared()) << "resting";
+    EXPECT_EQ (bus.currentLevel.load(), 0.0f);
+    juce::AudioBuffer<float> device (2, blockSize);
+    device.clear();
+    bus.addOutputTo (device, 0, blockSize, 2, false);
+    EXPECT_TRUE (device.hasBeenCleared());
+
+    feedBlock (bus, 0.5f, 0.5f);
+    const auto* left = bus.outputBuffer.getReadPointer (0);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_NEAR (left[i], 0.5 * faderGain (1.0), 1.0e-5) << "sample " << i;
+    EXPECT_GT (bus.currentLevel.load(), 0.4f);
+}
+
 // Which device channels receive the left and the right output.
 TEST (SubGroupBus, OutputRouting)
 {

@@ -3,6 +3,7 @@
 #include "dsp/MixerLaws.h"
 
 #include <atomic>
+#include <cmath>
 
 /** The fader of a channel strip or a subgroup: a position from 0 to 1, a mute
     factor and the smoothed gain that follows them (MixerLaws gives the scale).
@@ -54,6 +55,15 @@ public:
 
     /** Fades in from silence again. */
     void reset() noexcept { smoothedGain = 0.0f; }
+
+    /** Advances the smoothing by numSamples samples at once, as that many
+        calls of nextGain() would (to rounding), for a block that is not
+        rendered. */
+    void skip (int numSamples) noexcept
+    {
+        const auto target = currentTarget();
+        smoothedGain = target + (smoothedGain - target) * std::pow (holdCoefficient, (float) numSamples);
+    }
 
 private:
     float cachedPosition = 0.757f;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
+
 TVStripChain::TVStripChain (float sampleRate) : dynamics (sampleRate), equalizer (sampleRate), meter (sampleRate)
 {
     dynamics.setSnapshot (VRD1_DSP::DefaultParameters);
@@ -56,6 +58,15 @@ void TVStripChain::setEqualizerOn (bool on) noexcept
 void TVStripChain::resetProcessingState() noexcept
 {
     resetRequested.store (true, std::memory_order_release);
+}
+
+void TVStripChain::fallSilent (int numSamples) noexcept
+{
+    // Below any meter's scale the level is silence (and never a denormal).
+    meter.level *= std::pow (meter.releaseCoefficient, (float) numSamples);
+    if (meter.level < 1.0e-9f)
+        meter.level = 0.0f;
+    currentLevel.store (meter.level, std::memory_order_relaxed);
 }
 
 // Each stage depends only on its own state and on the stage before it for the

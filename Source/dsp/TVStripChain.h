@@ -49,6 +49,11 @@ public:
         silence. The meter keeps falling as it was. */
     void resetProcessingState() noexcept;
 
+    /** A block of numSamples silent frames that is not rendered (the strip
+        rests while the transport stands): the meter falls as it would over
+        them. Audio thread. */
+    void fallSilent (int numSamples) noexcept;
+
     //==============================================================================
     /** Turns one source frame into the strip's output frame, and leaves
         sendAOut, sendBOut and currentLevel set. */

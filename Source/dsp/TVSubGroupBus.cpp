@@ -90,6 +90,20 @@ void TVSubGroupBus::processChunk() noexcept
     if (fadeInRequested.load (std::memory_order_relaxed) && fadeInRequested.exchange (false, std::memory_order_acquire))
         fader.reset();
 
+    // Silence in, and the meter fallen to silence: the output is silence, and
+    // the bus rests (the fader's smoothing goes on as over the samples).
+    if (meter.level <= silenceFloor && inputBuffer.getMagnitude (0, n) <= silenceFloor
+        && inputBuffer.getMagnitude (1, n) <= silenceFloor)
+    {
+        fader.skip (n);
+        meter.level = 0.0f;
+        currentLevel.store (0.0f, std::memory_order_relaxed);
+        outputBuffer.clear();
+        producedSamples = n;
+        inputBuffer.clear();
+        return;
+    }
+
     // A silent bus is not shifted: its shifters pick up where they stopped.
     const auto semitones = pitchSemitones.load (std::memory_order_relaxed);
     const bool shifting = semitones != 0.0f && ! pitchShiftDefeat.load (std::memory_order_relaxed);
@@ -128,6 +142,8 @@ void TVSubGroupBus::processChunk() noexcept
         outRight[i] = right;
     }
 
+    if (meter.level < silenceFloor)
+        meter.level = 0.0f; // below any scale, and never a denormal
     currentLevel.store (meter.level, std::memory_order_relaxed);
     producedSamples = n;
 

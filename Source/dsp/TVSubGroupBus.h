@@ -98,8 +98,13 @@ public:
     }
 
     /** Turns the writeIndex samples of the input into the output, through the
-        fader, and measures them; clears the input and returns writeIndex to 0. */
+        fader, and measures them; clears the input and returns writeIndex to 0.
+        A silent input while the meter shows silence gives a cleared output
+        without any work per sample. */
     void processChunk() noexcept;
+
+    /** Levels at or below this (-180 dB) count as silence. */
+    static constexpr float silenceFloor = 1.0e-9f;
 
     //==============================================================================
     float sampleRate = defaultSampleRate;

@@ -207,6 +207,9 @@ void PluginProjectAudioProcessor::prepareToPlay (double sampleRate, int samplesP
     // lines; the song's settings are applied again when the pages are rebuilt.
     delayFx = std::make_unique<TV2DelayFx> (rate);
     reverbFx = std::make_unique<CVrnReverb> (rate);
+    delayGate = TailGate (sampleRate, delayMemorySeconds);
+    reverbGate = TailGate (sampleRate, reverbMemorySeconds);
+    synthEffectsGate = TailGate (sampleRate, reverbMemorySeconds);
     effectBuffers.setSize (numEffectBuffers, samples);
 
     const auto phaseVocoderPitch = GetGlobalOption (TV2OptionKeys::PitchShiftQuality, {}) == "1";
@@ -357,14 +360,26 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
     order either way, and a strip's samples are the same. */
 void PluginProjectAudioProcessor::renderSources (int n, bool multithreaded, bool stripsRendered)
 {
-    const auto numStrips = stripsRendered ? strips.size() : 0;
-    const auto numPacks = (numStrips + stripsPerPack - 1) / stripsPerPack;
-    const auto stamp = ++blockStamp;
-
     // The stems sound only while the transport plays: after the song's end
     // the audio thread has cleared the flag itself, and the strips go quiet
     // at once even when the message thread stops them late.
     const auto audible = playing.load (std::memory_order_relaxed);
+
+    // Standing, the strips render silence that nobody hears until their
+    // gates, compressors and meters have settled, and then rest: a program
+    // that waits between songs does no work for its stems. A resting strip's
+    // meter falls as it would over silence; the first block played renders
+    // it again from where it stood (the stop asked for a fresh start).
+    samplesSinceAudible = audible ? 0.0 : samplesSinceAudible + n;
+    const auto resting = ! audible && samplesSinceAudible > stripsSettleSeconds * getSampleRate();
+    if (resting && stripsRendered)
+        for (auto* strip : strips)
+            strip->chain.fallSilent (n);
+
+    const auto numStrips = stripsRendered && ! resting ? strips.size() : 0;
+    const auto numPacks = (numStrips + stripsPerPack - 1) / stripsPerPack;
+    const auto stamp = ++blockStamp;
+
     std::atomic<int> numMixed { 0 };
     auto nextIsReady = [this, stamp, &numMixed, numStrips]
     {
@@ -622,7 +637,8 @@ void PluginProjectAudioProcessor::renderClick (int n)
     }
     metronome->renderBlock (click + done, positions + done, n - done);
 
-    addToRoutedGroups (clickGroups, click, click, n);
+    if (! TailGate::isSilent (click, n))
+        addToRoutedGroups (clickGroups, click, click, n);
 }
 
 void PluginProjectAudioProcessor::addToRoutedGroups (const juce::Array<int>& routing, const float* left,

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ActionMessageQueue.h"
+#include "dsp/TailGate.h"
 #include "EffectControls.h"
 #include "TV2BackgroundSeek.h"
 #include "TV2EngineControl.h"
@@ -508,6 +509,13 @@ public:
     std::unique_ptr<TV2DelayFx> delayFx;
     std::unique_ptr<CVrnReverb> reverbFx;
 
+    /** The delay, the reverb and the synthesiser's chorus and reverb rest
+        while their input is silent and their tails have died (audio thread;
+        made for the rate by audio preparation). */
+    TailGate delayGate { 48000.0, 0.0 }, reverbGate { 48000.0, 0.0 }, synthEffectsGate { 48000.0, 0.0 };
+    static constexpr double delayMemorySeconds = TV2DelayFx::maxDelayMs / 1000.0 + 1.0;
+    static constexpr double reverbMemorySeconds = 3.0;
+
     /** The reverb runs and is heard; the delay's share of its input. */
     std::atomic<bool> reverbOn { false };
     std::atomic<float> fx1ToFx2 { 0.0f };
@@ -714,6 +722,13 @@ private:
 
     // Taken by the one thread that mixes finished strips (never waited for).
     std::atomic<bool> stripsMixing { false };
+
+    // Samples rendered since the transport last played (audio thread). The
+    // strips are not heard while it stands; they render silence only until
+    // their envelopes and meters have settled, then rest (their meters fall
+    // on as over silence). New strips start settled.
+    static constexpr double stripsSettleSeconds = 10.0;
+    double samplesSinceAudible = 1.0e18;
 
     // The strips render in packs, one strip in each SIMD lane (StripLanes):
     // a pack is one job of the strip pool.

@@ -208,23 +208,46 @@ void PluginProjectAudioProcessor::renderEffects (int n)
     constexpr auto relaxed = std::memory_order_relaxed;
     auto* delayLeftOut = effectBuffers.getWritePointer (delayLeft);
     auto* delayRightOut = effectBuffers.getWritePointer (delayRight);
-    delayFx->processBlock (sendSums.getReadPointer (0), delayLeftOut, delayRightOut, n);
+    const auto* delayInput = sendSums.getReadPointer (0);
 
-    if (delayFx->isEnabled())
+    // An effect whose input is silent and whose tail has died rests (its
+    // return is silence) until sound comes in again.
+    if (! delayFx->isEnabled())
+    {
+        delayGate.reset();
+        delayFx->processBlock (delayInput, delayLeftOut, delayRightOut, n); // silence, and pending settings
+    }
+    else if (delayGate.mustRun (delayInput, nullptr, n))
+    {
+        delayFx->processBlock (delayInput, delayLeftOut, delayRightOut, n);
+        delayGate.noteOutput (delayLeftOut, delayRightOut, n);
         addToRoutedGroups (effectReturnGroups, delayLeftOut, delayRightOut, n);
+    }
+    else
+    {
+        juce::FloatVectorOperations::clear (delayLeftOut, n);
+        juce::FloatVectorOperations::clear (delayRightOut, n);
+    }
 
     // Acquired: an emptying asked for when the reverb was switched off is
     // seen before the reverb runs again.
     if (! reverbOn.load (std::memory_order_acquire))
+    {
+        reverbGate.reset();
         return;
+    }
 
     auto* input = effectBuffers.getWritePointer (reverbInput);
     juce::FloatVectorOperations::add (input, delayLeftOut, delayRightOut, n);
     juce::FloatVectorOperations::multiply (input, fx1ToFx2.load (relaxed), n);
     juce::FloatVectorOperations::add (input, sendSums.getReadPointer (1), n);
 
+    if (! reverbGate.mustRun (input, nullptr, n))
+        return;
+
     auto* reverbLeftOut = effectBuffers.getWritePointer (reverbLeft);
     auto* reverbRightOut = effectBuffers.getWritePointer (reverbRight);
     reverbFx->processBlock (input, reverbLeftOut, reverbRightOut, n);
+    reverbGate.noteOutput (reverbLeftOut, reverbRightOut, n);
     addToRoutedGroups (effectReturnGroups, reverbLeftOut, reverbRightOut, n);
 }

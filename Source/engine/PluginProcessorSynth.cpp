@@ -83,12 +83,17 @@ void PluginProjectAudioProcessor::renderSynth (int n) noexcept
         std::fill (buffer->begin(), buffer->begin() + 2 * n, 0.0f);
     gmSynth->renderBlock (synthDryBuffer.data(), synthChorusSendBuffer.data(), synthReverbSendBuffer.data(), n);
 
-    // The chorus, then the reverb, each sample by sample in its own pass.
+    // The chorus, then the reverb, each sample by sample in its own pass;
+    // both rest while no voice sounds and their tails have died.
     auto* left = synthDryBuffer.data();
     auto* right = left + n;
+    if (! synthEffectsGate.mustRun (left, right, n))
+        return;
+
     for (int i = 0; i < n; ++i)
         gmChorus->process (left[i], right[i]);
     gmReverb->processBlock (left, right, n);
+    synthEffectsGate.noteOutput (left, right, n);
 }
 
 /*  After the strips, effects and click of the block: the synthesiser's block
@@ -96,6 +101,10 @@ void PluginProjectAudioProcessor::renderSynth (int n) noexcept
 void PluginProjectAudioProcessor::mixSynth (int n) noexcept
 {
     if (! synthRenders())
+        return;
+
+    // A resting synthesiser adds nothing (its block is silence).
+    if (synthEffectsGate.isResting())
         return;
 
     const auto* left = synthDryBuffer.data();
