@@ -52,7 +52,9 @@ public:
     page's analyzer and dynamics meters, every channel strip's bob and meter,
     every subgroup meter, the timeline cursor, the metronome, the position,
     bar and tempo labels, the selected track's meters, the CPU label (every
-    30 runs), the MIDI-file play bar and the karaoke line.
+    30 runs), the MIDI-file play bar and the karaoke line. What a run writes
+    repaints only where it changes something on screen, so a run while
+    nothing moves paints nothing.
 
     Owned by the editor; message thread only. */
 class FrameRefresh

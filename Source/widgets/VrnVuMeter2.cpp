@@ -33,7 +33,7 @@ void VrnVuMeter2::setLevelFromAmplitude (double amplitude)
 
     // A meter that shows what it showed needs no frame, unless its peak
     // mark is held (the hold counts paints) and has yet to let go.
-    if (level != previous || (holdPeak && peakY >= 0.0f))
+    if (level != previous || (holdPeak && (peakY >= 0.0f || peakDrawn)))
         repaint();
 }
 
@@ -98,7 +98,8 @@ void VrnVuMeter2::paint (juce::Graphics& g)
                 peakColour = colourOf (k <= 0 ? 0 : juce::jmin (n - 1, k - 1));
             }
 
-            if (peakY >= 0.0f)
+            peakDrawn = peakY >= 0.0f;
+            if (peakDrawn)
             {
                 opacity = 1.0f;
                 drawSegment (g, peakY, s, peakColour, opacity);

@@ -47,6 +47,9 @@ public:
     int holdCounter = 0;
     int holdTicks;
 
+    /** The last paint drew the peak mark (the next repaint takes away one that let go). */
+    bool peakDrawn = false;
+
 private:
     void drawSegment (juce::Graphics&, float y, float segmentHeight, juce::Colour, float opacity) const;
 

@@ -13,7 +13,7 @@ void VrnVuMeter3::setLevelFromAmplitude (double amplitude)
 
     // A meter that shows what it showed needs no frame, unless its peak
     // mark is held (the hold counts paints) and has yet to let go.
-    if (level != previous || (holdPeak && peakPos > 0.0f))
+    if (level != previous || (holdPeak && (peakPos > 0.0f || peakDrawn)))
         repaint();
 }
 
@@ -137,7 +137,8 @@ void VrnVuMeter3::paint (juce::Graphics& g)
                              : juce::Colours::transparentBlack;
         }
 
-        if (peakPos > 0.0f)
+        peakDrawn = peakPos > 0.0f;
+        if (peakDrawn)
         {
             g.setColour (peakColour);
             if (orientation == bottomUp || orientation == topDown)

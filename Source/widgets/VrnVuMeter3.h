@@ -59,6 +59,9 @@ public:
     juce::Colour greenColour{ 0xFF008000 };
     juce::Colour peakColour;
 
+    /** The last paint drew the peak mark (the next repaint takes away one that let go). */
+    bool peakDrawn = false;
+
 private:
     void fillZone (juce::Graphics&, juce::Rectangle<float> zone, juce::Colour colour, juce::Colour towards) const;
 

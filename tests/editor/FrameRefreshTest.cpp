@@ -28,9 +28,14 @@ struct PaintWatcher final : public juce::Component
         setAlwaysOnTop (true);
     }
 
-    void paint (juce::Graphics& g) override { painted = painted.getUnion (g.getClipBounds()); }
+    void paint (juce::Graphics& g) override
+    {
+        painted = painted.getUnion (g.getClipBounds());
+        ++paints;
+    }
 
     juce::Rectangle<int> painted;
+    int paints = 0;
 };
 
 /** The editor shown in a window of its own with a watcher over it, settled
@@ -45,7 +50,7 @@ struct ShownEditor
         editor.setVisible (true);
         editor.addAndMakeVisible (watcher);
         watcher.setBounds (editor.getLocalBounds());
-        runs (5);
+        runs (2);
     }
 
     ~ShownEditor()
@@ -54,24 +59,22 @@ struct ShownEditor
         editor.removeFromDesktop();
     }
 
-    /** The area painted over n refresh runs, a frame apart. */
+    /** The area painted over n refresh runs, a frame apart (each waits for
+        the paints asked for before it, then for one of its own). */
     juce::Rectangle<int> runs (int n)
     {
-        flush();
-        watcher.painted = {};
+        juce::Rectangle<int> painted;
         for (int i = 0; i < n; ++i)
         {
-            editor.getFrameRefresh().run (now += 40.0);
-            flush();
+            testkit::actionRepaints ([this] { return watcher.paints; },
+                                     [this]
+                                     {
+                                         watcher.painted = {};
+                                         editor.getFrameRefresh().run (now += 40.0);
+                                     });
+            painted = painted.getUnion (watcher.painted);
         }
-        return watcher.painted;
-    }
-
-    void flush()
-    {
-        testkit::pumpFor (10);
-        if (auto* peer = editor.getPeer())
-            peer->performAnyPendingRepaintsNow();
+        return painted;
     }
 
     PluginProjectAudioProcessorEditor& editor;
@@ -313,9 +316,9 @@ TEST_F (EditorTest, WithNothingMovingTheRefreshPaintsNothing)
     open();
     processor->prepareToPlay (48000.0, 512);
     ShownEditor shown (*editor);
-    shown.runs (3); // the meters' peak marks, if any, have let go
+    shown.runs (2);
 
-    EXPECT_TRUE (shown.runs (10).isEmpty()) << shown.runs (1).toString();
+    EXPECT_TRUE (shown.runs (4).isEmpty());
 
     auto* groupMeter = pages().mixer->subGroupStrips[2]->levelWidget;
     processor->groups[2]->bus.currentLevel = 0.5f;

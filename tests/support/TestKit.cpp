@@ -54,6 +54,19 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+bool actionRepaints (const std::function<int()>& paints, const std::function<void()>& action)
+{
+    for (int waited = 0, last = -1; waited < 2000 && paints() != last; waited += 100)
+    {
+        last = paints();
+        pumpFor (100);
+    }
+
+    const auto before = paints();
+    action();
+    return pumpUntil ([&] { return paints() > before; }, 400);
+}
+
 void pumpFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

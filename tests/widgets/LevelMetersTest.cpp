@@ -5,6 +5,8 @@
 #include "widgets/VrnVuMeter3.h"
 #include "widgets/TestPictures.h"
 #include "widgets/WidgetTestKit.h"
+#include "support/SyntheticMouse.h"
+#include "support/TestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -378,4 +380,61 @@ TEST (NeedleVuMeter, NeedleFrameForLevels)
     NeedleVuMeter single ({}, numberedStrip (10, 10, 2), 0);
     EXPECT_EQ (single.numFrames, 1);
     EXPECT_EQ (single.frameHeight, 20);
+}
+
+namespace
+{
+/** Counts its paints (it must be on the desktop to be painted). */
+template <typename Meter>
+struct Counted : public Meter
+{
+    using Meter::Meter;
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        Meter::paint (g);
+    }
+    int paints = 0;
+};
+} // namespace
+
+// The level meters repaint only when what they show changes: a steady level
+// needs no frame, a held peak mark keeps repainting until it lets go, and
+// the frame after it let go still comes, so the mark does not stay drawn.
+TEST (LevelMeters, RepaintOnlyWhileWhatTheyShowChangesUntilThePeakHasGone)
+{
+    const auto check = [] (auto& meter, auto peakShows)
+    {
+        testkit::ScopedWindow window (meter);
+        const auto frame = [&meter] (double amplitude)
+        {
+            return testkit::actionRepaints ([&meter] { return meter.paints; },
+                                            [&meter, amplitude] { meter.setLevelFromAmplitude (amplitude); });
+        };
+
+        frame (0.0);
+        EXPECT_FALSE (frame (0.0)) << "silence that stays";
+        EXPECT_TRUE (frame (0.8));
+        int frames = 0;
+        while (peakShows (meter) && frames < 100)
+        {
+            EXPECT_TRUE (frame (0.0)) << "the held mark, frame " << frames;
+            ++frames;
+        }
+        EXPECT_NEAR (frames, meter.holdTicks, 1);
+        EXPECT_TRUE (frame (0.0)) << "the frame that takes the mark away";
+        EXPECT_FALSE (frame (0.0));
+    };
+
+    Counted<VrnVuMeter3> meter3 (4); // a hold of four frames
+    meter3.setSize (10, 100);
+    meter3.holdPeak = true;
+    meter3.setHoldTime (1);
+    check (meter3, [] (VrnVuMeter3& m) { return m.peakPos > 0.0f; });
+
+    Counted<VrnVuMeter2> meter2 (4);
+    meter2.setSize (10, 100);
+    meter2.holdPeak = true;
+    meter2.setHoldTime (1);
+    check (meter2, [] (VrnVuMeter2& m) { return m.peakY >= 0.0f; });
 }

@@ -632,18 +632,17 @@ TEST (TimeLineX2, AMovingCursorRepaintsOnlyItsColumnAndTheStatusLine)
     timeline.probes = { { 100, 20, 1, 1 }, { 500, statusY, 1, 1 }, { 500, 20, 1, 1 }, { 20, 20, 1, 1 } };
     const auto moveTo = [&] (float seconds)
     {
-        testkit::pumpFor (20);
-        timeline.getPeer()->performAnyPendingRepaintsNow();
-        timeline.paints = 0;
-        timeline.reached.assign (timeline.probes.size(), false);
-        timeline.setCursorPositionInSeconds (seconds);
-        timeline.getPeer()->performAnyPendingRepaintsNow();
+        return testkit::actionRepaints ([&] { return timeline.paints; },
+                                        [&]
+                                        {
+                                            timeline.reached.assign (timeline.probes.size(), false);
+                                            timeline.setCursorPositionInSeconds (seconds);
+                                        });
     };
 
-    moveTo (10.0f);
-    EXPECT_EQ (timeline.paints, 0) << "a cursor that stays";
+    EXPECT_FALSE (moveTo (10.0f)) << "a cursor that stays";
 
-    moveTo (10.03f); // a third of a pixel
+    ASSERT_TRUE (moveTo (10.03f)); // a third of a pixel
     EXPECT_TRUE (timeline.reached[0]) << "the cursor's column";
     EXPECT_TRUE (timeline.reached[1]) << "the status line";
     EXPECT_FALSE (timeline.reached[2]) << "the ruler away from the cursor";
