@@ -45,6 +45,8 @@ struct ShownEditor
 {
     explicit ShownEditor (PluginProjectAudioProcessorEditor& e) : editor (e)
     {
+        // Only the test's runs work: the display's own come too soon after them.
+        editor.getFrameRefresh().lastRefreshTime = now;
         editor.setBounds (0, 0, 1024, 768);
         editor.addToDesktop (0);
         editor.setVisible (true);
