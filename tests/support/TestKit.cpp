@@ -56,6 +56,10 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 
 bool actionRepaints (const std::function<int()>& paints, const std::function<void()>& action)
 {
+    // A window just shown paints once by itself, late on a loaded machine:
+    // that paint must land before the action, not be taken for its own.
+    pumpUntil ([&paints] { return paints() > 0; }, 2000);
+
     for (int waited = 0, last = -1; waited < 2000 && paints() != last; waited += 100)
     {
         last = paints();

@@ -44,9 +44,10 @@ void pumpFor (int milliseconds);
 bool pumpPosted (int timeoutMs = 5000);
 
 /** Whether an action makes a component on the desktop paint, where paints()
-    counts its paints. The paints asked for before land first (a loaded
-    machine paints a window late: the count must stay put for 100 ms, 2 s at
-    most), then the action runs, then a paint has 400 ms to come. */
+    counts its paints. The window's first paint (2 s at most) and the paints
+    asked for before land first (a loaded machine paints a window late: the
+    count must stay put for 100 ms, 2 s at most), then the action runs, then
+    a paint has 400 ms to come. */
 bool actionRepaints (const std::function<int()>& paints, const std::function<void()>& action);
 
 /** Makes a folder unwritable while it lives, also for root: read-only
