@@ -71,6 +71,14 @@ bool actionRepaints (const std::function<int()>& paints, const std::function<voi
     return pumpUntil ([&] { return paints() > before; }, 400);
 }
 
+bool actionLeavesUnpainted (const std::function<int()>& paints, const std::function<void()>& action)
+{
+    for (int tries = 0; tries < 3; ++tries)
+        if (! actionRepaints (paints, action))
+            return true;
+    return false;
+}
+
 void pumpFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

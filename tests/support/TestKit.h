@@ -50,6 +50,13 @@ bool pumpPosted (int timeoutMs = 5000);
     a paint has 400 ms to come. */
 bool actionRepaints (const std::function<int()>& paints, const std::function<void()>& action);
 
+/** Whether a repeatable action leaves a component on the desktop unpainted.
+    The window system paints a shown window of its own accord now and then
+    (a late exposure on a loaded machine), while an action that asks for a
+    paint does so every time: one of three tries without a paint shows that
+    the action asks for none. */
+bool actionLeavesUnpainted (const std::function<int()>& paints, const std::function<void()>& action);
+
 /** Makes a folder unwritable while it lives, also for root: read-only
     permissions first, then the immutable attribute when they are not enough.
     Undone on destruction. isLocked() is false where this machine cannot

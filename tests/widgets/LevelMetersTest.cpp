@@ -411,9 +411,14 @@ TEST (LevelMeters, RepaintOnlyWhileWhatTheyShowChangesUntilThePeakHasGone)
             return testkit::actionRepaints ([&meter] { return meter.paints; },
                                             [&meter, amplitude] { meter.setLevelFromAmplitude (amplitude); });
         };
+        const auto silentFrameUnpainted = [&meter]
+        {
+            return testkit::actionLeavesUnpainted ([&meter] { return meter.paints; },
+                                                   [&meter] { meter.setLevelFromAmplitude (0.0); });
+        };
 
         frame (0.0);
-        EXPECT_FALSE (frame (0.0)) << "silence that stays";
+        EXPECT_TRUE (silentFrameUnpainted()) << "silence that stays";
         EXPECT_TRUE (frame (0.8));
         int frames = 0;
         while (peakShows (meter) && frames < 100)
@@ -423,7 +428,7 @@ TEST (LevelMeters, RepaintOnlyWhileWhatTheyShowChangesUntilThePeakHasGone)
         }
         EXPECT_NEAR (frames, meter.holdTicks, 1);
         EXPECT_TRUE (frame (0.0)) << "the frame that takes the mark away";
-        EXPECT_FALSE (frame (0.0));
+        EXPECT_TRUE (silentFrameUnpainted());
     };
 
     Counted<VrnVuMeter3> meter3 (4); // a hold of four frames

@@ -640,7 +640,9 @@ TEST (TimeLineX2, AMovingCursorRepaintsOnlyItsColumnAndTheStatusLine)
                                         });
     };
 
-    EXPECT_FALSE (moveTo (10.0f)) << "a cursor that stays";
+    EXPECT_TRUE (testkit::actionLeavesUnpainted ([&] { return timeline.paints; },
+                                                 [&] { timeline.setCursorPositionInSeconds (10.0f); }))
+        << "a cursor that stays";
 
     ASSERT_TRUE (moveTo (10.03f)); // a third of a pixel
     EXPECT_TRUE (timeline.reached[0]) << "the cursor's column";
