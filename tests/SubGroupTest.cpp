@@ -124,6 +124,37 @@ TEST (SubGroupBus, RestsOverSilenceAndComesBackAtTheFadersGain)
     EXPECT_GT (bus.currentLevel.load(), 0.4f);
 }
 
+// A bus that rests advances its fader as the samples it did not render
+// would have: to the bit, so what it plays next does not depend on whether
+// it rested (the multithreaded render is compared with the single-threaded
+// one sample for sample, and the two may rest in different blocks).
+TEST (FaderGain, SkippingABlockLeavesTheGainExactlyWhereItsSamplesWould)
+{
+    struct Case
+    {
+        float from, to;
+        int settleSamples, skipped;
+    };
+    const Case cases[] { { 0.757f, 1.0f, 0, 256 }, { 0.757f, 0.757f, 48000, 256 }, { 0.0f, 0.757f, 4000, 64 },
+                         { 1.0f, 0.2f, 100000, 1024 }, { 0.5f, 0.9f, 7, 1 } };
+    for (const auto& c : cases)
+    {
+        FaderGain stepped, skipped;
+        for (auto* f : { &stepped, &skipped })
+        {
+            f->volume.store (c.from);
+            for (int i = 0; i < c.settleSamples; ++i)
+                f->nextGain();
+            f->volume.store (c.to);
+        }
+        for (int i = 0; i < c.skipped; ++i)
+            stepped.nextGain();
+        skipped.skip (c.skipped);
+        EXPECT_EQ (skipped.smoothedGain, stepped.smoothedGain)
+            << c.from << " -> " << c.to << " after " << c.settleSamples << ", " << c.skipped << " skipped";
+    }
+}
+
 // Which device channels receive the left and the right output.
 TEST (SubGroupBus, OutputRouting)
 {

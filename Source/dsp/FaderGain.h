@@ -3,7 +3,6 @@
 #include "dsp/MixerLaws.h"
 
 #include <atomic>
-#include <cmath>
 
 /** The fader of a channel strip or a subgroup: a position from 0 to 1, a mute
     factor and the smoothed gain that follows them (MixerLaws gives the scale).
@@ -56,13 +55,19 @@ public:
     /** Fades in from silence again. */
     void reset() noexcept { smoothedGain = 0.0f; }
 
-    /** Advances the smoothing by numSamples samples at once, as that many
-        calls of nextGain() would (to rounding), for a block that is not
-        rendered. */
+    /** Advances the smoothing by numSamples samples, exactly as that many
+        calls of nextGain() would, for a block that is not rendered. Step by
+        step, not in one closed form: the recursion settles a few ulps from
+        its target, and a bus must sound the same whether or not it rested
+        before (multithreaded and single-threaded renders are compared
+        sample for sample). */
     void skip (int numSamples) noexcept
     {
-        const auto target = currentTarget();
-        smoothedGain = target + (smoothedGain - target) * std::pow (holdCoefficient, (float) numSamples);
+        const auto target = currentTarget() * newCoefficient;
+        auto gain = smoothedGain;
+        for (int i = 0; i < numSamples; ++i)
+            gain = target + gain * holdCoefficient;
+        smoothedGain = gain;
     }
 
 private:
