@@ -248,7 +248,7 @@ void MidiFilePage::mutesChosen()
 
     // Drawn once for the sixteen channels.
     if (pianoRoll != nullptr)
-        pianoRoll->ShowMidiEvents (pianoRoll->midiFile, true);
+        pianoRoll->redraw (true);
     pages().mixer->SetSongAsModified (*song);
 }
 

@@ -181,3 +181,148 @@ TEST_F (PianoRoll, AClickReportsTheFractionAndADragScrollsTheZoomedRoll)
     viewer.setZoomX (0.0f);
     EXPECT_EQ (viewer.pixelOffset, 0.0f);
 }
+
+namespace
+{
+/** The roll as the framework's own pairing and renderer draw it (each
+    note-on with the note-off or note-on that MidiMessageSequence pairs it
+    with, every rectangle through juce::Graphics), the whole image at once. */
+juce::Image frameworkRoll (const MidifileViewerComponent& viewer, const juce::MidiFile& file)
+{
+    const auto width = (int) ((float) viewer.getWidth() * (viewer.zoomX * 9.0f + 1.0f));
+    const auto height = viewer.getHeight();
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (viewer.rollColour);
+
+    juce::MidiMessageSequence merged;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        merged.addSequence (*file.getTrack (t), 0.0);
+    merged.updateMatchedPairs();
+
+    const auto first = merged.getStartTime(), span = merged.getEndTime() - first;
+    int lowest = 127, highest = 0, count = 0;
+    for (const auto* e : merged)
+        if (e->message.isNoteOn())
+        {
+            lowest = juce::jmin (lowest, e->message.getNoteNumber());
+            highest = juce::jmax (highest, e->message.getNoteNumber());
+            ++count;
+        }
+
+    const auto low = lowest != highest ? lowest - 1 : lowest - 12;
+    const auto rows = (float) ((lowest != highest ? highest + 1 : highest + 12) - low);
+    const auto h = (float) height, w = (float) width;
+    const auto noteHeight = h / rows < 2.0f ? 2.0f : juce::jmin (h / 10.0f, h / rows);
+    const bool outline = noteHeight > 4.0f && w / (float) count > 4.0f;
+
+    for (const auto* e : merged)
+    {
+        const auto& m = e->message;
+        if (! m.isNoteOn() || viewer.channelMutes[m.getChannel()])
+            continue;
+        const auto x = (float) (w * (m.getTimeStamp() - first) / span);
+        const auto end = e->noteOffObject != nullptr ? (float) (w * (e->noteOffObject->message.getTimeStamp() - first) / span)
+                                                     : x + 2.0f;
+        const juce::Rectangle<float> note (x, (h - noteHeight) * (1.0f - (float) (m.getNoteNumber() - low) / rows),
+                                           juce::jmax (2.0f, end - x - 1.0f), noteHeight);
+        const auto colour = viewer.channelColours[m.getChannel()].withBrightness (
+            juce::jmin (1.0f, juce::jmax (0.5f, (float) m.getVelocity() * 0.007874016f)));
+        g.setColour (colour);
+        g.fillRect (note);
+        if (outline)
+        {
+            g.setColour (colour.withLightness (0.0f));
+            g.drawRect (note, 0.75f);
+        }
+    }
+    return image;
+}
+
+/** Channel by channel, the largest difference between two images of one size. */
+int largestDifference (const juce::Image& a, const juce::Image& b, juce::Point<int>& where)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                       std::abs (p.getBlue() - q.getBlue()));
+            if (d > largest)
+            {
+                largest = d;
+                where = { x, y };
+            }
+        }
+    return largest;
+}
+} // namespace
+
+// The roll pairs a file's notes and draws them as the framework's pairing and
+// renderer would: notes that start again before they end, note-offs written
+// as note-ons of velocity 0, notes never ended, equal times across tracks,
+// partly covered pixels at fractional edges, outlines, hidden channels. The
+// parts of a zoomed roll that come into view later are drawn as they scroll in.
+TEST_F (PianoRoll, DrawsEveryNoteAsTheFrameworksPairingAndRendererWould)
+{
+    juce::Random random (91);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    for (int t = 0; t < 3; ++t)
+    {
+        juce::MidiMessageSequence track;
+        for (int n = 0; n < 60; ++n)
+        {
+            const auto channel = 1 + random.nextInt (4);
+            const auto key = 60 + random.nextInt (8); // few keys: notes overlap and start again
+            const auto start = (double) (random.nextInt (400) * 12); // shared times across tracks
+            track.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) (1 + random.nextInt (127))), start);
+            switch (random.nextInt (4))
+            {
+                case 0: break; // never ended
+                case 1: track.addEvent (juce::MidiMessage::noteOn (channel, key, (juce::uint8) 0), start + 37.5); break;
+                default: track.addEvent (juce::MidiMessage::noteOff (channel, key), start + 10.0 + random.nextInt (300)); break;
+            }
+        }
+        track.sort();
+        file.addTrack (track);
+    }
+
+    const struct
+    {
+        const char* name;
+        float zoom;
+        int hiddenChannel; // 0 for none
+    } cases[] = {
+        { "zoom 0, outlined", 0.0f, 0 },
+        { "zoom 0.37, scrolled into view", 0.37f, 0 },
+        { "zoom 1, a channel hidden", 1.0f, 3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        viewer.reset();
+        viewer.zoomX = c.zoom;
+        if (c.hiddenChannel > 0)
+            viewer.channelMutes[c.hiddenChannel] = true;
+        viewer.ShowMidiEvents (file, true);
+        ASSERT_TRUE (viewer.image.isValid());
+
+        // Scrolled across the whole roll, a width at a time, as a drag would.
+        const auto scrollable = viewer.image.getWidth() - viewer.getWidth();
+        for (int offset = 0;; offset = juce::jmin (scrollable, offset + viewer.getWidth()))
+        {
+            viewer.pixelOffset = (float) offset;
+            paintToImage (viewer);
+            if (offset >= scrollable)
+                break;
+        }
+
+        const auto expected = frameworkRoll (viewer, file);
+        ASSERT_EQ (viewer.image.getWidth(), expected.getWidth());
+        juce::Point<int> where;
+        EXPECT_LE (largestDifference (viewer.image, expected, where), 2) << "at " << where.x << ", " << where.y;
+    }
+}
