@@ -8,6 +8,7 @@
 #include "media/VideoComponent.h"
 #include "support/VideoWriter.h"
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -15,11 +16,16 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int engineStems = 32;
-constexpr double engineSeconds = 6.0;
+constexpr double engineSeconds = 24.0;
+constexpr double stretchSeconds = 2.0; // the video plays in every other stretch
 
 /** The engine playing engineStems noise stems in real time (each block waits
-    for its moment, as a device would call it): the blocks' times in ms. */
-std::vector<double> playInRealTime (const std::vector<juce::File>& stems)
+    for its moment, as a device would call it) for engineSeconds, while
+    `stretch` (called before each block with the seconds played) switches
+    the video on and off: the blocks' times in ms, each with whether the
+    video played during it. */
+std::vector<std::pair<double, bool>> playInRealTime (const std::vector<juce::File>& stems,
+                                                     const std::function<bool (double)>& stretch)
 {
     PluginProjectAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
@@ -34,17 +40,18 @@ std::vector<double> playInRealTime (const std::vector<juce::File>& stems)
 
     juce::AudioBuffer<float> device (2, blockSize);
     juce::MidiBuffer midi;
-    std::vector<double> blockMs;
+    std::vector<std::pair<double, bool>> blockMs;
     const auto numBlocks = (int) (engineSeconds * rate / blockSize);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     for (int b = 0; b < numBlocks; ++b)
     {
+        const auto withVideo = stretch ((double) b * blockSize / rate);
         const auto due = start + 1000.0 * b * blockSize / rate;
         while (juce::Time::getMillisecondCounterHiRes() < due)
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         const auto before = juce::Time::getHighResolutionTicks();
         processor.processBlock (device, midi);
-        blockMs.push_back (1000.0 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - before));
+        blockMs.push_back ({ 1000.0 * juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - before), withVideo });
     }
     return blockMs;
 }
@@ -69,9 +76,12 @@ bool waitFor (const std::function<bool()>& condition, double seconds)
 //   to the shown picture, the decode thread's waits);
 // - video_seek_ms: from a seek to the new frame handed over for drawing,
 //   median and maximum of 20 seeks to scattered positions;
-// - engine_block_max_ms: the audio engine's block times (32 stems, dynamics
-//   and equaliser on, real-time pacing, 6 s), without and with the video
-//   playing meanwhile.
+// - engine_block_max_ms, engine_block_p99_ms: the audio engine's block times
+//   (32 stems, dynamics and equaliser on, real-time pacing, 24 s), without
+//   and with the video playing meanwhile: the video plays in every other
+//   stretch of 2 s of the one run.
+// The video is shown in a component the size of the video page's box
+// (848 x 477, not on screen), so frames are drawn at that size.
 TOVRANA_BENCHMARK (video)
 {
     const bench::ScratchHome home ("tovrana-bench-video");
@@ -95,6 +105,7 @@ TOVRANA_BENCHMARK (video)
     bench::report ("video_writing_s", writing, "s");
 
     juce::VideoComponent video;
+    video.setSize (848, 477);
     bool loaded = false;
     video.loadAsync (juce::URL (clip), [&] (const juce::URL&, juce::Result r) { loaded = r.wasOk(); });
     const auto pumpUntil = [] (const std::function<bool()>& condition, double seconds)
@@ -139,20 +150,41 @@ TOVRANA_BENCHMARK (video)
     bench::report ("video_decode_cpu_percent_1080p", 100.0 * cpu / wall, "%");
     bench::report ("video_decode_lag_ms", 1000.0 * (wall - reached), "ms");
 
-    // The engine without and with the video playing.
+    // The engine without and with the video playing, in stretches taking
+    // turns within one run, so that both see the machine's other work alike.
     home.folder.getChildFile ("stems").createDirectory();
     const auto stems = bench::writeNoiseStems (home.folder.getChildFile ("stems"), engineStems, rate, engineSeconds + 2.0, 5);
+    video.seekTo (0.0);
+    bool videoOn = false;
+    const auto blocks = playInRealTime (stems, [&] (double seconds)
+    {
+        const auto wanted = ((int) (seconds / stretchSeconds)) % 2 == 1;
+        if (wanted != videoOn)
+        {
+            videoOn = wanted;
+            if (videoOn)
+            {
+                if (video.getPlayPosition() > video.getDuration() - stretchSeconds)
+                    video.seekTo (0.0);
+                video.play();
+            }
+            else
+            {
+                video.pause();
+            }
+        }
+        return videoOn;
+    });
+    video.pause();
+
     for (const auto withVideo : { false, true })
     {
-        if (withVideo)
-        {
-            video.seekTo (0.0);
-            video.play();
-        }
-        const auto blocks = playInRealTime (stems);
-        video.pause();
+        std::vector<double> times;
+        for (const auto& [ms, on] : blocks)
+            if (on == withVideo)
+                times.push_back (ms);
         const auto suffix = juce::String (withVideo ? "with_video" : "without_video");
-        bench::report ("engine_block_max_ms_" + suffix, bench::maximum (blocks), "ms");
-        bench::report ("engine_block_p99_ms_" + suffix, bench::percentile (blocks, 0.99), "ms");
+        bench::report ("engine_block_max_ms_" + suffix, bench::maximum (times), "ms");
+        bench::report ("engine_block_p99_ms_" + suffix, bench::percentile (times, 0.99), "ms");
     }
 }

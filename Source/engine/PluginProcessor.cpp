@@ -63,6 +63,9 @@ PluginProjectAudioProcessor::PluginProjectAudioProcessor (std::unique_ptr<MidiOu
     globalOptions = std::make_unique<TV2GlobalOptions> (dataFolderFile);
 
     videoPlayer = std::make_unique<TV2VideoPlayer>();
+    videoPlayer->setAudioClock ({ [this] { return outputClock.getHeard(); },
+                                  [this] (const std::function<void()>& readPosition)
+                                  { return playPositionLeadAround (readPosition); } });
 
     // The MIDI-file player: its clock runs inside processBlock, under the
     // callback lock; it follows the song's tempo, never the file's.
@@ -257,6 +260,7 @@ bool PluginProjectAudioProcessor::isBuiltForCurrentSettings (const TVChannelStri
 void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const auto deviceTime = outputClock.now();
     buffer.clear();
 
     // MIDI input (the MIDI map, learn and machine control), before any audio
@@ -269,7 +273,10 @@ void PluginProjectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer
         return;
 
     for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        blockDeviceTime = deviceTime + start / getSampleRate();
         renderBlockPart (buffer, start, juce::jmin (preparedBlockSize, total - start));
+    }
 }
 
 /*  The work of a block, in this order: sample by sample the position moves,
@@ -311,7 +318,7 @@ void PluginProjectAudioProcessor::renderBlockPart (juce::AudioBuffer<float>& buf
         for (auto* strip : strips)
             strip->streamer.adoptPreReads();
 
-    runTransport (numSamples, stripsRendered);
+    runTransport (numSamples, stripsRendered, blockDeviceTime);
 
     renderSources (numSamples, multithreaded, stripsRendered);
 
@@ -508,7 +515,7 @@ void PluginProjectAudioProcessor::mixStrip (TVChannelStripCore& strip, int n)
     for the strips and the click. Nothing here calls the transport or the
     editor: the requests go through the message queue, and the message
     thread carries them out in order soon after the block. */
-void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
+void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered, double deviceTime)
 {
     auto& schedule = *markerSchedule;
     numBlockJumps = 0;
@@ -532,6 +539,7 @@ void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
         const auto cue = countInStartArmed.load (std::memory_order_acquire) ? metronome->takeCountInCue (n) : -1;
         if (cue < 0)
         {
+            outputClock.blockRendered (deviceTime, n, getSampleRate(), 0.0);
             std::fill_n (positions, n, playPosition.load (std::memory_order_relaxed));
             stripStartFrame = n;
 
@@ -565,8 +573,10 @@ void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
     }
 
     auto midiFileJump = -1.0;
+    int moved = 0; // samples the song moved on
     for (int i = first; i < n; ++i)
     {
+        ++moved;
         position += speed;
         const auto produced = position - speed;
         const auto p = (juce::int64) juce::jlimit (0.0, 1.0e18, produced);
@@ -616,7 +626,12 @@ void PluginProjectAudioProcessor::runTransport (int n, bool stripsRendered)
         }
     }
 
+    // The position and the song time produced move on together for readers.
+    positionUpdates.fetch_add (1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    outputClock.blockRendered (deviceTime, n, getSampleRate(), moved * speed / getSampleRate());
     playPosition.store (position, std::memory_order_relaxed);
+    positionUpdates.fetch_add (1, std::memory_order_release);
 }
 
 /*  The click of the block, identical on both sides, into the subgroups of

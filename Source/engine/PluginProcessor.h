@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "ActionMessageQueue.h"
+#include "AudioOutputClock.h"
 #include "dsp/TailGate.h"
 #include "EffectControls.h"
 #include "TV2BackgroundSeek.h"
@@ -179,6 +180,15 @@ public:
 
     /** The play position in seconds (any thread). */
     double getPlayPositionSeconds() const noexcept override;
+
+    /** The audio device plays a block this many samples after it took it
+        (the shell tells when the device starts). */
+    void setDeviceOutputLatency (int samples) noexcept { outputClock.setOutputLatency (samples); }
+
+    /** Any thread: calls readPosition (which reads the play position) and
+        returns how many song seconds the play position was then ahead of
+        what the listener hears, both as of one moment. */
+    double playPositionLeadAround (const std::function<void()>& readPosition) const;
 
     float getSelectedTrackLevel (int channel) const noexcept override;
     void setSelectedTrackId (int trackID) override { selectedTrackId.store (trackID); }
@@ -561,6 +571,10 @@ public:
 
     /** The eight MIDI output ports. */
     std::unique_ptr<MultiMidiOut> midiOutputs;
+
+    /** The song time produced and heard, which the video follows; declared
+        before the video player, whose decoding reads it, so that it outlives it. */
+    AudioOutputClock outputClock;
     std::unique_ptr<TV2VideoPlayer> videoPlayer;
 
     /** The song's MIDI file; its clock runs under the callback lock. */
@@ -661,7 +675,7 @@ private:
     void renderSources (int numSamples, bool multithreaded, bool stripsRendered);
     void renderStripPack (int pack, int numSamples) noexcept;
     void mixStrip (TVChannelStripCore& strip, int numSamples);
-    void runTransport (int numSamples, bool stripsRendered);
+    void runTransport (int numSamples, bool stripsRendered, double deviceTime);
     void renderEffects (int numSamples);
     void renderClick (int numSamples);
 
@@ -741,6 +755,14 @@ private:
     std::atomic<std::uint32_t> seekCount { 0 };
     std::atomic<std::uint32_t> transportStarts { 0 };
     std::atomic<std::uint32_t> markerJumpsCarriedOut { 0 };
+
+    // Odd while the audio thread moves the play position and the produced
+    // song time together, so that a reader can take both as of one moment.
+    std::atomic<std::uint32_t> positionUpdates { 0 };
+
+    // When the device asked for the block being rendered (the output clock's seconds). Audio thread.
+    double blockDeviceTime = 0.0;
+
     std::uint32_t seeksSeen = 0;           // audio thread
     std::uint32_t transportStartsSeen = 0; // audio thread
     std::uint32_t markerJumpsPosted = 0;   // audio thread

@@ -95,6 +95,22 @@ double PluginProjectAudioProcessor::getPlayPositionSeconds() const noexcept
     return rate > 0.0 ? playPosition.load() / rate : 0.0;
 }
 
+double PluginProjectAudioProcessor::playPositionLeadAround (const std::function<void()>& readPosition) const
+{
+    // The audio thread moves both within a few instructions: a reader that
+    // saw it at work reads again.
+    for (int attempt = 0;; ++attempt)
+    {
+        const auto before = positionUpdates.load (std::memory_order_acquire);
+        readPosition();
+        const auto lead = outputClock.getProduced() - outputClock.getHeard();
+        std::atomic_thread_fence (std::memory_order_acquire);
+        const bool steady = (before & 1) == 0 && positionUpdates.load (std::memory_order_relaxed) == before;
+        if (steady || attempt >= 100)
+            return juce::jmax (0.0, lead);
+    }
+}
+
 juce::Array<TVChannelStripCore*> PluginProjectAudioProcessor::getStripList() const
 {
     juce::Array<TVChannelStripCore*> list;

@@ -27,6 +27,7 @@ void TV2VideoPlayer::Unload()
     if (videoComponent != nullptr)
         videoComponent->close();
     videoComponent = std::move (fresh);
+    videoComponent->setClockSource (audioClock.heard);
     addChildComponent (*videoComponent);
     resized();
 
@@ -92,8 +93,12 @@ void TV2VideoPlayer::Transport (bool play, double rate, PositionSource position)
     playing = play;
     if (play)
     {
-        // The rate first, so that the synchronisation at once uses it.
+        // The rate first, so that the synchronisation at once uses it. A
+        // start is synchronised at once even within the half second after a
+        // seek (whose next synchronisation is due): the picture would stand,
+        // or run from an earlier seek's place, until the timer.
         playRate = rate;
+        syncPending = false;
         setPlayPosition (std::move (position));
         if (! isTimerRunning())
             startTimer (syncIntervalMs);
@@ -130,6 +135,13 @@ void TV2VideoPlayer::setRate (double newRate)
         startTimer (syncIntervalMs);
 }
 
+void TV2VideoPlayer::setAudioClock (AudioClock clock)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    audioClock = std::move (clock);
+    videoComponent->setClockSource (audioClock.heard);
+}
+
 void TV2VideoPlayer::timerCallback()
 {
     stopTimer();
@@ -137,7 +149,16 @@ void TV2VideoPlayer::timerCallback()
 
     auto& video = *videoComponent;
     const auto duration = video.getDuration();
-    const auto pos = positionSource != nullptr ? positionSource() : 0.0;
+
+    // The position, and how far the sound of it still has to go before it
+    // is heard: the video clock starts that far behind it.
+    double pos = 0.0;
+    const auto readPosition = [this, &pos] { pos = positionSource != nullptr ? positionSource() : 0.0; };
+    double lead = 0.0;
+    if (audioClock.leadAround != nullptr)
+        lead = audioClock.leadAround (readPosition);
+    else
+        readPosition();
 
     if (pos >= duration)
     {
@@ -149,7 +170,7 @@ void TV2VideoPlayer::timerCallback()
     {
         video.setVisible (true);
         video.play();
-        video.seekTo (pos);
+        video.seekTo (pos, lead);
         if (! playing)
             video.pause();
     }

@@ -15,7 +15,10 @@
     Synchronisation: the first seek of a burst is applied at once, later ones
     within half a second only replace the position source, and a one-shot
     500 ms timer applies the position of that moment. Past the video's end the
-    video is hidden, or with loopVideo it starts again from its start.
+    video is hidden, or with loopVideo it starts again from its start. With
+    the engine's audio clock, a synchronisation shows the frame at the
+    position once the sound of that position is heard, and the video then
+    runs with the sound the listener hears.
 
     Message thread only: the engine calls Transport and setPlayPosition on the
     message thread (the audio thread's jumps and stops reach it as queued
@@ -29,6 +32,19 @@ public:
     using PositionSource = std::function<double()>;
     /** Fills the engine's play speed and playing flag. */
     using TransportState = std::function<void (double& rate, bool& play)>;
+
+    /** The engine's clock as the video follows it; both callable from any thread. */
+    struct AudioClock
+    {
+        /** Song seconds heard so far: a running total that only grows (the
+            play speed counts, seeks and jumps do not move it). */
+        std::function<double()> heard;
+
+        /** Calls its argument, which reads the play position, and returns how
+            many song seconds the play position was then ahead of what is
+            heard: the sound on its way to the listener. */
+        std::function<double (const std::function<void()>& readPosition)> leadAround;
+    };
 
     static constexpr auto noVideoText = "No Video.";
     static constexpr int syncIntervalMs = 500;
@@ -55,6 +71,12 @@ public:
     /** A new playback rate, applied by the next synchronisation (started
         unless one is due). */
     void setRate (double newRate);
+
+    /** The engine's clock: while it plays, the video shows the frame for
+        the song position the listener hears, and keeps in step with the
+        sound as it is heard. Without one the video keeps to the wall clock
+        from the position given. */
+    void setAudioClock (AudioClock clock);
 
     /** One synchronisation with the followed position. */
     void timerCallback() override;
@@ -91,6 +113,7 @@ private:
 
     juce::String infoText, loadError;
     std::unique_ptr<juce::VideoComponent> videoComponent;
+    AudioClock audioClock;
     bool playing = false;
     std::atomic<bool> syncPending { false };
     PositionSource positionSource;

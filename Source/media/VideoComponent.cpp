@@ -2,6 +2,7 @@
 
 #include "library/LocalMediaFile.h"
 #include "media/VideoFile.h"
+#include "platform/BackgroundPriority.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -14,12 +15,16 @@ double wallSeconds() { return Time::getMillisecondCounterHiRes() * 0.001; }
 } // namespace
 
 /*  The decode thread of one video file. The message thread sets the clock
-    (position at a moment, speed, playing) and asks for seeks; the thread
-    decodes ahead, hands each frame over when the clock reaches it and tells
-    the owner through its AsyncUpdater. Everything shared is under `lock`. */
+    (a position at a moment, playing or not, and how it runs: by the wall
+    clock at a speed, or by the owner's clock source) and asks for seeks; the
+    thread decodes ahead, hands each frame over when the clock reaches it and
+    tells the owner through its AsyncUpdater. Everything shared is under
+    `lock`. The thread and the decoder's own threads work at background
+    priority: the audio engine comes first. */
 struct VideoComponent::Decoder : private Thread
 {
-    Decoder (const File& f, AsyncUpdater& o) : Thread ("Video decoder"), file (f), owner (&o)
+    Decoder (const File& f, AsyncUpdater& o, std::function<double()> source)
+        : Thread ("Video decoder"), clockSource (std::move (source)), file (f), owner (&o)
     {
         startThread();
     }
@@ -36,15 +41,40 @@ struct VideoComponent::Decoder : private Thread
         stopThread (5000);
     }
 
+    /** Where the clock stands at wall time `now` (lock held). */
     double clockAt (double now) const
     {
-        return jmax (0.0, playing ? basePosition + (now - baseWall) * speed : basePosition);
+        if (! playing)
+            return basePosition;
+        if (clockSource != nullptr)
+            return basePosition + (clockSource() - sourceBase);
+        return basePosition + (now - baseWall) * speed;
     }
 
-    void setClock (double position, bool play, double factor) { update (position, play, factor, false); }
+    void setClock (double position, bool play, double factor) { update (position, play, factor, 0.0, false); }
 
-    /** The clock set as setClock does, and the frame at the position shown. */
-    void seek (double position, bool play, double factor) { update (position, play, factor, true); }
+    /** The clock set as setClock does, `lag` seconds before position, and
+        the frame at position shown: at once while paused, when the clock
+        reaches it while playing. */
+    void seek (double position, bool play, double factor, double lag) { update (position, play, factor, lag, true); }
+
+    void setClockSource (std::function<double()> source)
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            const auto position = clockAt (wallSeconds());
+            clockSource = std::move (source);
+            rebase (position);
+        }
+        wake.notify_all();
+    }
+
+    void setPictureSize (int w, int h)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        pictureWidth = w;
+        pictureHeight = h;
+    }
 
     enum class Load { pending, ready, failed };
 
@@ -52,9 +82,11 @@ struct VideoComponent::Decoder : private Thread
     std::condition_variable wake;
 
     // Set by the message thread.
-    double basePosition = 0.0, baseWall = 0.0, speed = 1.0;
+    double basePosition = 0.0, baseWall = 0.0, sourceBase = 0.0, speed = 1.0, seekTarget = 0.0;
     bool playing = false;
     uint64 seekRequest = 1; // the first frame is shown once the file is open
+    std::function<double()> clockSource;
+    int pictureWidth = 0, pictureHeight = 0; // the size frames are drawn at; 0 for their own
 
     // Set by the decode thread.
     Load load = Load::pending;
@@ -62,20 +94,33 @@ struct VideoComponent::Decoder : private Thread
     double duration = 0.0;
     int width = 0, height = 0;
     Image frame;
-    double frameTime = -1.0;
+    double frameTime = -1.0, frameHandedOver = 0.0; // wall seconds
     bool newFrame = false, endReached = false, readFailed = false;
 
+    // Set by the message thread: how long a frame takes from its hand-over
+    // to the screen (the owner's paint), in wall seconds.
+    double displayDelay = 0.0;
+
 private:
-    void update (double position, bool play, double factor, bool seekThere)
+    void rebase (double position)
+    {
+        basePosition = position;
+        baseWall = wallSeconds();
+        sourceBase = clockSource != nullptr ? clockSource() : 0.0;
+    }
+
+    void update (double position, bool play, double factor, double lag, bool seekThere)
     {
         {
             const std::lock_guard<std::mutex> l (lock);
-            basePosition = position;
-            baseWall = wallSeconds();
             playing = play;
             speed = factor;
+            rebase (position - lag);
             if (seekThere)
+            {
+                seekTarget = position;
                 ++seekRequest;
+            }
         }
         wake.notify_all();
     }
@@ -88,6 +133,9 @@ private:
 
     void run() override
     {
+        // Before the decoder starts its own threads, which take this priority.
+        BackgroundPriority::lowerCallingThread();
+
         String message;
         auto video = VideoFile::open (file, message, &cancel);
         {
@@ -124,22 +172,67 @@ private:
         if (target->isValid() && target->getReferenceCount() > 1)
             *target = {}; // every picture still in use: draw into a new one
 
-        video.convertInto (*target);
+        int w = 0, h = 0;
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            w = pictureWidth;
+            h = pictureHeight;
+        }
+        // The frame's trip to the screen starts here, its drawing included.
         lastShownWall = wallSeconds();
+        video.convertInto (*target, w, h);
 
         const std::lock_guard<std::mutex> l (lock);
         frame = *target;
         frameTime = video.frameTime();
+        frameHandedOver = lastShownWall;
         newFrame = true;
         notifyOwner();
+    }
+
+    /*  After a seek the current frame is the one at the target. A target that
+        the frame on screen shows already needs nothing; one a little ahead of
+        the frames decoded is reached by decoding on, anything else by seeking
+        in the file. */
+    void seekFor (VideoFile& video, double target)
+    {
+        const auto frameDuration = video.getFrameDuration();
+        const auto slack = frameDuration * 0.25;
+        const auto shows = [&] (double t) { return t <= target + slack && target + slack < t + frameDuration; };
+        const auto current = video.frameTime(); // the frame waiting, else the one on screen
+
+        if (hasShown && shows (shownTime) && ! (pending && current <= target + slack))
+            return;
+
+        const bool decodedAny = hasShown || pending;
+        if (decodedAny && ! atEnd && target + slack >= current && target - current <= forwardReach)
+        {
+            video.advanceTo (target);
+        }
+        else if (! video.seekTo (target))
+        {
+            pending = false;
+            atEnd = true;
+            return;
+        }
+
+        pending = true;
+        atEnd = false;
+        endPosted = false;
+        showAtOnce = ! playingNow();
+        catchUpUntil = wallSeconds() + catchUpSeconds;
+    }
+
+    bool playingNow()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return playing;
     }
 
     void decode (VideoFile& video)
     {
         const auto frameDuration = video.getFrameDuration();
         uint64 seekDone = 0;
-        bool pending = false, atEnd = false, endPosted = false;
-        double shownTime = 0.0;
 
         while (! threadShouldExit())
         {
@@ -148,25 +241,18 @@ private:
             if (seekRequest != seekDone)
             {
                 seekDone = seekRequest;
-                const auto target = jlimit (0.0, jmax (0.0, duration), basePosition);
+                const auto target = jlimit (0.0, jmax (0.0, duration), seekTarget);
                 l.unlock();
-
-                pending = false;
-                endPosted = false;
-                atEnd = ! video.seekTo (target);
-                if (! atEnd)
-                {
-                    shownTime = video.frameTime();
-                    publish (video);
-                }
+                seekFor (video, target);
                 continue;
             }
 
             const auto now = clockAt (wallSeconds());
+            const auto running = playing;
 
             if (! pending && ! atEnd)
             {
-                if (! playing)
+                if (! running)
                 {
                     wake.wait_for (l, std::chrono::milliseconds (100));
                     continue;
@@ -188,45 +274,62 @@ private:
 
             if (pending)
             {
+                // Handed over as long before its time as frames take to reach the screen.
+                const auto early = displayDelay * speed;
                 const auto t = video.frameTime();
-                if (t <= now + 0.002)
+                if (showAtOnce || t <= now + early)
                 {
                     l.unlock();
                     pending = false;
-                    // A frame whose successor is due already is skipped,
-                    // unless nothing was shown for a while.
-                    const auto late = t + frameDuration < now && wallSeconds() - lastShownWall < 0.1;
+                    // A frame whose successor is due already is skipped: always
+                    // while catching up after a seek, otherwise unless nothing
+                    // was shown for a while.
+                    const auto wall = wallSeconds();
+                    const auto late = ! showAtOnce && running && t + frameDuration < now
+                                      && (wall < catchUpUntil || wall - lastShownWall < 0.1);
+                    showAtOnce = false;
                     if (! late)
                     {
+                        hasShown = true;
                         shownTime = t;
                         publish (video);
                     }
                     continue;
                 }
 
-                if (playing)
-                    wake.wait_for (l, std::chrono::duration<double> (jmin (0.05, (t - now) / jmax (0.01, speed))));
+                if (running)
+                    wake.wait_for (l, std::chrono::duration<double> (jlimit (0.001, 0.05, (t - early - now) / jmax (0.01, speed))));
                 else
                     wake.wait_for (l, std::chrono::milliseconds (100));
                 continue;
             }
 
             // At the end: once the clock passes the last frame, the owner is told.
-            if (playing && ! endPosted && now >= shownTime + frameDuration)
+            if (running && ! endPosted && now >= shownTime + frameDuration)
             {
                 endPosted = true;
                 endReached = true;
                 notifyOwner();
             }
-            wake.wait_for (l, std::chrono::milliseconds (playing ? 10 : 100));
+            wake.wait_for (l, std::chrono::milliseconds (running ? 10 : 100));
         }
     }
+
+    // Decoding on is preferred to seeking in the file up to this far ahead.
+    static constexpr double forwardReach = 1.0;
+    // After a seek while playing, frames already late are passed over for so
+    // long, so that the first one shown is on time.
+    static constexpr double catchUpSeconds = 1.0;
 
     const File file;
     AsyncUpdater* owner;
     std::atomic<bool> cancel { false };
     Image pool[3];
     double lastShownWall = 0.0;
+
+    // Decode thread only.
+    bool pending = false, atEnd = false, endPosted = false, hasShown = false, showAtOnce = false;
+    double shownTime = 0.0, catchUpUntil = 0.0;
 };
 
 //==============================================================================
@@ -257,7 +360,16 @@ void VideoComponent::loadAsync (const URL& url, std::function<void (const URL&, 
     }
 
     loadError = {};
-    loading = std::make_unique<Decoder> (file, static_cast<AsyncUpdater&> (*this));
+    loading = std::make_unique<Decoder> (file, static_cast<AsyncUpdater&> (*this), clockSource);
+}
+
+void VideoComponent::setClockSource (std::function<double()> seconds)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    clockSource = std::move (seconds);
+    for (auto* d : { decoder.get(), loading.get() })
+        if (d != nullptr)
+            d->setClockSource (clockSource);
 }
 
 bool VideoComponent::hasPlayer() const noexcept { return decoder != nullptr; }
@@ -293,13 +405,13 @@ void VideoComponent::pause()
     triggerAsyncUpdate();
 }
 
-void VideoComponent::seekTo (double seconds)
+void VideoComponent::seekTo (double seconds, double clockLag)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (decoder == nullptr)
         return;
     const auto target = jlimit (0.0, getDuration(), std::isfinite (seconds) ? seconds : 0.0);
-    decoder->seek (target, playingNow, speed);
+    decoder->seek (target, playingNow, speed, std::isfinite (clockLag) ? jmax (0.0, clockLag) : 0.0);
 }
 
 double VideoComponent::getDuration() const
@@ -328,7 +440,7 @@ double VideoComponent::clockPosition() const
     return decoder->clockAt (wallSeconds());
 }
 
-double VideoComponent::getPlayPosition() const { return clockPosition(); }
+double VideoComponent::getPlayPosition() const { return jmax (0.0, clockPosition()); }
 
 void VideoComponent::close()
 {
@@ -379,9 +491,33 @@ Rectangle<int> VideoComponent::getVideoBounds() const
     return { (area.getWidth() - vw) / 2, (area.getHeight() - vh) / 2, vw, vh };
 }
 
+// Frames are drawn at the size they are shown, so that painting one copies it.
+void VideoComponent::resized()
+{
+    if (decoder != nullptr)
+    {
+        const auto shown = getVideoBounds();
+        decoder->setPictureSize (shown.getWidth(), shown.getHeight());
+    }
+}
+
 void VideoComponent::paint (Graphics& g)
 {
-    const auto image = getCurrentFrame();
+    Image image;
+    if (decoder != nullptr)
+    {
+        const std::lock_guard<std::mutex> l (decoder->lock);
+        image = decoder->frame;
+
+        // A frame painted for the first time tells how long frames take to
+        // reach the screen; the decoder hands them over that much early.
+        if (image.isValid() && decoder->frameHandedOver != paintedHandOver)
+        {
+            paintedHandOver = decoder->frameHandedOver;
+            const auto took = jlimit (0.0, maxDisplayDelay, wallSeconds() - paintedHandOver);
+            decoder->displayDelay += (took - decoder->displayDelay) * 0.1;
+        }
+    }
     if (! image.isValid())
         return;
     g.setImageResamplingQuality (Graphics::lowResamplingQuality);
@@ -415,6 +551,7 @@ void VideoComponent::handleAsyncUpdate()
                 currentURL = loadingURL;
                 playingNow = false;
                 decoder->setClock (0.0, false, speed);
+                resized();
             }
             loading.reset();
             loadError = {};

@@ -11,10 +11,12 @@ namespace juce
     silently, decoded by FFmpeg on a thread of its own.
 
     The decode thread keeps to a clock (position, speed, playing or paused)
-    that the message thread sets; it hands each frame over when the clock
-    reaches it, and a seek shows the frame at the new position from the key
-    frame before it, decoded forward. The message thread only swaps a frame
-    handle and repaints: it never waits for the decoder.
+    that the message thread sets, or that follows the owner's clock source;
+    it hands each frame over when the clock reaches it, drawn at the size it
+    is shown, and a seek shows the frame at the new position from the key
+    frame before it, decoded forward (or, a little ahead, by decoding on).
+    The message thread only swaps a frame handle and repaints: it never
+    waits for the decoder. Decoding runs at background priority.
 
     Message thread only (loadAsync, play, pause, seekTo, setSpeed, close);
     onLoaded, onStarted, onStopped and onFailed are called on it too.
@@ -40,8 +42,17 @@ public:
     void play();
     /** Stops the clock where it is. */
     void pause();
-    /** Shows the frame at `seconds` (clamped to the video) and goes on from there. */
-    void seekTo (double seconds);
+    /** Shows the frame at `seconds` (clamped to the video) and goes on from
+        there. With a clockLag the clock starts that many seconds before
+        `seconds`: while playing, the frame at `seconds` appears once the
+        clock has caught up (paused, it appears at once). */
+    void seekTo (double seconds, double clockLag = 0.0);
+
+    /** A clock for the video to follow while it plays, in place of the wall
+        clock and the speed factor: seconds that advance as the music is heard
+        (the play speed in them). Called from the decode thread too, so it
+        must be safe on any thread; empty for the wall clock. */
+    void setClockSource (std::function<double()> seconds);
     /** Seconds of the open video; 0 without one. */
     double getDuration() const;
     /** The speed factor, used whenever the video plays. */
@@ -66,6 +77,7 @@ public:
     std::function<void (const String&)> onFailed;
 
     void paint (Graphics& g) override;
+    void resized() override;
 
     struct Decoder;
 
@@ -76,10 +88,16 @@ private:
 
     std::unique_ptr<Decoder> decoder, loading; // the open video; the one being opened
     std::function<void (const URL&, Result)> pendingLoad;
+    std::function<double()> clockSource;
     URL currentURL, loadingURL;
     String loadError;
     double speed = 1.0;
     bool playingNow = false, startedPending = false, stoppedPending = false;
+
+    // The hand-over time of the frame painted last (wall seconds), and the
+    // longest time from hand-over to screen that is counted.
+    double paintedHandOver = -1.0;
+    static constexpr double maxDisplayDelay = 0.05;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoComponent)
 };

@@ -38,6 +38,7 @@ struct VideoFile::Internals
         spare { av_frame_alloc() };
     std::unique_ptr<AVPacket, PacketDeleter> packet { av_packet_alloc() };
     juce::HeapBlock<uint8_t> upright; // the scaled picture before it is turned
+    size_t uprightSize = 0;
     int scaledWidth = 0, scaledHeight = 0;
 
     ~Internals()
@@ -291,17 +292,39 @@ bool VideoFile::seekTo (double seconds)
     return found;
 }
 
-void VideoFile::convertInto (juce::Image& image)
+// Decodes the frame after the current one into the lookahead, unless it is there.
+bool VideoFile::peekNext()
+{
+    if (! haveLookahead)
+        haveLookahead = receiveInto (in->lookahead.get());
+    return haveLookahead;
+}
+
+double VideoFile::lookaheadTime() const { return in->timeOf (in->lookahead.get()); }
+
+void VideoFile::advanceTo (double seconds)
+{
+    const auto slack = frameDuration * 0.25;
+    // The current frame is over before the target: the next one, if it shows by then.
+    while (currentTime + frameDuration <= seconds + slack && peekNext() && lookaheadTime() <= seconds + slack)
+        decodeNext();
+}
+
+void VideoFile::convertInto (juce::Image& image, int width, int height)
 {
     auto* frame = in->current.get();
     if (frame->width <= 0 || frame->height <= 0 || frame->data[0] == nullptr)
         return;
 
-    if (! image.isValid() || image.getWidth() != shownWidth || image.getHeight() != shownHeight
+    const auto outWidth = width > 0 && height > 0 ? juce::jmin (width, maxSide) : shownWidth;
+    const auto outHeight = width > 0 && height > 0 ? juce::jmin (height, maxSide) : shownHeight;
+    if (! image.isValid() || image.getWidth() != outWidth || image.getHeight() != outHeight
         || image.getFormat() != juce::Image::ARGB)
-        image = juce::Image (juce::Image::ARGB, shownWidth, shownHeight, false, juce::SoftwareImageType());
+        image = juce::Image (juce::Image::ARGB, outWidth, outHeight, false, juce::SoftwareImageType());
 
-    const auto w = in->scaledWidth, h = in->scaledHeight;
+    // Scaled before it is turned: a quarter turn swaps the sides.
+    const auto quarter = rotation == 90 || rotation == 270;
+    const auto w = quarter ? outHeight : outWidth, h = quarter ? outWidth : outHeight;
     in->scaler = sws_getCachedContext (in->scaler, frame->width, frame->height, (AVPixelFormat) frame->format, w, h,
                                        AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (in->scaler == nullptr)
@@ -310,7 +333,15 @@ void VideoFile::convertInto (juce::Image& image)
     // The scaler may write past the end of a row with its vector code: it
     // draws into a padded buffer of its own, copied into the picture.
     const auto stride = (w * 4 + 63) & ~63;
-    in->upright.malloc ((size_t) stride * (size_t) h + 64);
+    // Kept from frame to frame: memory handed back to the system and taken
+    // again changes the program's mappings, which interrupts every core
+    // running one of its threads, the audio thread included.
+    const auto needed = (size_t) stride * (size_t) h + 64;
+    if (needed > in->uprightSize)
+    {
+        in->upright.malloc (needed);
+        in->uprightSize = needed;
+    }
     uint8_t* planes[4] = { in->upright.get(), nullptr, nullptr, nullptr };
     int strides[4] = { stride, 0, 0, 0 };
     sws_scale (in->scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);

@@ -47,12 +47,19 @@ public:
         before it, decoding forward. False when no frame could be decoded. */
     bool seekTo (double seconds);
 
+    /** Moves forward to the frame showing at `seconds` by decoding on from
+        the current frame, without seeking in the file: cheaper than seekTo
+        for a target a little ahead. The current frame stays when it shows at
+        `seconds` or later; at the end of the video the last frame stays. */
+    void advanceTo (double seconds);
+
     /** The time of the frame last decoded (or chosen by seekTo), in seconds. */
     double frameTime() const noexcept { return currentTime; }
 
-    /** Draws the current frame into `image`, which is (re)made an ARGB image
-        of getWidth() x getHeight() when it has another size or format. */
-    void convertInto (juce::Image& image);
+    /** Draws the current frame into `image`, scaled to width x height (the
+        picture's own size when either is 0), which is (re)made an ARGB image
+        of that size when it has another size or format. */
+    void convertInto (juce::Image& image, int width = 0, int height = 0);
 
     bool readFailed() const noexcept { return failedRead; }
 
@@ -61,6 +68,8 @@ public:
 private:
     VideoFile();
     bool receiveInto (void* frame);
+    bool peekNext();
+    double lookaheadTime() const;
 
     std::unique_ptr<Internals> in;
     const std::atomic<bool>* cancel = nullptr;

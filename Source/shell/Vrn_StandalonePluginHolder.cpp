@@ -241,6 +241,10 @@ void StandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* devic
     silentInput.setSize (device->getActiveInputChannels().countNumberOfSetBits(), device->getCurrentBufferSizeSamples());
     silentInput.clear();
 
+    // The video shows what is heard: the sound of a block leaves the device that much later.
+    if (auto* engine = dynamic_cast<PluginProjectAudioProcessor*> (processor.get()))
+        engine->setDeviceOutputLatency (device->getOutputLatencyInSamples());
+
     player.audioDeviceAboutToStart (device);
     player.setMidiOutput (deviceManager.getDefaultMidiOutput());
 }

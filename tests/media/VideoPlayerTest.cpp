@@ -5,6 +5,8 @@
 #include "support/TestKit.h"
 #include "support/VideoWriter.h"
 
+#include <cmath>
+
 namespace
 {
 using testkit::pumpFor;
@@ -92,6 +94,100 @@ TEST_F (VideoTest, ASeekShowsTheFrameAtItsTargetAndPlayingKeepsInStepWithTheCloc
     const auto stoppedAt = shownNumber (video);
     pumpFor (200);
     EXPECT_LE (std::abs (shownNumber (video) - stoppedAt), 1) << "paused: the picture holds";
+}
+
+// With a clock source (the sound as it is heard) the frame shown is the one
+// at the source's time, never one ahead of it; a seek with a lag shows its
+// frame once the source has moved on by the lag while playing, at once while
+// paused; a seek a little ahead decodes on from the frames there.
+TEST_F (VideoTest, WithAClockSourceTheFrameShownIsTheOneAtTheClock)
+{
+    juce::VideoComponent video;
+    video.setSize (160, 96);
+    double heard = 10.0; // the source's seconds; the video's clock starts where it is given
+    video.setClockSource ([&heard] { return heard; });
+    ASSERT_TRUE (load (video, juce::URL (clip)));
+    ASSERT_TRUE (pumpUntil ([&] { return shownNumber (video) == 0; }));
+
+    // Each step of the source, and nothing ahead of it while the picture catches up.
+    const auto follows = [&] (double videoSeconds)
+    {
+        const auto due = (int) std::floor (videoSeconds * fps + 1e-6);
+        bool ahead = false;
+        const auto reached = pumpUntil ([&]
+        {
+            ahead = ahead || shownNumber (video) > due;
+            return shownNumber (video) == due;
+        });
+        return reached && ! ahead;
+    };
+
+    video.play();
+    for (const auto step : { 0.5, 0.53, 0.7, 1.04 })
+    {
+        heard += step;
+        EXPECT_TRUE (follows (heard - 10.0)) << "at " << heard - 10.0 << " s the video shows " << shownNumber (video);
+    }
+    pumpFor (200);
+    EXPECT_EQ (shownNumber (video), 69) << "the source stands: so does the picture";
+
+    // Played at 2.77 s: a seek to 3.5 s whose sound is 0.4 s away.
+    video.seekTo (3.5, 0.4);
+    pumpFor (300);
+    EXPECT_EQ (shownNumber (video), 69) << "the sound of the target is not heard yet";
+    heard += 0.3;
+    pumpFor (200);
+    EXPECT_EQ (shownNumber (video), 69);
+    heard += 0.1;
+    EXPECT_TRUE (follows (3.5));
+    heard += 0.25;
+    EXPECT_TRUE (follows (3.75));
+
+    // Paused, a seek shows its frame at once, lag or not.
+    video.pause();
+    video.seekTo (1.0, 0.4);
+    EXPECT_TRUE (pumpUntil ([&] { return shownNumber (video) == 25; }));
+    pumpFor (100);
+    EXPECT_EQ (shownNumber (video), 25);
+}
+
+namespace
+{
+/** The nice level of each thread of this process whose name is `name`. */
+std::vector<int> niceLevelsOfThreads (const juce::String& name)
+{
+    std::vector<int> levels;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
+            continue;
+        // After the command in brackets: state is field 3, nice field 19.
+        const auto stat = task.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+        if (fields.size() > 17)
+            levels.push_back (fields[17].getIntValue());
+    }
+    return levels;
+}
+} // namespace
+
+// Decoding yields to the audio engine: the decode thread, and the decoder's
+// own threads it starts (which take its name), work at a lower priority than
+// the threads that render the sound.
+TEST_F (VideoTest, TheDecoderWorksBelowThePriorityOfTheSound)
+{
+    juce::VideoComponent video;
+    video.setSize (160, 96);
+    ASSERT_TRUE (load (video, juce::URL (clip)));
+    video.play();
+    pumpFor (100);
+
+    const auto normal = niceLevelsOfThreads ("tovrana_tests");
+    ASSERT_FALSE (normal.empty());
+    const auto decoders = niceLevelsOfThreads ("Video decoder");
+    ASSERT_GE (decoders.size(), 2u) << "the decode thread and the decoder's threads";
+    for (const auto level : decoders)
+        EXPECT_GE (level, juce::jmin (19, normal.front() + 10));
 }
 
 TEST_F (VideoTest, AtTheEndTheVideoPausesGoesBackToItsStartAndReportsOneStop)

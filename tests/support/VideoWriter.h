@@ -24,7 +24,7 @@ struct Options
     const char* container = "mp4";
 };
 
-constexpr int numberBits = 10;
+constexpr int numberBits = 12;
 
 /** Writes the video; false (with the reason) when FFmpeg refused. */
 bool write (const juce::File& file, const Options& options, juce::String* error = nullptr);
