@@ -232,6 +232,10 @@ TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
     auto& engine = engineOf (*window);
     ASSERT_EQ (engine.numDeviceOutputs.load(), 128);
     ASSERT_EQ (engine.getSampleRate(), 48000.0);
+    auto* device = window->getPluginHolder()->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (engine.outputClock.getOutputLatency(), device->getOutputLatencyInSamples())
+        << "the engine knows how long its sound takes to be heard";
 
     buildMixer (engine);
     engine.Transport (true);
@@ -239,7 +243,6 @@ TEST_F (JackEndToEndTest, TheStemsToneLeavesOnItsSubgroupsOutputPair)
 
     const juce::StringArray ports { "Tovrana2:out_1", "Tovrana2:out_5", "Tovrana2:out_6", "Tovrana2:out_7" };
     testkit::JackPortRecorder recorder;
-    auto* device = window->getPluginHolder()->deviceManager.getCurrentAudioDevice();
     auto& streamer = engine.strips.getFirst()->streamer;
     const auto xrunsBefore = device->getXRunCount();
     const auto lateRefillsBefore = streamer.getLateRefills();
