@@ -10,6 +10,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -23,6 +24,12 @@ constexpr int deviceLatency = 2 * blockSize; // samples between the device takin
 constexpr double fps = 30.0;
 constexpr double songSeconds = 40.0;
 constexpr double countingScale = 8388608.0; // 2^23
+
+// The pace of the slower device's clock against the system's: the JACK
+// server's dummy backend, asked for 256-sample periods at 48 kHz, gave
+// 45,414 samples a second on this machine under load (95 %); a sound card's
+// crystal is off by far less, but never by nothing.
+constexpr double slowDevicePace = 0.95;
 
 double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() * 0.001; }
 
@@ -50,11 +57,16 @@ juce::File writeCountingStem (const juce::File& file)
 
 /** A device that asks for a block when its clock reaches it and plays it
     deviceLatency samples later; it keeps, for every sample it played, the
-    song position (in stem frames, -1 for silence) that the samples carry. */
+    song position (in stem frames, -1 for silence) that the samples carry.
+    Its clock runs at `pace` times the system's: a sound card's crystal is
+    never quite the computer's. A block asked for late (the machine is
+    busy) plays late, and so does all that follows: the device runs dry and
+    starts again, as a real one does after an underrun. */
 struct SimulatedDevice : juce::Thread
 {
-    explicit SimulatedDevice (PluginProjectAudioProcessor& p, int maxBlocks)
-        : juce::Thread ("Simulated device"), processor (p), frames ((size_t) maxBlocks * blockSize), due ((size_t) maxBlocks)
+    SimulatedDevice (PluginProjectAudioProcessor& p, int maxBlocks, double clockPace)
+        : juce::Thread ("Simulated device"), processor (p), frames ((size_t) maxBlocks * blockSize),
+          plays ((size_t) maxBlocks), pace (clockPace)
     {
     }
 
@@ -64,13 +76,13 @@ struct SimulatedDevice : juce::Thread
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        start = nowSeconds();
-        for (size_t k = 0; k < due.size() && ! threadShouldExit(); ++k)
+        auto due = nowSeconds();
+        for (size_t k = 0; k < plays.size() && ! threadShouldExit(); ++k)
         {
-            const auto when = start + (double) k * blockSize / rate;
-            while (nowSeconds() < when && ! threadShouldExit())
+            while (nowSeconds() < due && ! threadShouldExit())
                 std::this_thread::sleep_for (std::chrono::microseconds (100));
 
+            const auto asked = std::max (due, nowSeconds());
             processor.processBlock (buffer, midi);
 
             for (int i = 0; i < blockSize; ++i)
@@ -79,21 +91,32 @@ struct SimulatedDevice : juce::Thread
                 frames[k * blockSize + (size_t) i] = right == 0.0f ? -1.0
                                                                    : (double) buffer.getSample (0, i) / (double) right * 0.5 * countingScale - 1.0;
             }
-            due[k] = when;
+            plays[k] = asked + seconds (deviceLatency);
             played.store (k + 1, std::memory_order_release);
+            due = asked + seconds (blockSize);
         }
     }
 
-    /** The device sample heard at time t; -1 before the first or after the last played. */
+    /** Wall seconds that `samples` of the device's clock take. */
+    double seconds (double samples) const { return samples / (rate * pace); }
+
+    /** The device sample heard at time t (-1 in silence: before the first
+        block, after the last, or while the device ran dry). */
     juce::int64 sampleAt (double t) const
     {
-        const auto sinceStart = t - start - (double) deviceLatency / rate;
-        const auto sample = (juce::int64) std::floor (sinceStart * rate);
-        const auto count = (juce::int64) (played.load (std::memory_order_acquire) * blockSize);
-        return sinceStart < 0.0 || sample >= count ? -1 : sample;
+        const auto count = played.load (std::memory_order_acquire);
+        const auto next = std::upper_bound (plays.begin(), plays.begin() + (std::ptrdiff_t) count, t);
+        if (next == plays.begin())
+            return -1;
+        const auto k = (size_t) (next - plays.begin()) - 1;
+        const auto i = (juce::int64) std::floor ((t - plays[k]) * rate * pace);
+        return i < blockSize ? (juce::int64) (k * blockSize) + i : -1;
     }
 
-    double timeOf (juce::int64 sample) const { return start + (double) (deviceLatency + sample) / rate; }
+    double timeOf (juce::int64 sample) const
+    {
+        return plays[(size_t) sample / blockSize] + seconds ((double) (sample % blockSize));
+    }
 
     /** The song position in seconds heard at time t; -1 when silence is heard or nothing yet. */
     double heardAt (double t) const
@@ -106,19 +129,25 @@ struct SimulatedDevice : juce::Thread
         half a second either side; -1 when it was not heard then. */
     double whenHeard (juce::int64 frame, double t) const
     {
-        const auto from = sampleAt (t - 0.5), to = sampleAt (t + 0.5);
+        const auto count = played.load (std::memory_order_acquire);
+        const auto first = (size_t) (std::lower_bound (plays.begin(), plays.begin() + (std::ptrdiff_t) count, t - 0.6) - plays.begin());
         double best = -1.0;
-        for (auto k = juce::jmax ((juce::int64) 0, from); from >= 0 && to >= 0 && k <= to; ++k)
-            if (std::llround (frames[(size_t) k]) == frame
-                && (best < 0.0 || std::abs (timeOf (k) - t) < std::abs (best - t)))
-                best = timeOf (k);
+        for (auto k = first; k < count && plays[k] < t + 0.5; ++k)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = (juce::int64) (k * blockSize) + i;
+                const auto when = timeOf (sample);
+                if (std::llround (frames[(size_t) sample]) == frame && std::abs (when - t) <= 0.5
+                    && (best < 0.0 || std::abs (when - t) < std::abs (best - t)))
+                    best = when;
+            }
         return best;
     }
 
     PluginProjectAudioProcessor& processor;
-    std::vector<double> frames, due;
+    std::vector<double> frames, plays; // plays: when each block begins to be heard
     std::atomic<size_t> played { 0 };
-    double start = 0.0;
+    const double pace;
 };
 
 /** Holds the video player in a window and notes, at every paint, a frame that
@@ -164,45 +193,14 @@ void pumpFor (double seconds)
     while (nowSeconds() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
 }
-} // namespace
 
-// The song's video in step with what the listener hears. The engine plays a
-// 40 s song (one stem whose samples count their own position) to a device
-// simulated in real time: it asks for a block of 256 samples at 48 kHz when
-// its clock reaches it and plays the block 512 samples (two blocks) later, an
-// output latency it reports to the engine. The video player shows a 30 fps
-// 640 x 360 H.264 video (a key frame every 2 s) whose frames carry their own
-// number, in an 848 x 477 window. Every paint that shows a new frame gives
-// an offset: how long before the sound of the frame's first instant is heard
-// the frame appears (read from the samples the device plays; in steady
-// playing, the frame's time minus the song position heard as it appears;
-// around a jump, the time between the picture's jump and the sound's).
-// Frames shown while the transport stands are not counted. 22 s of playing: from the
-// start, a seek while playing (6 s to 18 s), a marker at 24 s that jumps back
-// to 8 s, a stop, a seek while stopped to 28 s and a new start.
-// - video_sync_offset_ms_p95 / _max: of the offsets' sizes;
-// - video_sync_offset_ms_median: the middle offset with its sign (above 0:
-//   the picture is ahead of the music);
-// - video_sync_frames: how many frames were counted.
-TOVRANA_BENCHMARK (video_sync)
+/** Plays the song's scenario on a device whose clock runs at `pace` times
+    the system's, with the numbered video shown: the offsets of the frames
+    shown (their sizes and the signed values). False when the video would
+    not load. */
+bool playAndWatch (const juce::File& clip, double pace, std::vector<double>& sizes, std::vector<double>& signedOffsets)
 {
-    const bench::ScratchHome home ("tovrana-bench-video-sync");
-    const auto clip = home.folder.getChildFile ("numbered.mp4");
-
-    testvideo::Options options;
-    options.width = 640;
-    options.height = 360;
-    options.framesPerSecond = (int) fps;
-    options.frames = (int) (songSeconds * fps);
-    options.keyFrameInterval = 60;
-    options.encoder = "libx264";
-    juce::String error;
-    if (! testvideo::write (clip, options, &error))
-    {
-        std::printf ("video_sync: cannot write the video (%s)\n", error.toRawUTF8());
-        return;
-    }
-
+    const bench::ScratchHome home ("tovrana-bench-video-sync-run");
     PluginProjectAudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
     processor.numDeviceOutputs = 2;
@@ -249,10 +247,10 @@ TOVRANA_BENCHMARK (video_sync)
     if (! loaded)
     {
         std::printf ("video_sync: the video did not load\n");
-        return;
+        return false;
     }
 
-    SimulatedDevice device (processor, (int) (30.0 * rate / blockSize));
+    SimulatedDevice device (processor, (int) (30.0 * rate / blockSize), pace);
     processor.setPlayPosition (0.0);
     device.startThread();
     pumpFor (0.5);
@@ -275,7 +273,6 @@ TOVRANA_BENCHMARK (video_sync)
     // heard it was shown (below 0: after). Around a jump that is the time
     // between the picture's jump and the sound's; a frame whose sound is not
     // heard within half a second counts by how far the positions differ.
-    std::vector<double> sizes, signedOffsets;
     for (const auto& s : watch.shown)
     {
         const auto heard = device.heardAt (s.when);
@@ -285,14 +282,68 @@ TOVRANA_BENCHMARK (video_sync)
         const auto heardWhen = device.whenHeard (stemFrame, s.when);
         const auto offsetMs = 1000.0 * (heardWhen >= 0.0 ? heardWhen - s.when : s.frame / fps - heard);
         signedOffsets.push_back (offsetMs);
-        std::fprintf (stderr, "OFF %.3f %d %.3f %.1f\n", s.when - device.start, s.frame, heard, offsetMs);
         sizes.push_back (std::abs (offsetMs));
     }
 
-    bench::report ("video_sync_offset_ms_p95", bench::percentile (sizes, 0.95), "ms");
-    bench::report ("video_sync_offset_ms_max", bench::maximum (sizes), "ms");
-    bench::report ("video_sync_offset_ms_median", bench::median (signedOffsets), "ms");
-    bench::report ("video_sync_frames", (double) sizes.size(), "frames");
-
     watch.removeFromDesktop();
+    return true;
+}
+} // namespace
+
+// The song's video in step with what the listener hears. The engine plays a
+// 40 s song (one stem whose samples count their own position) to a device
+// simulated in real time: it asks for a block of 256 samples at 48 kHz when
+// its clock reaches it and plays the block 512 samples (two blocks) later, an
+// output latency it reports to the engine. The video player shows a 30 fps
+// 640 x 360 H.264 video (a key frame every 2 s) whose frames carry their own
+// number, in an 848 x 477 window. Every paint that shows a new frame gives
+// an offset: how long before the sound of the frame's first instant is heard
+// the frame appears (read from the samples the device plays; in steady
+// playing, the frame's time minus the song position heard as it appears;
+// around a jump, the time between the picture's jump and the sound's).
+// Frames shown while the transport stands are not counted. 22 s of playing:
+// from the start, a seek while playing (6 s to 18 s), a marker at 24 s that
+// jumps back to 8 s, a stop, a seek while stopped to 28 s and a new start.
+// The scenario runs twice: with the device's clock on the system's, and with
+// a device clock 5 % slow (as the JACK server's dummy backend runs here). A
+// block the device asks for late (a busy machine) is heard late, with all
+// that follows, as after a real device's underrun.
+// - video_sync_offset_ms_p95 / _max: of the offsets' sizes, both runs;
+// - per run (_system_clock, _slow_clock): the same, the middle offset with
+//   its sign (_median; above 0: the picture is ahead of the music), and how
+//   many frames were counted (video_sync_frames).
+TOVRANA_BENCHMARK (video_sync)
+{
+    const bench::ScratchHome home ("tovrana-bench-video-sync");
+    const auto clip = home.folder.getChildFile ("numbered.mp4");
+
+    testvideo::Options options;
+    options.width = 640;
+    options.height = 360;
+    options.framesPerSecond = (int) fps;
+    options.frames = (int) (songSeconds * fps);
+    options.keyFrameInterval = 60;
+    options.encoder = "libx264";
+    juce::String error;
+    if (! testvideo::write (clip, options, &error))
+    {
+        std::printf ("video_sync: cannot write the video (%s)\n", error.toRawUTF8());
+        return;
+    }
+
+    std::vector<double> allSizes;
+    for (const auto& [name, pace] : { std::pair { "system_clock", 1.0 }, { "slow_clock", slowDevicePace } })
+    {
+        std::vector<double> sizes, signedOffsets;
+        if (! playAndWatch (clip, pace, sizes, signedOffsets))
+            return;
+        const auto suffix = juce::String ("_") + name;
+        bench::report ("video_sync_offset_ms_p95" + suffix, bench::percentile (sizes, 0.95), "ms");
+        bench::report ("video_sync_offset_ms_max" + suffix, bench::maximum (sizes), "ms");
+        bench::report ("video_sync_offset_ms_median" + suffix, bench::median (signedOffsets), "ms");
+        bench::report ("video_sync_frames" + suffix, (double) sizes.size(), "frames");
+        allSizes.insert (allSizes.end(), sizes.begin(), sizes.end());
+    }
+    bench::report ("video_sync_offset_ms_p95", bench::percentile (allSizes, 0.95), "ms");
+    bench::report ("video_sync_offset_ms_max", bench::maximum (allSizes), "ms");
 }

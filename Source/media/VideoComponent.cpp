@@ -5,6 +5,7 @@
 #include "platform/BackgroundPriority.h"
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 namespace juce
@@ -16,11 +17,15 @@ double wallSeconds() { return Time::getMillisecondCounterHiRes() * 0.001; }
 
 /*  The decode thread of one video file. The message thread sets the clock
     (a position at a moment, playing or not, and how it runs: by the wall
-    clock at a speed, or by the owner's clock source) and asks for seeks; the
-    thread decodes ahead, hands each frame over when the clock reaches it and
-    tells the owner through its AsyncUpdater. Everything shared is under
-    `lock`. The thread and the decoder's own threads work at background
-    priority: the audio engine comes first. */
+    clock at a speed, or by the owner's clock source) and asks for seeks.
+
+    The thread decodes and draws frames ahead of the clock into a short queue,
+    at background priority with the decoder's own threads, so that the audio
+    engine comes first: the queue carries the picture over the moments this
+    thread gets no processor. Which frame is on screen is decided where it is
+    looked at (the owner's paint, any reader): the newest queued frame whose
+    time the clock has reached. The frame a seek lands on while paused is
+    shown at once. Everything shared is under `lock`. */
 struct VideoComponent::Decoder : private Thread
 {
     Decoder (const File& f, AsyncUpdater& o, std::function<double()> source)
@@ -76,6 +81,24 @@ struct VideoComponent::Decoder : private Thread
         pictureHeight = h;
     }
 
+    /** The frame on screen at wall time `now`, looking `lead` seconds of the
+        clock ahead while playing: queued frames whose time has come take
+        the place of the one before them (lock held). */
+    void advanceShown (double now, double lead)
+    {
+        const auto clock = clockAt (now) + (playing ? lead : 0.0);
+        bool moved = false;
+        while (! queue.empty() && (queue.front().atOnce || queue.front().time <= clock))
+        {
+            shown = queue.front().picture;
+            shownTime = queue.front().time;
+            queue.pop_front();
+            moved = true;
+        }
+        if (moved)
+            wake.notify_all(); // room in the queue
+    }
+
     enum class Load { pending, ready, failed };
 
     std::mutex lock;
@@ -93,13 +116,18 @@ struct VideoComponent::Decoder : private Thread
     String error;
     double duration = 0.0;
     int width = 0, height = 0;
-    Image frame;
-    double frameTime = -1.0, frameHandedOver = 0.0; // wall seconds
-    bool newFrame = false, endReached = false, readFailed = false;
+    bool endReached = false, readFailed = false;
 
-    // Set by the message thread: how long a frame takes from its hand-over
-    // to the screen (the owner's paint), in wall seconds.
-    double displayDelay = 0.0;
+    // The frames drawn ahead, in time order, and the one on screen.
+    struct Queued
+    {
+        double time;
+        Image picture;
+        bool atOnce; // a seek's frame while paused
+    };
+    std::deque<Queued> queue;
+    Image shown;
+    double shownTime = -1.0;
 
 private:
     void rebase (double position)
@@ -159,80 +187,87 @@ private:
             decode (*video);
     }
 
-    // Converts the current frame into a picture nobody else holds and hands it over.
-    void publish (VideoFile& video)
+    // A picture that nobody else holds, to draw the next frame into.
+    Image& freePicture()
     {
-        auto* target = &pool[0];
-        for (auto& image : pool)
-            if (! image.isValid() || image.getReferenceCount() <= 1)
-            {
-                target = &image;
-                break;
-            }
-        if (target->isValid() && target->getReferenceCount() > 1)
-            *target = {}; // every picture still in use: draw into a new one
+        for (auto& picture : pool)
+            if (! picture.isValid() || picture.getReferenceCount() <= 1)
+                return picture;
+        pool.push_back ({}); // every picture still in use: draw into a new one
+        return pool.back();
+    }
 
+    // Draws the current frame and queues it (unless a seek came meanwhile).
+    void queueFrame (VideoFile& video, bool atOnce, uint64 seekSeen)
+    {
         int w = 0, h = 0;
         {
             const std::lock_guard<std::mutex> l (lock);
             w = pictureWidth;
             h = pictureHeight;
         }
-        // The frame's trip to the screen starts here, its drawing included.
-        lastShownWall = wallSeconds();
-        video.convertInto (*target, w, h);
+        auto& picture = freePicture();
+        video.convertInto (picture, w, h);
 
         const std::lock_guard<std::mutex> l (lock);
-        frame = *target;
-        frameTime = video.frameTime();
-        frameHandedOver = lastShownWall;
-        newFrame = true;
+        if (seekRequest != seekSeen)
+            return;
+        queue.push_back ({ video.frameTime(), picture, atOnce });
+        lastQueuedWall = wallSeconds();
         notifyOwner();
     }
 
+    /*  A seek whose target the frames at hand show already, the one on screen
+        or one drawn ahead (a synchronisation that finds the picture in step,
+        a start where it stands): playing, the clock takes them as before;
+        paused, the target's frame shows at once. Lock held. */
+    bool holdsAlready (double target, double frameDuration, bool paused)
+    {
+        const auto at = target + frameDuration * 0.25;
+        const auto shows = [&] (double t) { return t <= at && at < t + frameDuration; };
+        if (shown.isValid() && shows (shownTime) && (queue.empty() || queue.front().time > at))
+            return true;
+
+        // The frames drawn after the target's stay: the decoder goes on after them.
+        for (size_t i = 0; i < queue.size(); ++i)
+        {
+            if (! shows (queue[i].time))
+                continue;
+            if (paused)
+            {
+                queue.erase (queue.begin(), queue.begin() + (std::ptrdiff_t) i);
+                queue.front().atOnce = true;
+                notifyOwner();
+            }
+            return true;
+        }
+        return false;
+    }
+
     /*  After a seek the current frame is the one at the target. A target that
-        the frame on screen shows already needs nothing; one a little ahead of
-        the frames decoded is reached by decoding on, anything else by seeking
-        in the file. */
-    void seekFor (VideoFile& video, double target)
+        the frame last decoded shows already needs nothing; one a little ahead
+        of it is reached by decoding on, anything else by seeking in the file. */
+    bool seekFor (VideoFile& video, double target)
     {
         const auto frameDuration = video.getFrameDuration();
         const auto slack = frameDuration * 0.25;
-        const auto shows = [&] (double t) { return t <= target + slack && target + slack < t + frameDuration; };
-        const auto current = video.frameTime(); // the frame waiting, else the one on screen
+        const auto current = video.frameTime();
 
-        if (hasShown && shows (shownTime) && ! (pending && current <= target + slack))
-            return;
-
-        const bool decodedAny = hasShown || pending;
         if (decodedAny && ! atEnd && target + slack >= current && target - current <= forwardReach)
         {
             video.advanceTo (target);
+            return true;
         }
-        else if (! video.seekTo (target))
-        {
-            pending = false;
-            atEnd = true;
-            return;
-        }
-
-        pending = true;
-        atEnd = false;
-        endPosted = false;
-        showAtOnce = ! playingNow();
-        catchUpUntil = wallSeconds() + catchUpSeconds;
-    }
-
-    bool playingNow()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        return playing;
+        return video.seekTo (target);
     }
 
     void decode (VideoFile& video)
     {
         const auto frameDuration = video.getFrameDuration();
+        const auto framesAhead = jlimit (2, maxQueued, (int) std::ceil (queueSeconds / frameDuration));
         uint64 seekDone = 0;
+        bool endPosted = false;
+        double lastTime = 0.0;
 
         while (! threadShouldExit())
         {
@@ -242,24 +277,34 @@ private:
             {
                 seekDone = seekRequest;
                 const auto target = jlimit (0.0, jmax (0.0, duration), seekTarget);
+                const auto atOnce = ! playing;
+                if (holdsAlready (target, frameDuration, atOnce))
+                    continue;
+                queue.clear();
                 l.unlock();
-                seekFor (video, target);
+
+                atEnd = ! seekFor (video, target);
+                endPosted = false;
+                if (! atEnd)
+                {
+                    decodedAny = true;
+                    lastTime = video.frameTime();
+                    catchUpUntil = wallSeconds() + catchUpSeconds;
+                    queueFrame (video, atOnce, seekDone);
+                }
                 continue;
             }
 
-            const auto now = clockAt (wallSeconds());
+            // Frames the clock has passed leave the queue even when nobody looks.
+            const auto now = wallSeconds();
+            advanceShown (now, 0.0);
+            const auto clock = clockAt (now);
             const auto running = playing;
 
-            if (! pending && ! atEnd)
+            if (! atEnd && running && (int) queue.size() < jmin (framesAhead, framesInMemoryBudget (video)))
             {
-                if (! running)
-                {
-                    wake.wait_for (l, std::chrono::milliseconds (100));
-                    continue;
-                }
                 l.unlock();
-                pending = video.decodeNext();
-                if (! pending)
+                if (! video.decodeNext())
                 {
                     atEnd = true;
                     if (video.readFailed())
@@ -268,53 +313,54 @@ private:
                         readFailed = true;
                         notifyOwner();
                     }
-                }
-                continue;
-            }
-
-            if (pending)
-            {
-                // Handed over as long before its time as frames take to reach the screen.
-                const auto early = displayDelay * speed;
-                const auto t = video.frameTime();
-                if (showAtOnce || t <= now + early)
-                {
-                    l.unlock();
-                    pending = false;
-                    // A frame whose successor is due already is skipped: always
-                    // while catching up after a seek, otherwise unless nothing
-                    // was shown for a while.
-                    const auto wall = wallSeconds();
-                    const auto late = ! showAtOnce && running && t + frameDuration < now
-                                      && (wall < catchUpUntil || wall - lastShownWall < 0.1);
-                    showAtOnce = false;
-                    if (! late)
-                    {
-                        hasShown = true;
-                        shownTime = t;
-                        publish (video);
-                    }
                     continue;
                 }
+                decodedAny = true;
+                lastTime = video.frameTime();
 
-                if (running)
-                    wake.wait_for (l, std::chrono::duration<double> (jlimit (0.001, 0.05, (t - early - now) / jmax (0.01, speed))));
-                else
-                    wake.wait_for (l, std::chrono::milliseconds (100));
+                // A frame whose successor is due already is not drawn: always
+                // while catching up after a seek, otherwise unless nothing was
+                // drawn for a while.
+                const auto wall = wallSeconds();
+                const auto late = lastTime + frameDuration < clock
+                                  && (wall < catchUpUntil || wall - lastQueuedWall < 0.1);
+                if (! late)
+                    queueFrame (video, false, seekDone);
                 continue;
             }
 
             // At the end: once the clock passes the last frame, the owner is told.
-            if (running && ! endPosted && now >= shownTime + frameDuration)
+            if (atEnd && running && ! endPosted && queue.empty() && clock >= lastTime + frameDuration)
             {
                 endPosted = true;
                 endReached = true;
                 notifyOwner();
             }
-            wake.wait_for (l, std::chrono::milliseconds (running ? 10 : 100));
+
+            // The queue is full (or the video stands): wait for the clock to take a frame.
+            auto wait = 0.1;
+            if (running)
+                wait = queue.empty() ? 0.01 : jlimit (0.001, 0.05, (queue.front().time - clock) / jmax (0.01, speed));
+            wake.wait_for (l, std::chrono::duration<double> (wait));
         }
     }
 
+    // How much of the video is drawn ahead: the time the decode thread may go
+    // without the processor (on a busy machine, at its low priority) before
+    // the picture stands. At most so many frames, and so many bytes.
+    static constexpr double queueSeconds = 0.4;
+    static constexpr int maxQueued = 16;
+    static constexpr size_t maxQueuedBytes = 64 * 1024 * 1024;
+
+    // Frames of the size they are drawn at that fit in maxQueuedBytes (at
+    // least 2). Lock held.
+    int framesInMemoryBudget (const VideoFile& video) const
+    {
+        auto w = (size_t) video.getWidth(), h = (size_t) video.getHeight();
+        if (pictureWidth > 0 && pictureHeight > 0)
+            w = (size_t) pictureWidth, h = (size_t) pictureHeight;
+        return (int) jmax ((size_t) 2, maxQueuedBytes / jmax ((size_t) 1, w * h * 4));
+    }
     // Decoding on is preferred to seeking in the file up to this far ahead.
     static constexpr double forwardReach = 1.0;
     // After a seek while playing, frames already late are passed over for so
@@ -324,16 +370,16 @@ private:
     const File file;
     AsyncUpdater* owner;
     std::atomic<bool> cancel { false };
-    Image pool[3];
-    double lastShownWall = 0.0;
+    std::vector<Image> pool = std::vector<Image> ((size_t) maxQueued + 3);
 
     // Decode thread only.
-    bool pending = false, atEnd = false, endPosted = false, hasShown = false, showAtOnce = false;
-    double shownTime = 0.0, catchUpUntil = 0.0;
+    bool atEnd = false, decodedAny = false;
+    double catchUpUntil = 0.0, lastQueuedWall = 0.0;
 };
 
 //==============================================================================
 VideoComponent::VideoComponent (bool)
+    : refreshes (this, [this] { displayRefresh(); })
 {
     setInterceptsMouseClicks (false, false); // clicks reach the owner
 }
@@ -461,7 +507,8 @@ Image VideoComponent::getCurrentFrame() const
     if (decoder == nullptr)
         return {};
     const std::lock_guard<std::mutex> l (decoder->lock);
-    return decoder->frame;
+    decoder->advanceShown (wallSeconds(), 0.0);
+    return decoder->shown;
 }
 
 double VideoComponent::getCurrentFrameTime() const
@@ -469,7 +516,32 @@ double VideoComponent::getCurrentFrameTime() const
     if (decoder == nullptr)
         return -1.0;
     const std::lock_guard<std::mutex> l (decoder->lock);
-    return decoder->frameTime;
+    decoder->advanceShown (wallSeconds(), 0.0);
+    return decoder->shownTime;
+}
+
+/*  The frame on screen, chosen as the display is about to show it: the one
+    due half a refresh ahead, so that it appears within half a refresh of
+    its time. True when it is not the one painted last. */
+bool VideoComponent::updateShownFrame()
+{
+    if (decoder == nullptr)
+        return false;
+    const std::lock_guard<std::mutex> l (decoder->lock);
+    decoder->advanceShown (wallSeconds(), 0.5 * refreshInterval);
+    return decoder->shownTime != paintedTime || ! decoder->shown.isValid() != ! paintedValid;
+}
+
+void VideoComponent::displayRefresh()
+{
+    // The display's refresh interval, as it comes (limited to a sensible range).
+    const auto now = wallSeconds();
+    if (lastRefresh > 0.0)
+        refreshInterval += (jlimit (0.002, 0.05, now - lastRefresh) - refreshInterval) * 0.1;
+    lastRefresh = now;
+
+    if (updateShownFrame())
+        repaint();
 }
 
 Rectangle<int> VideoComponent::getVideoBounds() const
@@ -506,17 +578,11 @@ void VideoComponent::paint (Graphics& g)
     Image image;
     if (decoder != nullptr)
     {
+        updateShownFrame();
         const std::lock_guard<std::mutex> l (decoder->lock);
-        image = decoder->frame;
-
-        // A frame painted for the first time tells how long frames take to
-        // reach the screen; the decoder hands them over that much early.
-        if (image.isValid() && decoder->frameHandedOver != paintedHandOver)
-        {
-            paintedHandOver = decoder->frameHandedOver;
-            const auto took = jlimit (0.0, maxDisplayDelay, wallSeconds() - paintedHandOver);
-            decoder->displayDelay += (took - decoder->displayDelay) * 0.1;
-        }
+        image = decoder->shown;
+        paintedTime = decoder->shownTime;
+        paintedValid = image.isValid();
     }
     if (! image.isValid())
         return;
@@ -566,15 +632,14 @@ void VideoComponent::handleAsyncUpdate()
         }
     }
 
-    bool repaintNow = false, ended = false, failed = false;
+    bool ended = false, failed = false;
     if (decoder != nullptr)
     {
         const std::lock_guard<std::mutex> l (decoder->lock);
-        repaintNow = std::exchange (decoder->newFrame, false);
         ended = std::exchange (decoder->endReached, false);
         failed = std::exchange (decoder->readFailed, false);
     }
-    if (repaintNow)
+    if (updateShownFrame())
         repaint();
 
     if (std::exchange (startedPending, false) && onStarted != nullptr)

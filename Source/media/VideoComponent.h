@@ -10,13 +10,14 @@ namespace juce
 /** The program's video-only media component: shows one local video file,
     silently, decoded by FFmpeg on a thread of its own.
 
-    The decode thread keeps to a clock (position, speed, playing or paused)
-    that the message thread sets, or that follows the owner's clock source;
-    it hands each frame over when the clock reaches it, drawn at the size it
-    is shown, and a seek shows the frame at the new position from the key
-    frame before it, decoded forward (or, a little ahead, by decoding on).
-    The message thread only swaps a frame handle and repaints: it never
-    waits for the decoder. Decoding runs at background priority.
+    A clock (position, speed, playing or paused) that the message thread
+    sets, or that follows the owner's clock source, says which frame shows.
+    The decode thread, at background priority, draws frames a little ahead
+    of it at the size they are shown; at each refresh of the display the
+    frame whose time has come is painted, and a seek shows the frame at the
+    new position from the key frame before it, decoded forward (or, a little
+    ahead, by decoding on). The message thread only picks a frame handle and
+    repaints: it never waits for the decoder.
 
     Message thread only (loadAsync, play, pause, seekTo, setSpeed, close);
     onLoaded, onStarted, onStopped and onFailed are called on it too.
@@ -55,7 +56,7 @@ public:
     void setClockSource (std::function<double()> seconds);
     /** Seconds of the open video; 0 without one. */
     double getDuration() const;
-    /** The speed factor, used whenever the video plays. */
+    /** The speed factor, used whenever the video plays by the wall clock. */
     void setSpeed (double factor);
     double getSpeed() const noexcept { return speed; }
     /** Pauses, drops the open video and forgets the URL. */
@@ -66,7 +67,7 @@ public:
     double getPlayPosition() const;
     const URL& getURL() const noexcept { return currentURL; }
 
-    /** The frame shown, and its time in seconds (-1 before the first). */
+    /** The frame the clock shows now, and its time in seconds (-1 before the first). */
     Image getCurrentFrame() const;
     double getCurrentFrameTime() const;
     /** Where the frame is drawn: the largest rectangle of its shape inside
@@ -94,10 +95,17 @@ private:
     double speed = 1.0;
     bool playingNow = false, startedPending = false, stoppedPending = false;
 
-    // The hand-over time of the frame painted last (wall seconds), and the
-    // longest time from hand-over to screen that is counted.
-    double paintedHandOver = -1.0;
-    static constexpr double maxDisplayDelay = 0.05;
+    // The frame painted last, and the display's refresh interval as measured.
+    double paintedTime = -1.0;
+    bool paintedValid = false;
+    double refreshInterval = 0.0, lastRefresh = 0.0;
+
+    bool updateShownFrame();
+    void displayRefresh();
+
+    // Every refresh of the display that shows the component: a new frame due
+    // is painted then. Last, so that it goes first.
+    VBlankAttachment refreshes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VideoComponent)
 };
