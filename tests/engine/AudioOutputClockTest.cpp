@@ -39,17 +39,7 @@ TEST (AudioOutputClock, TheSoundHeardIsThePreviousBlocksPlayedAfterTheLatency)
 
 namespace
 {
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return condition();
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
-    return true;
-}
+using testkit::waitFor;
 
 class HeardPosition : public testkit::TempHomeTest
 {

@@ -21,17 +21,7 @@ namespace
 {
 constexpr float levels[] { 0.5f, 0.25f }; // the right channels of the two stems
 
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return condition();
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
-    return true;
-}
+using testkit::waitFor;
 
 /** An engine with one song of two counting stems, played through
     processBlock only. Each block first waits until every strip's streaming

@@ -20,17 +20,7 @@ constexpr int block = 256, latency = 3 * block;
 constexpr double fps = 25.0;
 constexpr float level = 0.5f;
 
-bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > deadline)
-            return condition();
-        std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
-    return true;
-}
+using testkit::waitFor;
 
 class VideoFollowsTheSound : public testkit::TempHomeTest
 {

@@ -1,6 +1,8 @@
 #include "support/TestKit.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <map>
 
 namespace testkit
@@ -38,6 +40,18 @@ void TempHomeTest::TearDown()
 
     if (home.isDirectory())
         home.deleteRecursively();
+}
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return condition();
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    return true;
 }
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)

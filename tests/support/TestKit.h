@@ -57,6 +57,11 @@ bool actionRepaints (const std::function<int()>& paints, const std::function<voi
     the action asks for none. */
 bool actionLeavesUnpainted (const std::function<int()>& paints, const std::function<void()>& action);
 
+/** Waits until condition() holds or timeoutMs passes, looking every 0.2 ms
+    without running the message loop (for work of other threads that must
+    not see the loop run meanwhile). Returns whether the condition held. */
+bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000);
+
 /** Makes a folder unwritable while it lives, also for root: read-only
     permissions first, then the immutable attribute when they are not enough.
     Undone on destruction. isLocked() is false where this machine cannot
