@@ -70,7 +70,10 @@ protected:
 
     /** The frame at the position heard comes, and none ahead of it. Moments
         close to a frame's edge are moved on a little, so that a rounding
-        cannot choose between two frames. */
+        cannot choose between two frames. The test's clock runs faster than
+        the decoder's thread may: after a jump back the frame from before the
+        jump can still be up, so the picture must first come back to the
+        sound, and from then on never run ahead of it. */
     void expectTheFrameHeard (TV2VideoPlayer& player, const char* when)
     {
         SCOPED_TRACE (when);
@@ -82,6 +85,8 @@ protected:
             now += 0.003;
         }
         const auto due = (int) std::floor (positionHeard() * fps);
+        EXPECT_TRUE (testkit::pumpUntil ([&] { return shownNumber (player) <= due; }))
+            << "the sound heard is at " << positionHeard() << " s, the video stays at frame " << shownNumber (player);
         bool ahead = false;
         EXPECT_TRUE (testkit::pumpUntil ([&]
         {
