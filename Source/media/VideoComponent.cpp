@@ -86,6 +86,12 @@ struct VideoComponent::Decoder : private Thread
         the place of the one before them (lock held). */
     void advanceShown (double now, double lead)
     {
+        // The frames queued before a seek that the thread has not taken yet
+        // belong to the old position: the clock, already at the target,
+        // would run through them to the one drawn furthest ahead.
+        if (seekTaken != seekRequest)
+            return;
+
         const auto clock = clockAt (now) + (playing ? lead : 0.0);
         bool moved = false;
         while (! queue.empty() && (queue.front().atOnce || queue.front().time <= clock))
@@ -117,6 +123,7 @@ struct VideoComponent::Decoder : private Thread
     double duration = 0.0;
     int width = 0, height = 0;
     bool endReached = false, readFailed = false;
+    uint64 seekTaken = 0; // the last seek request the thread took up
 
     // The frames drawn ahead, in time order, and the one on screen.
     struct Queued
@@ -275,7 +282,7 @@ private:
 
             if (seekRequest != seekDone)
             {
-                seekDone = seekRequest;
+                seekDone = seekTaken = seekRequest;
                 const auto target = jlimit (0.0, jmax (0.0, duration), seekTarget);
                 const auto atOnce = ! playing;
                 if (holdsAlready (target, frameDuration, atOnce))

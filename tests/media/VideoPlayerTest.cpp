@@ -151,6 +151,31 @@ TEST_F (VideoTest, WithAClockSourceTheFrameShownIsTheOneAtTheClock)
     EXPECT_EQ (shownNumber (video), 25);
 }
 
+// A seek while playing leaves the picture where it is until the decoder has
+// taken it: the frames drawn ahead of the old position never show on the
+// way to the target, ahead of the sound still heard from there.
+TEST_F (VideoTest, ASeekWhilePlayingShowsNoFrameDrawnAheadOfTheOldPosition)
+{
+    juce::VideoComponent video;
+    video.setSize (160, 96);
+    double heard = 10.0; // stands: the video's clock stays where each seek puts it
+    video.setClockSource ([&heard] { return heard; });
+    ASSERT_TRUE (load (video, juce::URL (clip)));
+    video.play();
+
+    for (const auto from : { 0.3, 1.1, 1.9, 2.7 })
+    {
+        const auto due = (int) std::floor (from * fps + 1e-6);
+        video.seekTo (from);
+        ASSERT_TRUE (pumpUntil ([&] { return shownNumber (video) == due; })) << "at " << from << " s";
+        pumpFor (100); // the decoder draws the frames after it
+
+        video.seekTo (from + 0.6);
+        EXPECT_LE (shownNumber (video), due) << "a seek from " << from << " s";
+        EXPECT_TRUE (pumpUntil ([&] { return shownNumber (video) == due + 15; }));
+    }
+}
+
 namespace
 {
 /** The nice level of each thread of this process whose name is `name`. */
