@@ -22,6 +22,7 @@ packages=(
   fonts-noto-mono fonts-dseg
   timgm6mb-soundfont
   lame  # the tests encode the MP3 files they decode
+  python3-numpy  # tools/show.py measures the show's recording
   zlib1g-dev zip unzip  # zip packages; the tests check them against zip, unzip and Python
   xdotool imagemagick  # the end-to-end test and tools/screenshots.py drive and capture the window
   xserver-xorg-core xserver-xorg-video-dummy  # two screens side by side for the external-window tests
