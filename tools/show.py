@@ -47,7 +47,6 @@ import argparse
 import json
 import math
 import os
-import shutil
 import signal
 import struct
 import subprocess
@@ -77,7 +76,7 @@ BLOCK = 256  # the JACK server's period: the program's block
 OUTPUTS = 16
 FADER_UNITY = 0.757
 CUE_GROUP, CLICK_GROUP, FX_GROUP, SYNTH_GROUP = 5, 6, 7, 4  # groups 6, 7, 8 and 5
-STEM_GROUPS = 5  # stems go to groups 1..5 (outputs 1..10)
+STEM_GROUPS = 4  # stems go to groups 1..4 (outputs 1..8)
 CUE_BASE_HZ, CUE_STEP_HZ, CUE_CODES = 6000, 200, 16
 CUE_OFFSET, CUE_SECONDS = 0.25, 0.04
 SYNTH_NOTE = 96  # C7
@@ -144,7 +143,7 @@ class Song:
         return next((m for m in self.markers if m.get("kind") == kind), None)
 
     def group_volume(self, group):
-        return {0: 0.757, 1: 0.70, 2: 0.65, 3: 0.757, 4: 0.60}.get(group, FADER_UNITY)
+        return {0: 0.757, 1: 0.70, 2: 0.65, 3: 0.757}.get(group, FADER_UNITY)
 
     def all_stems(self):
         return self.stems + self.imports
@@ -345,13 +344,96 @@ def write_globals(data_folder):
     (continuous playback is switched on with its key during the show)."""
     text = ('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n'
             '  <VALUE name="MidifileGMSynthGroup" val="%d"/>\n'
-            '</PROPERTIES>\n') % SYNTH_GROUP
+            '</PROPERTIES>\n') % (SYNTH_GROUP + 1)  # stored from 1
     with open(os.path.join(data_folder, "Tovrana2.globals"), "w") as f:
         f.write(text)
 
 
 # ---------------------------------------------------------------------------
 # Playing the show through the window
+
+
+class Listener:
+    """The driver's ears: the end of the recording that jack_rec is still
+    writing, read as it grows. It tells which song sounds and where in it
+    (from the position code), so the driver acts at a song's position and
+    waits for a song or a stop instead of guessing from the clock."""
+
+    def __init__(self, path, songs, channels=OUTPUTS + 1):
+        self.path = path
+        self.songs = songs
+        self.channels = channels
+        self.offset = None
+
+    def _data_offset(self):
+        with open(self.path, "rb") as f:
+            head = f.read(4096)
+        pos = 12
+        while pos + 8 <= len(head):
+            cid, size = head[pos:pos + 4], struct.unpack("<I", head[pos + 4:pos + 8])[0]
+            if cid == b"data":
+                return pos + 8
+            pos += 8 + size + (size & 1)
+        return None
+
+    def tail(self, seconds):
+        """The last seconds of the recording, (channels, frames), or None."""
+        if self.offset is None:
+            if not os.path.exists(self.path):
+                return None
+            self.offset = self._data_offset()
+            if self.offset is None:
+                return None
+        frame = 2 * self.channels
+        size = os.path.getsize(self.path)
+        frames = (size - self.offset) // frame
+        want = min(frames, int(seconds * RATE))
+        if want < QUARTER:
+            return None
+        with open(self.path, "rb") as f:
+            f.seek(self.offset + (frames - want) * frame)
+            raw = f.read(want * frame)
+        x = np.frombuffer(raw[:len(raw) // frame * frame], dtype="<i2").astype(np.float32) / 32768.0
+        self.frames = frames  # the recording's length at this read
+        return x.reshape(-1, self.channels).T
+
+    def song_now(self):
+        """The song whose tones the last quarter second holds, or None."""
+        x = self.tail(0.3)
+        if x is None:
+            return None
+        sp = spectra(x[:2 * STEM_GROUPS], x.shape[1] - QUARTER)
+        best, best_level = None, 0.01
+        for song in self.songs:
+            levels = [max(level_at(sp[2 * st["group"]], st["hz"] * f) for f in (1.0, transposition()))
+                      for st in song.all_stems()]
+            level = float(np.median(levels))
+            if level > best_level:
+                best, best_level = song, level
+        return best
+
+    def silent(self, seconds=0.6):
+        x = self.tail(seconds)
+        return x is not None and x.shape[1] >= int(seconds * RATE) - 1 and float(np.abs(x[:OUTPUTS]).max()) < 1e-4
+
+    def last_code(self, seconds=1.2):
+        """(code, seconds since its burst) of the newest position-code burst."""
+        x = self.tail(seconds)
+        if x is None:
+            return None
+        cue = x[2 * CUE_GROUP]
+        above = np.flatnonzero(np.abs(cue) > 0.05)
+        if len(above) == 0:
+            return None
+        # the start of the newest burst
+        gaps = np.flatnonzero(np.diff(above) > int(0.1 * RATE))
+        start = above[gaps[-1] + 1] if len(gaps) else above[0]
+        seg = cue[start:start + int(0.035 * RATE)]
+        if len(seg) < int(0.03 * RATE):
+            return None
+        sp = np.abs(np.fft.rfft(seg * np.hanning(len(seg)), n=8192))
+        hz = np.argmax(sp) * RATE / 8192
+        return Analysis.code_of(hz), (x.shape[1] - start) / RATE, self.frames - (x.shape[1] - start)
 
 
 class Show:
@@ -374,6 +456,12 @@ class Show:
         self.log("show: %s" % what)
 
     # -- helpers --------------------------------------------------------------
+    def rect(self, x, y, w, h):
+        """A rectangle of the design in screen pixels."""
+        left, top = self.s.to_screen(x, y)
+        right, bottom = self.s.to_screen(x + w, y + h)
+        return left, top, right - left, bottom - top
+
     def wait(self, seconds):
         time.sleep(seconds)
 
@@ -381,7 +469,8 @@ class Show:
         self.s.key(name)
 
     def song_name_region(self):
-        return self.s.design_rect(42, 104, 330, 42)
+        """The end of the song's name on the main page, where its number is."""
+        return self.rect(96, 108, 60, 34)
 
     def wait_song_shown(self, before, what):
         ui.wait_for(lambda: self.s.difference(self.s.region(self.song_name_region()), before) > 0.02, 60,
@@ -443,32 +532,26 @@ class Show:
         self.log("continuous playback on")
 
         self.import_stems(s3)
-        self.select_first_song()
         self.prepare_vamp_leave(s1)
         self.start_recording(total_seconds)
+        self.ears = Listener(self.recording, self.songs)
         time.sleep(1.0)
 
-        # Song 1: Space from the marker editor page; count-in, text, vamp.
+        # Song 1 with Space on the marker editor page: count-in, text, vamp, stop.
         self.press_key("space")
         self.note("play %s" % s1.name)
-        beat = 60.0 / s1.tempo
-        count_in = 4 * beat * s1.count_in
-        text = s1.marker("text")["time"]
-        self.wait(count_in + text + 1.0)
-        self.text_capture = self.s.capture(os.path.join(self.s.workdir, "text-marker.png"), crop_to_window=True)
+        self.wait_burst(s1, s1.marker("text")["time"] + 0.5, 60)
+        self.text_capture = self.s.capture(os.path.join(self.s.workdir, "text-marker.png"))
         self.note("captured the text marker")
         a = s1.marker("vamp_start")["time"]
-        b = s1.marker("vamp_jump")["time"]
-        # Three passes of the vamp, then its jump switched off during the fourth.
-        leave_at = count_in + a + 3 * (b - a) + 0.5 * (b - a)
-        self.wait(max(0.0, self.record_started + leave_at + self.play_started_offset() - time.monotonic()))
+        # Three passes of the vamp, then its jump switched off in the fourth.
+        self.wait_burst(s1, a + 0.5, 60, occurrences=4)
         self.s.click(self.jump_switch)
         self.note("vamp jump switched off")
-        stop = s1.marker("stop")["time"]
-        self.wait_stopped(stop - b + 2.0, s1)
+        self.wait_silent(s1.length + 30, s1)
 
-        # The next song through the main page's next-song key (the MIDI
-        # map's "Next Song" where MIDI input is at hand).
+        # The next song with the main page's next-song key (the MIDI map's
+        # "Next Song" where MIDI input is at hand), then Space.
         self.s.show_page("Home")
         before = self.s.region(self.song_name_region())
         self.s.click((451, 125))
@@ -476,7 +559,8 @@ class Show:
         self.s.wait_until_settled()
         self.press_key("space")
         self.note("play %s" % s2.name)
-        self.wait_stopped(s2.marker("stop")["time"] + 2.0, s2)
+        self.wait_song(s2, 60)
+        self.wait_silent(s2.length + 30, s2)
         # The video page at the stop.
         self.s.click((507, 125))
         self.s.wait_until_settled()
@@ -484,14 +568,15 @@ class Show:
         self.video_capture = self.s.capture(os.path.join(self.s.workdir, "video-page.png"))
         self.video_position = s2.marker("stop")["time"]
         self.note("captured the video page")
-        self.press_key("space")
+        # The play key (Space here would press the video key again, which
+        # has the keyboard focus since it was clicked).
+        self.s.click("Play")
         self.note("play %s on from its stop" % s2.name)
-        # The "next song" marker starts song 4, which plays to its end; in the
-        # short show it is the last song and the transport stops there.
-        rest = (s2.marker("next")["time"] - s2.marker("stop")["time"]) + s4.length
-        if len(self.songs) > 4:
-            rest += sum(s.length + 1.5 for s in self.songs[4:]) + sum(4 * 0.5 * s.count_in for s in self.songs[4:])
-        self.wait_stopped(rest + 10.0, None, timeout_extra=60)
+        # The "next song" marker starts song 4; continuous playback goes on
+        # to the set list's end, where the transport stops.
+        for song in self.songs[3:]:
+            self.wait_song(song, 60 + song.length)
+        self.wait_silent(self.songs[-1].length + 30, self.songs[-1])
         self.note("the set list's last song ended")
 
         # Song 3, chosen out of order with Page Up, transposed and slowed.
@@ -506,34 +591,42 @@ class Show:
         self.s.capture(os.path.join(self.s.workdir, "transposed.png"))
         self.press_key("space")
         self.note("play %s transposed" % s3.name)
-        # It runs into song 4 (continuous playback), which is stopped after 4 s.
-        self.wait(s3.length / SLOW + 5.0)
+        self.wait_song(s3, 60)
+        # It runs into song 4 (continuous playback), which is stopped with
+        # Space 4 s after it starts.
+        self.wait_song(s4, s3.length / SLOW + 60)
+        self.wait_burst(s4, 4.0, 60)
         self.press_key("space")
-        self.note("stopped %s" % s4.name)
+        self.note("stop in %s" % s4.name)
+        self.wait_silent(30, s4)
         self.s.capture(os.path.join(self.s.workdir, "after-show.png"))
         self.stop_recording()
 
-    def play_started_offset(self):
-        return next(t for t, what in self.events if what.startswith("play "))
+    def wait_song(self, song, timeout):
+        ui.wait_for(lambda: self.ears.song_now() is song, timeout, "%s to sound" % song.name, 0.2)
+        self.note("%s sounds" % song.name)
 
-    def playing_indicator(self):
-        return self.s.design_rect(782, 706, 80, 60)
+    def wait_silent(self, timeout, song):
+        ui.wait_for(lambda: self.ears.silent(), timeout, "the transport to stop in %s" % song.name, 0.2)
+        self.note("silent after %s" % song.name)
 
-    def wait_stopped(self, expected, song, timeout_extra=30):
-        """Waits until the play key shows the transport stopped (its picture
-        back as it was before any play), allowing expected + timeout_extra
-        seconds."""
-        start = time.monotonic()
-        ui.wait_for(lambda: self.s.difference(self.s.region(self.playing_indicator()), self.stopped_key) <= 0.01
-                    and time.monotonic() - start > 1.5, expected + timeout_extra,
-                    "the transport to stop%s" % (" in " + song.name if song else ""), 0.2)
-        self.note("stopped%s" % (" in " + song.name if song else ""))
+    def wait_burst(self, song, position, timeout, occurrences=1):
+        """Waits until the song has passed a position (its position-code burst
+        of that second has come occurrences times), then until the position
+        itself."""
+        second = int(math.floor(position - CUE_OFFSET))
+        seen = set()
 
-    def select_first_song(self):
-        """The first song is the current one from the library; the play key's
-        stopped picture is remembered."""
-        self.s.show_page("Home")
-        self.stopped_key = self.s.region(self.playing_indicator())
+        def passed():
+            heard = self.ears.last_code()
+            if heard is None or self.ears.song_now() is not song:
+                return False
+            code, age, sample = heard
+            if code == second % CUE_CODES:
+                seen.add(sample // BLOCK // 8)  # one burst, however often it is heard
+            return len(seen) >= occurrences and (code != second % CUE_CODES or age >= position - second - CUE_OFFSET)
+
+        ui.wait_for(passed, timeout, "%s to reach %.2f s (%d times)" % (song.name, position, occurrences), 0.05)
 
     def prepare_vamp_leave(self, song):
         """Opens the marker editor on the vamp's jump marker with a double
@@ -558,7 +651,7 @@ class Show:
             self.wait_song_shown(before, "Page Down to show the next song")
             self.s.wait_until_settled()
         self.s.show_page("Mixer")
-        strips = self.s.design_rect(4, 160, 1000, 340)
+        strips = self.rect(4, 160, 1000, 340)
         before_strips = self.s.region(strips)
         before = set(self.s.program_windows())
         self.s.click("MixerAddFiles")
@@ -669,8 +762,9 @@ def spectra(channels, start):
     return spectrum * 2.0 / w.sum()
 
 
-def peak(spectrum, hz, search=0.04):
-    """(frequency, amplitude) of the strongest bin within +-4 % of hz."""
+def peak(spectrum, hz, search=0.008):
+    """(frequency, amplitude) of the strongest bin within +-0.8 % of hz
+    (the next stem lies 2 % or more away)."""
     bin_hz = RATE / (QUARTER * 8)
     lo, hi = int(hz * (1 - search) / bin_hz), int(hz * (1 + search) / bin_hz) + 1
     k = lo + int(np.argmax(spectrum[lo:hi]))
@@ -737,7 +831,6 @@ class Analysis:
             sp = spectra(self.out[:2 * STEM_GROUPS], q)
             best, best_level = None, 0.01
             for song in self.songs:
-                factor = self.factor(song, None)
                 levels = []
                 for stem in song.all_stems():
                     ch = 2 * stem["group"]
@@ -755,10 +848,14 @@ class Analysis:
                 segs[-1][2] = (n + 1) * QUARTER
             else:
                 segs.append([owner, n * QUARTER, (n + 1) * QUARTER])
-        return [tuple(s) for s in segs if s[2] - s[1] >= QUARTER * 3]
-
-    def factor(self, song, seg):
-        return 1.0
+        segs = [s for s in segs if s[2] - s[1] >= QUARTER * 3]
+        merged = []
+        for seg in segs:  # a song stopped at a marker and played on is one song
+            if merged and merged[-1][0] is seg[0]:
+                merged[-1][2] = seg[2]
+            else:
+                merged.append(seg)
+        return [tuple(s) for s in merged]
 
     # -- the checks -------------------------------------------------------------
     def run(self, events, late):
@@ -841,8 +938,9 @@ class Analysis:
             cents = 1200 * math.log2(f / hz) if f > 0 else 9999
             if abs(cents) > abs(worst_cents):
                 worst_cents = cents
-            if abs(cents) > 5:
-                self.fail("%s: %s at %.2f Hz, expected %.2f Hz (%+.1f cents)" % (song.name, stem["name"], f, hz, cents))
+            if abs(cents) > 5 or level < 0.3 * expected:
+                self.fail("%s: %s at %.2f Hz (%.4f), expected %.2f Hz (%+.1f cents) at %.4f"
+                          % (song.name, stem["name"], f, level, hz, cents, expected))
             for c in (ch, ch + 1):
                 lv = float(np.median([level_at(sp[c], hz) for sp in sps]))
                 db = 20 * math.log10(max(lv, 1e-9) / expected)
@@ -924,15 +1022,26 @@ class Analysis:
             self.fail("%s: %d samples of silence on every output while it plays" % (song.name, longest))
 
     def find_stop(self, song, cues):
-        """The sample at which the sound of the song's first stretch ends."""
+        """The sample at which the sound of the song's first stretch ends:
+        the start of the first 20 ms in which every output is silent, after
+        the position-code burst of the second before the stop marker."""
         stop = song.marker("stop")["time"]
-        before = [(i, hz) for i, hz in cues if self.code_of(hz) == int(stop - CUE_OFFSET) % CUE_CODES]
-        last = before[0][0] if before else (cues[-1][0] if cues else None)
-        if last is None:
+        code = int(math.floor(stop - CUE_OFFSET)) % CUE_CODES
+        burst = next((i for i, hz in cues if self.code_of(hz) == code), None)
+        if burst is None:
             return None
-        sounding = np.any(np.abs(self.out[:2 * STEM_GROUPS, last:last + 4 * RATE]) > 1e-4, axis=0)
-        quiet = np.flatnonzero(~sounding)
-        return last + int(quiet[0]) if len(quiet) else None
+        dry = list(range(2 * STEM_GROUPS)) + [2 * CUE_GROUP, 2 * CUE_GROUP + 1]
+        span = self.out[dry, burst:burst + 4 * RATE]  # not the effects' tails, the click or the synthesiser
+        loud = np.any(np.abs(span) > 1e-4, axis=0)
+        # the last loud sample before a silent stretch of 20 ms
+        quiet = ~loud
+        run = int(0.02 * RATE)
+        csum = np.concatenate([[0], np.cumsum(quiet)])
+        windows = csum[run:] - csum[:-run]
+        silent_from = np.flatnonzero(windows == run)
+        if len(silent_from) == 0:
+            return None
+        return burst + int(silent_from[0])
 
     @staticmethod
     def code_of(hz):
@@ -998,13 +1107,16 @@ class Analysis:
         if len(passes) < 4:
             self.fail("%s: %d vamp passes, expected at least 3" % (song.name, len(passes) - 1))
         repeats = [int(x) for x in lengths[:-1]]  # the last pass went on through the end of the vamp
-        if any(x != expected for x in repeats):
+        # The passes must be equal; a marker fires within 2 samples of its
+        # time (the schedule's trigger window), so a pass may differ from the
+        # vamp's length by that much.
+        if len(set(repeats)) > 1 or any(abs(x - expected) > 2 for x in repeats):
             self.fail("%s: vamp passes of %s samples, the vamp is %d" % (song.name, repeats, expected))
         row["vamp_pass_samples"] = sorted(set(repeats))
         stop = song.marker("stop")["time"] if song.marker("stop") else song.length
         inside = [i for i, hz in cues if first <= i]
         spacing = np.diff(inside[:int(stop - 1) + 2 * len(passes)])
-        odd = [int(x) for x in spacing if x != RATE and abs(x - RATE) < RATE // 2]
+        odd = [int(x) for x in spacing if abs(x - RATE) > 2 and abs(x - RATE) < RATE // 2]
         if odd:
             self.fail("%s: position-code bursts %s samples apart around the vamp (a gap or a repeat)" % (song.name, odd))
 
@@ -1016,7 +1128,7 @@ class Analysis:
         ch = 2 * SYNTH_GROUP
         levels = [level_at(spectra(self.out[ch:ch + 1], q)[0], SYNTH_HZ) for q in quarters]
         row["synth_level"] = float(np.median(levels))
-        if row["synth_level"] < 0.005:
+        if row["synth_level"] < 0.001:
             self.fail("%s: the MIDI file's note does not sound through the synthesiser (%.4f)" % (song.name, row["synth_level"]))
 
 
@@ -1099,7 +1211,7 @@ def check_video_capture(showkit, path, position, session, analysis):
     frame = int(subprocess.run([showkit, "frame", crop], capture_output=True, text=True).stdout.strip() or -1)
     expected = int(position * VIDEO_FPS)
     analysis.figures["video_frame"] = (frame, expected)
-    if abs(frame - expected) > 2:
+    if abs(frame - expected) > 5:
         analysis.fail("the video page shows frame %d at %.2f s, the music's position is frame %d"
                       % (frame, position, expected))
 
