@@ -568,9 +568,9 @@ class Show:
         self.video_capture = self.s.capture(os.path.join(self.s.workdir, "video-page.png"))
         self.video_position = s2.marker("stop")["time"]
         self.note("captured the video page")
-        # The play key (Space here would press the video key again, which
-        # has the keyboard focus since it was clicked).
-        self.s.click("Play")
+        # Back to the main page, and Space.
+        self.s.show_page("Home")
+        self.press_key("space")
         self.note("play %s on from its stop" % s2.name)
         # The "next song" marker starts song 4; continuous playback goes on
         # to the set list's end, where the transport stops.
