@@ -353,6 +353,31 @@ def write_globals(data_folder):
 # Playing the show through the window
 
 
+class ShowSession(ui.Session):
+    """The session with a synchronous JACK server: each cycle waits for
+    every client (up to 2 s), so a client that a loaded machine holds up
+    delays the cycle instead of losing it, and the recording holds every
+    cycle the program played, which the sample-exact checks need. A client
+    later than that still counts as an xrun."""
+
+    def _start_jack(self):
+        command = ["jackd", "--no-realtime", "--sync", "--timeout", "2000", "-n", self.jack_name,
+                   "-d", "dummy", "-r", str(RATE), "-p", str(BLOCK), "-P", str(self.jack_outputs), "-C", "2"]
+        last_port = "system:playback_%d" % self.jack_outputs
+        for attempt in range(5):
+            p = self._spawn("jackd", command)
+            try:
+                ui.wait_for(lambda: p.poll() is not None or last_port in self.jack_ports(), 20, "the JACK server")
+            except ui.Timeout:
+                pass
+            if p.poll() is None and last_port in self.jack_ports():
+                return
+            self._stop_process("jackd", p)
+            self.processes.remove(("jackd", p))
+            time.sleep(1)
+        raise RuntimeError("the JACK server did not start (see %s/jackd.log)" % self.workdir)
+
+
 class Listener:
     """The driver's ears: the end of the recording that jack_rec is still
     writing, read as it grows. It tells which song sounds and where in it
@@ -449,6 +474,7 @@ class Show:
         self.video_capture = None
         self.video_position = None
         self.library_before_quit = None
+        self.faults = []  # what the driver found the program would not do
 
     def note(self, what):
         t = time.monotonic() - self.record_started if self.record_started else 0.0
@@ -568,10 +594,18 @@ class Show:
         self.video_capture = self.s.capture(os.path.join(self.s.workdir, "video-page.png"))
         self.video_position = s2.marker("stop")["time"]
         self.note("captured the video page")
-        # Back to the main page, and Space.
+        # Back to the main page, and Space: the song plays on from its stop.
         self.s.show_page("Home")
         self.press_key("space")
         self.note("play %s on from its stop" % s2.name)
+        try:
+            self.wait_burst(s2, s2.marker("stop")["time"] + 1.5, 20)
+        except ui.Timeout:
+            self.faults.append("%s: Space after its stop marker did not play on from there" % s2.name)
+            self.note("%s did not play on; on with the next-marker key and Space" % s2.name)
+            self.press_key("Right")
+            self.s.wait_until_settled()
+            self.press_key("space")
         # The "next song" marker starts song 4; continuous playback goes on
         # to the set list's end, where the transport stops.
         for song in self.songs[3:]:
@@ -831,12 +865,10 @@ class Analysis:
             sp = spectra(self.out[:2 * STEM_GROUPS], q)
             best, best_level = None, 0.01
             for song in self.songs:
-                levels = []
-                for stem in song.all_stems():
-                    ch = 2 * stem["group"]
-                    for f in ({1.0, transposition()} if song.transposed else {1.0}):
-                        levels.append(level_at(sp[ch], stem["hz"] * f))
-                level = float(np.median(levels))
+                # at its own pitch or shifted as the transposed song is (a
+                # song that keeps another's pitch and speed is still found)
+                level = max(float(np.median([level_at(sp[2 * st["group"]], st["hz"] * f) for st in song.all_stems()]))
+                            for f in (1.0, transposition()))
                 if level > best_level:
                     best, best_level = song, level
             owners.append(best)
@@ -975,8 +1007,14 @@ class Analysis:
         quarters = list(range(start, b - QUARTER, QUARTER))
         worst = -200.0
         worst_what = None
+        # A pitch-shifted song's own outputs carry the shifter's by-products,
+        # which are no tails: there only the outputs without its stems count.
+        outputs = list(range(OUTPUTS))
+        if song.transposed:
+            used = {2 * st["group"] for st in song.all_stems()}
+            outputs = [c for c in outputs if c - c % 2 not in used]
         for q in quarters:
-            sp = spectra(self.out, q)
+            sp = spectra(self.out[outputs], q)
             for old in previous:
                 for stem in old.all_stems():
                     for f in ({1.0, transposition()} if old.transposed else {1.0}):
@@ -1313,7 +1351,7 @@ def main():
     workdir = args.workdir
     if workdir:
         os.makedirs(workdir, exist_ok=True)
-    session = ui.Session(os.path.abspath(args.app), workdir=workdir, jack_outputs=OUTPUTS)
+    session = ShowSession(os.path.abspath(args.app), workdir=workdir, jack_outputs=OUTPUTS)
     keep = not args.short
     ok = False
     try:
@@ -1331,6 +1369,8 @@ def main():
         log("analysing the recording")
         rate, channels = read_recording(show.recording)
         analysis = Analysis(rate, channels, songs, log)
+        for text in show.faults:
+            analysis.fail(text)
         rows = analysis.run(show.events, show.late)
         check_text_capture(args.showkit, show.text_capture, analysis)
         check_video_capture(os.path.abspath(args.showkit), show.video_capture, show.video_position, session, analysis)
