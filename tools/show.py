@@ -1065,21 +1065,18 @@ class Analysis:
         the position-code burst of the second before the stop marker."""
         stop = song.marker("stop")["time"]
         code = int(math.floor(stop - CUE_OFFSET)) % CUE_CODES
-        burst = next((i for i, hz in cues if self.code_of(hz) == code), None)
-        if burst is None:
-            return None
         dry = list(range(2 * STEM_GROUPS)) + [2 * CUE_GROUP, 2 * CUE_GROUP + 1]
-        span = self.out[dry, burst:burst + 4 * RATE]  # not the effects' tails, the click or the synthesiser
-        loud = np.any(np.abs(span) > 1e-4, axis=0)
-        # the last loud sample before a silent stretch of 20 ms
-        quiet = ~loud
-        run = int(0.02 * RATE)
-        csum = np.concatenate([[0], np.cumsum(quiet)])
-        windows = csum[run:] - csum[:-run]
-        silent_from = np.flatnonzero(windows == run)
-        if len(silent_from) == 0:
-            return None
-        return burst + int(silent_from[0])
+        # The code repeats every 16 s: the burst of that second is the one
+        # the silence follows within the second.
+        for burst in (i for i, hz in cues if self.code_of(hz) == code):
+            span = self.out[dry, burst:burst + int(1.5 * RATE)]  # not the effects' tails, the click or the synthesiser
+            quiet = ~np.any(np.abs(span) > 1e-4, axis=0)
+            run = int(0.02 * RATE)
+            csum = np.concatenate([[0], np.cumsum(quiet)])
+            silent_from = np.flatnonzero(csum[run:] - csum[:-run] == run)
+            if len(silent_from):
+                return burst + int(silent_from[0])
+        return None
 
     @staticmethod
     def code_of(hz):
@@ -1090,8 +1087,9 @@ class Analysis:
         last position-code burst before it."""
         stop = song.marker("stop")["time"]
         code_second = int(math.floor(stop - CUE_OFFSET))
-        burst = next(((i, hz) for i, hz in cues if self.code_of(hz) == code_second % CUE_CODES), None)
         end = self.find_stop(song, cues)
+        burst = max(((i, hz) for i, hz in cues if self.code_of(hz) == code_second % CUE_CODES
+                     and end is not None and i < end), default=None)
         if burst is None or end is None:
             self.fail("%s: the stop could not be found in the recording" % song.name)
             return
