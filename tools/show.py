@@ -427,7 +427,7 @@ class Listener:
         x = self.tail(0.3)
         if x is None:
             return None
-        sp = spectra(x[:2 * STEM_GROUPS], x.shape[1] - QUARTER)
+        sp = spectra(x[:2 * STEM_GROUPS, x.shape[1] - QUARTER:])
         best, best_level = None, 0.01
         for song in self.songs:
             levels = [max(level_at(sp[2 * st["group"]], st["hz"] * f) for f in (1.0, transposition()))
@@ -739,36 +739,55 @@ class Show:
 # Reading the recording
 
 
+class Recording:
+    """The recording's channels as (channels, frames) of floats, read from
+    the file as they are asked for: a whole show's recording is gigabytes,
+    more than the analysis should hold at once. Indexed as a numpy array:
+    [channel or channels, samples]."""
+
+    def __init__(self, raw, channels):
+        self.raw = raw  # memory-mapped (frames, all channels) of int16 or int32
+        self.channels = channels
+        self.scale = 1.0 / (32768.0 if raw.dtype.itemsize == 2 else 2147483648.0)
+        self.shape = (len(channels), raw.shape[0])
+
+    def __getitem__(self, key):
+        ch, samples = key if isinstance(key, tuple) else (key, slice(None))
+        if isinstance(ch, (int, np.integer)):
+            chans = self.channels[ch]
+        elif isinstance(ch, slice):
+            chans = self.channels[ch]
+        else:
+            chans = [self.channels[c] for c in ch]
+        data = self.raw[samples, chans]
+        return (data.T.astype(np.float32) * np.float32(self.scale))
+
+
 def read_recording(path):
-    """(rate, float32 array (channels, frames)) of jack_rec's WAV, also when
-    it was stopped before it could write its header's sizes."""
+    """(rate, Recording of every channel) of jack_rec's WAV, also when it
+    was stopped before it could write its header's sizes."""
     with open(path, "rb") as f:
-        data = f.read()
-    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        head = f.read(65536)
+    if head[:4] != b"RIFF" or head[8:12] != b"WAVE":
         raise AssertionError("the recording %s is not a WAV file" % path)
-    pos, fmt, body = 12, None, None
-    while pos + 8 <= len(data):
-        cid, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+    pos, fmt, offset = 12, None, None
+    while pos + 8 <= len(head):
+        cid, size = head[pos:pos + 4], struct.unpack("<I", head[pos + 4:pos + 8])[0]
         if cid == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", data[pos + 8:pos + 24])
+            fmt = struct.unpack("<HHIIHH", head[pos + 8:pos + 24])
         if cid == b"data":
-            end = len(data) if size == 0 or pos + 8 + size > len(data) else pos + 8 + size
-            body = data[pos + 8:end]
+            offset = pos + 8
             break
         pos += 8 + size + (size & 1)
-    if fmt is None or body is None:
+    if fmt is None or offset is None:
         raise AssertionError("the recording %s has no data" % path)
     _, channels, rate, _, _, bits = fmt
-    width = bits // 8
-    frames = len(body) // (width * channels)
-    body = body[:frames * width * channels]
-    if bits == 16:
-        x = np.frombuffer(body, dtype="<i2").astype(np.float32) / 32768.0
-    elif bits == 32:
-        x = np.frombuffer(body, dtype="<i4").astype(np.float32) / 2147483648.0
-    else:
+    if bits not in (16, 32):
         raise AssertionError("unsupported sample width %d" % bits)
-    return rate, x.reshape(frames, channels).T.copy()
+    width = bits // 8
+    frames = (os.path.getsize(path) - offset) // (width * channels)
+    raw = np.memmap(path, dtype="<i2" if bits == 16 else "<i4", mode="r", offset=offset, shape=(frames, channels))
+    return rate, Recording(raw, list(range(channels)))
 
 
 QUARTER = RATE // 4
@@ -787,13 +806,44 @@ def window():
     return _WINDOW
 
 
-def spectra(channels, start):
-    """Amplitude spectra of one quarter second from start on every channel,
-    8 times zero-padded (0.5 Hz bins), scaled so a sine reads its amplitude."""
+def spectra(block):
+    """Amplitude spectra of one quarter second (channels, QUARTER), 8 times
+    zero-padded (0.5 Hz bins) for the peak's frequency, scaled so a sine
+    reads its amplitude."""
     w = window()
-    block = channels[:, start:start + QUARTER] * w
-    spectrum = np.abs(np.fft.rfft(block, n=QUARTER * 8, axis=1))
+    spectrum = np.abs(np.fft.rfft(block[:, :QUARTER] * w, n=QUARTER * 8, axis=1))
     return spectrum * 2.0 / w.sum()
+
+
+QUARTERS_AT_ONCE = 32
+
+
+def quarter_spectra(block):
+    """Amplitude spectra of consecutive quarter seconds: block (channels,
+    frames) gives (channels, frames // QUARTER, QUARTER // 2 + 1), 4 Hz
+    bins (every stem's frequency is a multiple of 4 Hz), scaled as spectra()."""
+    w = window()
+    channels, frames = block.shape
+    n = frames // QUARTER
+    out = np.empty((channels, n, QUARTER // 2 + 1), dtype=np.float32)
+    for i in range(0, n, QUARTERS_AT_ONCE):
+        m = min(QUARTERS_AT_ONCE, n - i)
+        part = block[:, i * QUARTER:(i + m) * QUARTER].reshape(channels, m, QUARTER) * w
+        out[:, i:i + m] = np.abs(np.fft.rfft(part, axis=2)) * (2.0 / w.sum())
+    return out
+
+
+def bins_of(hz):
+    """The 4 Hz bins around a frequency that hold its tone's peak (also when
+    the frequency lies between bins, as a shifted one does)."""
+    k = int(math.floor(hz / (RATE / QUARTER)))
+    return [k - 1, k, k + 1, k + 2]
+
+
+def coarse_level(sp, hz):
+    """The level of a tone in quarter_spectra() (..., bins): the largest of
+    its bins."""
+    return sp[..., bins_of(hz)].max(axis=-1)
 
 
 def peak(spectrum, hz, search=0.008):
@@ -819,9 +869,8 @@ class Analysis:
     def __init__(self, rate, channels, songs, log):
         if rate != RATE:
             raise AssertionError("the recording runs at %d Hz" % rate)
-        self.x = channels  # 16 outputs then the reference
-        self.out = channels[:OUTPUTS]
-        self.ref = channels[OUTPUTS]
+        self.out = Recording(channels.raw, channels.channels[:OUTPUTS])
+        self.ref = Recording(channels.raw, [channels.channels[OUTPUTS]])
         self.songs = songs
         self.log = log
         self.failures = []
@@ -838,14 +887,9 @@ class Analysis:
         (outputs 11 and 12): its first sample above half its height."""
         cue = self.out[2 * CUE_GROUP]
         above = np.flatnonzero(np.abs(cue) > 0.05)
-        onsets = []
-        last = -10 * RATE
-        for i in above:
-            if i - last > int(0.1 * RATE):
-                onsets.append(int(i))
-            last = i
+        onsets = above[np.diff(above, prepend=-10 * RATE) > int(0.1 * RATE)]
         result = []
-        for i in onsets:
+        for i in (int(i) for i in onsets):
             seg = cue[i:i + int(0.035 * RATE)]
             if len(seg) < 256:
                 continue
@@ -859,19 +903,21 @@ class Analysis:
         """Splits the recording into the stretches each song sounded in:
         [(song, first sample, last sample)], from which songs' tones each
         quarter second holds on the stem pairs."""
-        quarters = range(0, self.out.shape[1] - QUARTER, QUARTER)
+        total = (self.out.shape[1] - 1) // QUARTER
         owners = []
-        for q in quarters:
-            sp = spectra(self.out[:2 * STEM_GROUPS], q)
-            best, best_level = None, 0.01
-            for song in self.songs:
+        chunk = 240  # a minute at a time
+        for q0 in range(0, total, chunk):
+            n = min(chunk, total - q0)
+            sp = quarter_spectra(self.out[:2 * STEM_GROUPS, q0 * QUARTER:(q0 + n) * QUARTER])
+            scores = np.zeros((len(self.songs), n))
+            for k, song in enumerate(self.songs):
                 # at its own pitch or shifted as the transposed song is (a
                 # song that keeps another's pitch and speed is still found)
-                level = max(float(np.median([level_at(sp[2 * st["group"]], st["hz"] * f) for st in song.all_stems()]))
-                            for f in (1.0, transposition()))
-                if level > best_level:
-                    best, best_level = song, level
-            owners.append(best)
+                for f in (1.0, transposition()):
+                    levels = np.stack([coarse_level(sp[2 * st["group"]], st["hz"] * f) for st in song.all_stems()])
+                    scores[k] = np.maximum(scores[k], np.median(levels, axis=0))
+            best = np.argmax(scores, axis=0)
+            owners += [self.songs[k] if scores[k, j] > 0.01 else None for j, k in enumerate(best)]
         segs = []
         for n, owner in enumerate(owners):
             if owner is None:
@@ -943,8 +989,11 @@ class Analysis:
         """The quarter seconds in [a, b) in which the reference tone came
         through whole (as the walk does: 97 % of its largest level)."""
         starts = list(range(a, b - QUARTER, QUARTER))
-        ref = [level_at(spectra(self.ref[None, :], q)[0], ui.Session.REFERENCE_HZ) for q in starts]
-        full = max(ref, default=0.0)
+        if not starts:
+            return []
+        sp = quarter_spectra(self.ref[:, a:a + len(starts) * QUARTER])[0]
+        ref = coarse_level(sp, ui.Session.REFERENCE_HZ)
+        full = float(ref.max())
         return [q for q, r in zip(starts, ref) if full > 0 and r > 0.97 * full]
 
     def check_tones(self, song, a, b, first, transposed, row):
@@ -956,7 +1005,7 @@ class Analysis:
             self.fail("%s: the reference came through whole in only %d quarter seconds" % (song.name, len(quarters)))
             return
         quarters = quarters[:12]
-        sps = [spectra(self.out[:2 * STEM_GROUPS], q) for q in quarters]
+        sps = [spectra(self.out[:2 * STEM_GROUPS, q:q + QUARTER]) for q in quarters]
         factor = transposition() if transposed else 1.0
         worst_cents, worst_level_db, worst_leak_db = 0.0, 0.0, -200.0
         for stem in song.all_stems():
@@ -999,33 +1048,48 @@ class Analysis:
 
     def check_tails(self, song, a, b, first, previous, row):
         """No tone of a song played before (any transposition) on any output
-        from 100 ms after this song's start."""
+        but the position code's from 100 ms after this song's start."""
         if first is None or not previous:
             row["tail_db"] = None
             return
         start = first + RATE // 10
-        quarters = list(range(start, b - QUARTER, QUARTER))
-        worst = -200.0
-        worst_what = None
+        # Every tone an earlier song played (at each pitch it was played at)
+        # that lies clear of this song's own, once; then all of them in
+        # every quarter second at once: the work grows with the song's
+        # length and the tones, not with their product.
+        own = [s["hz"] * g for s in song.all_stems() for g in ({1.0, transposition()} if song.transposed else {1.0})]
+        targets = {}
+        for old in previous:
+            for stem in old.all_stems():
+                for f in ({1.0, transposition()} if old.transposed else {1.0}):
+                    hz = stem["hz"] * f
+                    if all(abs(hz - o) >= 40 for o in own):
+                        targets[round(hz, 3)] = (hz, stem["amp"], old.name, stem["name"])
+        # Not the position code's pair: its bursts start at their crest and
+        # spread over the whole spectrum, the more so shifted and resampled.
         # A pitch-shifted song's own outputs carry the shifter's by-products,
         # which are no tails: there only the outputs without its stems count.
-        outputs = list(range(OUTPUTS))
+        outputs = [c for c in range(OUTPUTS) if c // 2 != CUE_GROUP]
         if song.transposed:
             used = {2 * st["group"] for st in song.all_stems()}
             outputs = [c for c in outputs if c - c % 2 not in used]
-        for q in quarters:
-            sp = spectra(self.out[outputs], q)
-            for old in previous:
-                for stem in old.all_stems():
-                    for f in ({1.0, transposition()} if old.transposed else {1.0}):
-                        hz = stem["hz"] * f
-                        if any(abs(hz - s["hz"] * g) < 40 for s in song.all_stems()
-                               for g in ({1.0, transposition()} if song.transposed else {1.0})):
-                            continue
-                        lv = float(sp[:, int(round(hz / (RATE / (QUARTER * 8))))].max())
-                        db = 20 * math.log10(max(lv, 1e-9) / stem["amp"])
-                        if db > worst:
-                            worst, worst_what = db, (old.name, stem["name"], (q - first) / RATE)
+        worst, worst_what = -200.0, None
+        count = max(0, (b - start) // QUARTER)
+        if targets and count:
+            found = list(targets.values())
+            bins = np.array([bins_of(t[0]) for t in found])  # (tones, 4)
+            amps = np.array([t[1] for t in found])
+            chunk = 240
+            for q0 in range(0, count, chunk):
+                n = min(chunk, count - q0)
+                lo = start + q0 * QUARTER
+                sp = quarter_spectra(self.out[outputs, lo:lo + n * QUARTER]).max(axis=0)  # (quarters, bins)
+                levels = sp[:, bins].max(axis=2)  # (quarters, tones)
+                db = 20 * np.log10(np.maximum(levels, 1e-9) / amps)
+                q, t = np.unravel_index(int(np.argmax(db)), db.shape)
+                if db[q, t] > worst:
+                    worst = float(db[q, t])
+                    worst_what = (found[t][2], found[t][3], (lo + q * QUARTER - first) / RATE)
         row["tail_db"] = worst
         self.figures["largest_tail_leak_db"] = max(self.figures["largest_tail_leak_db"], worst)
         if worst > -50:
@@ -1102,11 +1166,10 @@ class Analysis:
         """The clicks on the click pair: the count-in's, one beat apart, the
         last one beat before the song's first beat, and the song's own clicks
         on its beats."""
-        click = self.out[2 * CLICK_GROUP]
         beat = 60.0 / song.tempo * RATE
-        lo = int(first - beat * (4 * song.count_in + 1))
+        lo = max(0, int(first - beat * (4 * song.count_in + 1)))
         hi = int(first + 4 * beat)
-        onsets = click_onsets(click[lo:hi])
+        onsets = click_onsets(self.out[2 * CLICK_GROUP, lo:hi])
         onsets = [lo + o for o in onsets]
         count = [o for o in onsets if o < first - beat / 2]
         on_song = [o for o in onsets if o >= first - beat / 2]
@@ -1162,7 +1225,7 @@ class Analysis:
         if not quarters:
             return
         ch = 2 * SYNTH_GROUP
-        levels = [level_at(spectra(self.out[ch:ch + 1], q)[0], SYNTH_HZ) for q in quarters]
+        levels = [level_at(spectra(self.out[ch:ch + 1, q:q + QUARTER])[0], SYNTH_HZ) for q in quarters]
         row["synth_level"] = float(np.median(levels))
         if row["synth_level"] < 0.001:
             self.fail("%s: the MIDI file's note does not sound through the synthesiser (%.4f)" % (song.name, row["synth_level"]))
@@ -1221,7 +1284,7 @@ def check_text_capture(showkit, path, analysis):
         analysis.fail("the text marker's text is not shown (%d pixels of its colour)" % near)
 
 
-def check_video_capture(showkit, path, position, session, analysis):
+def check_video_capture(showkit, path, position, analysis):
     """The video page shows the frame of the music's position: the frame's
     number, drawn into its picture, read from the capture."""
     # The picture's place: the largest area of the video page that is not the
@@ -1328,14 +1391,56 @@ def log(text):
     print("[%7.1f s] %s" % (time.monotonic() - START, text), flush=True)
 
 
+def analyse(workdir, songs, showkit):
+    """Checks a played show from what its run left in workdir (show-run.json,
+    the recording, the captures, the library around the restart); writes
+    the table and the figures beside them. Returns whether it passed."""
+    with open(os.path.join(workdir, "show-run.json")) as f:
+        run = json.load(f)
+    saved, after = (ET.fromstring(run[k]) if run.get(k) else None for k in ("library_saved", "library_after"))
+    log("analysing the recording")
+    rate, channels = read_recording(os.path.join(workdir, "show.wav"))
+    analysis = Analysis(rate, channels, songs, log)
+    for text in run["faults"]:
+        analysis.fail(text)
+    rows = analysis.run(run["events"], run["late"])
+    check_text_capture(showkit, run["text_capture"], analysis)
+    check_video_capture(showkit, run["video_capture"], run["video_position"], analysis)
+    check_restart(saved, after, songs, analysis)
+    text = table(rows, analysis.figures, run["late"])
+    print(text)
+    with open(os.path.join(workdir, "show-table.md"), "w") as f:
+        f.write(text + "\n")
+    with open(os.path.join(workdir, "show-figures.json"), "w") as f:
+        json.dump({"figures": analysis.figures, "rows": rows, "events": run["events"]}, f, indent=1, default=str)
+    log("analysed")
+    if analysis.failures:
+        print("%d faults found:" % len(analysis.failures))
+        for text in analysis.failures:
+            print("  - " + text)
+    return not analysis.failures
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--app", required=True)
+    parser.add_argument("--app", help="the program (Tovrana2) to play the show with")
     parser.add_argument("--showkit", required=True)
     parser.add_argument("--short", action="store_true", help="4 songs of 9-12 s (the suite's form)")
     parser.add_argument("--seconds", type=float, default=90.0, help="length of each song of the long show")
     parser.add_argument("--workdir", help="where the session's files go (kept); default a new temporary folder")
+    parser.add_argument("--analyse", metavar="WORKDIR",
+                        help="checks again the show a run kept in WORKDIR (with the same --short and --seconds)")
     args = parser.parse_args()
+
+    if args.analyse:
+        if np is None:
+            print("SKIPPED: missing numpy (python3-numpy)")
+            return SKIP
+        ok = analyse(os.path.abspath(args.analyse), plan_show(args.short, args.seconds), os.path.abspath(args.showkit))
+        print("done in %.1f s" % (time.monotonic() - START))
+        return 0 if ok else 1
+    if not args.app:
+        parser.error("--app is needed to play the show")
 
     missing = ui.tool_missing(["Xvfb", "jackd", "jack_lsp", "jack_rec", "jack_simple_client", "xdotool", "import",
                                "convert", "lame"])
@@ -1363,28 +1468,14 @@ def main():
         show.play(total)
         saved, after = show.quit_and_restart()
         session.quit_app()
-
-        log("analysing the recording")
-        rate, channels = read_recording(show.recording)
-        analysis = Analysis(rate, channels, songs, log)
-        for text in show.faults:
-            analysis.fail(text)
-        rows = analysis.run(show.events, show.late)
-        check_text_capture(args.showkit, show.text_capture, analysis)
-        check_video_capture(os.path.abspath(args.showkit), show.video_capture, show.video_position, session, analysis)
-        check_restart(saved, after, songs, analysis)
-        text = table(rows, analysis.figures, show.late)
-        print(text)
-        with open(os.path.join(session.workdir, "show-table.md"), "w") as f:
-            f.write(text + "\n")
-        with open(os.path.join(session.workdir, "show-figures.json"), "w") as f:
-            json.dump({"figures": analysis.figures, "rows": rows, "events": show.events}, f, indent=1, default=str)
-        if analysis.failures:
-            print("%d faults found:" % len(analysis.failures))
-            for text in analysis.failures:
-                print("  - " + text)
-        else:
-            ok = True
+        with open(os.path.join(session.workdir, "show-run.json"), "w") as f:
+            json.dump({"events": show.events, "late": show.late, "faults": show.faults,
+                       "text_capture": show.text_capture, "video_capture": show.video_capture,
+                       "video_position": show.video_position,
+                       "library_saved": ET.tostring(saved, encoding="unicode") if saved is not None else None,
+                       "library_after": ET.tostring(after, encoding="unicode") if after is not None else None},
+                      f, indent=1)
+        ok = analyse(session.workdir, songs, os.path.abspath(args.showkit))
     except Exception:
         traceback.print_exc()
         try:
