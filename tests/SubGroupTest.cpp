@@ -8,6 +8,7 @@
 #include "engine/SubGroupCore.h"
 #include "dsp/TVSubGroupBus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -253,6 +254,56 @@ TEST (SubGroupBus, PitchShiftInBothModes)
         const std::vector<float> settled (shifted.end() - 96 * blockSize, shifted.end());
         EXPECT_NEAR (toneprobe::peakFrequency (settled, rate, 100.0, 4000.0), 2.0 * f, 1.0);
         EXPECT_LT (toneprobe::amplitudeAt (settled, rate, f), 0.1 * toneprobe::amplitudeAt (settled, rate, 2.0 * f));
+    }
+}
+
+// A song change leaves nothing in the shifters: a bus that shifted the last
+// song, was reset for the next and shifts it after a while unshifted gives
+// what a bus that never heard the last song gives (the delay
+// lines and the vocoder's frames would otherwise play the last song again
+// for up to 50 ms at the next shift).
+TEST (SubGroupBus, AShifterResetForgetsTheLastSong)
+{
+    const auto lastSong = toneprobe::sine (440.0, rate, 40 * blockSize);
+    const auto nextSong = toneprobe::sine (550.0, rate, 80 * blockSize, 0.3f);
+    const auto half = nextSong.size() / 2;
+
+    const auto play = [] (TVSubGroupBus& bus, const float* input, size_t count)
+    {
+        std::vector<float> out;
+        for (size_t start = 0; start < count; start += blockSize)
+        {
+            bus.addBlock (input + start, input + start, blockSize);
+            bus.writeIndex = blockSize;
+            bus.processChunk();
+            out.insert (out.end(), bus.outputBuffer.getReadPointer (0), bus.outputBuffer.getReadPointer (0) + blockSize);
+        }
+        return out;
+    };
+
+    for (const bool phaseVocoder : { false, true })
+    {
+        SCOPED_TRACE (phaseVocoder ? "phase vocoder" : "delay line");
+        TVSubGroupBus changed, fresh;
+        for (auto* b : { &changed, &fresh })
+            b->prepare (rate, blockSize, phaseVocoder);
+
+        changed.setPitchSemitones (7.0f);
+        play (changed, lastSong.data(), lastSong.size());
+        changed.setPitchSemitones (0.0f);
+        changed.requestShifterReset();
+
+        for (auto* b : { &changed, &fresh })
+            play (*b, nextSong.data(), half);
+        for (auto* b : { &changed, &fresh })
+            b->setPitchSemitones (7.0f);
+        const auto heard = play (changed, nextSong.data() + half, half);
+        const auto expected = play (fresh, nextSong.data() + half, half);
+        ASSERT_GT (toneprobe::rms (expected.data(), expected.size()), 0.01);
+        float worst = 0.0f;
+        for (size_t i = 0; i < heard.size(); ++i)
+            worst = std::max (worst, std::abs (heard[i] - expected[i]));
+        EXPECT_LT (worst, 1.0e-5f);
     }
 }
 

@@ -67,6 +67,14 @@ public:
         as zero) into the real part of their inverse kroFft, frameSize samples
         (frame must not overlap bins). */
     static void realForward (const float* frame, float* bins, long frameSize) noexcept;
+
+    /** Forgets what it has heard: the next call starts from silence, as a
+        new object's first does (its buffers are cleared there). */
+    void reset() noexcept
+    {
+        initialised = 0;
+        rover = 0;
+    }
     static void realInverseOfHalfSpectrum (const float* bins, float* frame, long frameSize) noexcept;
 
     //==============================================================================

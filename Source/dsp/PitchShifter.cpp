@@ -81,6 +81,14 @@ void PitchShifter::Init (float rate) noexcept
     retune (semitones.load (relaxed));
 }
 
+void PitchShifter::Clear() noexcept
+{
+    for (auto& tap : taps)
+        tap.clear();
+    phasors[0].phase = 0.0f;
+    phasors[1].phase = pi;
+}
+
 void PitchShifter::SetTransposition (float newSemitones) noexcept
 {
     retune (newSemitones);

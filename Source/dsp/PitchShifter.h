@@ -75,6 +75,11 @@ public:
     /** One sample. */
     float Process (float& input) noexcept;
 
+    /** Forgets what it has heard, keeping its tuning: both lines emptied and
+        the taps half a cycle apart again, as after Init(). On the thread
+        that runs Process(). */
+    void Clear() noexcept;
+
     //==============================================================================
     std::array<DelayLine, 2> taps;
     std::atomic<float> modulationFrequency { 0.0f };

@@ -90,6 +90,14 @@ void TVSubGroupBus::processChunk() noexcept
     if (fadeInRequested.load (std::memory_order_relaxed) && fadeInRequested.exchange (false, std::memory_order_acquire))
         fader.reset();
 
+    if (shifterResetRequested.load (std::memory_order_relaxed)
+        && shifterResetRequested.exchange (false, std::memory_order_acquire))
+    {
+        meter.level = 0.0f;
+        currentLevel.store (0.0f, std::memory_order_relaxed);
+        shiftersHoldOldSound = true;
+    }
+
     // Silence in, and the meter fallen to silence: the output is silence, and
     // the bus rests (the fader's smoothing goes on as over the samples).
     if (meter.level <= silenceFloor && inputBuffer.getMagnitude (0, n) <= silenceFloor
@@ -104,10 +112,20 @@ void TVSubGroupBus::processChunk() noexcept
         return;
     }
 
-    // A silent bus is not shifted: its shifters pick up where they stopped.
+    // A silent bus is not shifted: its shifters pick up where they stopped,
+    // unless a reset came in between.
     const auto semitones = pitchSemitones.load (std::memory_order_relaxed);
     const bool shifting = semitones != 0.0f && ! pitchShiftDefeat.load (std::memory_order_relaxed);
     const bool phaseVocoder = fftPitchMode.load (std::memory_order_relaxed);
+
+    if (shifting && shiftersHoldOldSound)
+    {
+        for (auto& shifter : delayShifters)
+            shifter->Clear();
+        for (auto& shifter : fftShifters)
+            shifter->reset();
+        shiftersHoldOldSound = false;
+    }
 
     if (phaseVocoder && shifting && currentLevel.load (std::memory_order_relaxed) > 0.001f)
     {

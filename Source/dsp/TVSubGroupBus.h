@@ -58,6 +58,12 @@ public:
         thread clears it before it adds it. */
     void requestOutputClear() noexcept { outputClearRequested.store (true, std::memory_order_release); }
 
+    /** What the bus has heard so far is forgotten before its next block: the
+        meter starts again from 0, and the shifters, at their next shift,
+        from silence, as a new bus's do. A song change asks for it, so that
+        shifting the next song does not play the last one's end again. */
+    void requestShifterReset() noexcept { shifterResetRequested.store (true, std::memory_order_release); }
+
     /** The device channels that receive the left and right output. */
     void setOutputChannels (int left, int right) noexcept
     {
@@ -143,6 +149,11 @@ public:
 private:
     std::atomic<bool> fadeInRequested { false };
     std::atomic<bool> outputClearRequested { false };
+    std::atomic<bool> shifterResetRequested { false };
+
+    /** The shifters still hold sound from before a reset request: cleared
+        when the bus next shifts (only a bus that shifts pays for it). */
+    bool shiftersHoldOldSound = false;
     int producedSamples = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TVSubGroupBus)

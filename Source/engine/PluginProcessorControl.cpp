@@ -265,7 +265,10 @@ void PluginProjectAudioProcessor::clearSoundOfLastSong()
     metronome->Reset();
 
     for (auto* group : groups)
+    {
         group->bus.requestOutputClear();
+        group->bus.requestShifterReset();
+    }
 
     countInStartArmed.store (false, std::memory_order_release);
 }

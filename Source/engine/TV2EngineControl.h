@@ -276,7 +276,8 @@ public:
     /** Nothing of the last song is heard again: the delay's and the reverb's
         tails are emptied (their switches and settings stay until the song's
         are applied), the metronome is reset and switched off, at rest, and
-        the block that each subgroup still holds is dropped. Call with the
+        the block that each subgroup still holds is dropped, with what its
+        pitch shifters hold. Call with the
         audio thread kept out (beginStripRebuild). */
     virtual void clearSoundOfLastSong() = 0;
 

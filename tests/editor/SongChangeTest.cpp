@@ -7,6 +7,8 @@
 // cursor of a song is its own.
 #include "editor/MixerTestSupport.h"
 
+#include "dsp/ToneProbe.h"
+
 #include "editor/SongComponent.h"
 #include "engine/VrnSimpleMetronome.h"
 
@@ -43,6 +45,9 @@ class SongChangeTest : public MixerTest
 {
 protected:
     static constexpr int effectGroup = 7, effectLeft = 6, effectRight = 7;
+
+    /** The stems' tones: "Opener" plays the lead, "Closer" the bass. */
+    static constexpr double leadHz = 440.0, bassHz = 2000.0;
 
     /** -120 dB: the reverb keeps its tank out of denormals with an offset
         far below that (about -190 dB). */
@@ -87,7 +92,11 @@ protected:
         bass.ID = 1;
         bass.UUID = juce::Uuid().toString();
         bass.Name = "Bass";
-        bass.fileURL = juce::URL (stem ("bass.wav", 3.0));
+        testkit::SineSpec bassTone;
+        bassTone.sampleRate = rate;
+        bassTone.seconds = 3.0;
+        bassTone.frequency = bassHz;
+        bass.fileURL = juce::URL (testkit::writeSineFile (scratch().getChildFile ("bass.wav"), testkit::AudioFileKind::wav, bassTone));
         bass.sendA = bass.sendB = 0.0f;
         closer.tracks.add (std::move (bass));
 
@@ -224,6 +233,22 @@ TEST_P (EverySongChange, StartsTheNextSongCleanAndPlaysOn)
     EXPECT_TRUE (processor->isPlaying());
     for (int b = 0; b < 40; ++b)
         ASSERT_LT (effectReturnPeak (play()), silence) << "block " << b << " after the change";
+
+    // Shifted again in the new song, subgroup 1 starts from what it hears
+    // now: its first 50 ms (the delay-line shifter's sweep) hold the bass a
+    // fifth up, and nothing of the last song's lead.
+    operate ("sld_PitchShift", 7.0);
+    std::vector<float> shifted;
+    for (int b = 0; b < 10; ++b)
+    {
+        const auto block = play();
+        shifted.insert (shifted.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    }
+    const auto fifth = std::pow (2.0, 7.0 / 12.0);
+    const auto bass = toneprobe::amplitudeAt (shifted, rate, bassHz * fifth);
+    const auto lead = toneprobe::amplitudeAt (shifted, rate, leadHz * fifth);
+    ASSERT_GT (bass, 0.05);
+    EXPECT_LT (lead, 0.02 * bass) << "the last song's lead from the shifter's delay lines";
 }
 
 INSTANTIATE_TEST_SUITE_P (Ways, EverySongChange,
