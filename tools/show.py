@@ -25,8 +25,11 @@ state are checked:
   song's clicks stay on its beats;
 - stops stop at their marker; the text marker shows its text; the video
   page shows the frame of the music's position;
-- no silence longer than one block where the show should sound, and the
-  late cycles the JACK server reported, the program's apart from the others;
+- no silence longer than one block where the show should sound, and no
+  cycle of the program's that the JACK server found unfinished; the cycles
+  its driver ended after their time (a loaded machine: the synchronous
+  server waits for them, nothing is lost) and the longest cycle, timed by a
+  client of its own, are reported;
 - after quitting and starting again, set list, songs, markers and routing
   are as they were saved.
 
@@ -39,6 +42,8 @@ places every song's start, its jumps and its stops to the sample.
       per song is printed and written beside the recording, which is kept
   tools/show.py --short ...
       the same show with 4 songs of 8-12 s (the suite's EndToEnd.ShortShow)
+  tools/show.py --showkit ... [--short] --analyse WORKDIR
+      checks again the show a run kept in WORKDIR, without playing it
 
 Exit code: 0 passed, 1 failed, 77 when a tool it needs is missing.
 """
@@ -475,6 +480,8 @@ class Show:
         self.video_position = None
         self.library_before_quit = None
         self.faults = []  # what the driver found the program would not do
+        self.clock = None
+        self.cycles = {}
 
     def note(self, what):
         t = time.monotonic() - self.record_started if self.record_started else 0.0
@@ -530,9 +537,11 @@ class Show:
             raise AssertionError("the program has no output ports %s (has %s)" % (missing[:3], have[:4]))
         self.recording = os.path.join(self.s.workdir, "show.wav")
         self.late_before = self.s.jack_late_cycles()
+        self.driver_late_before = len(self.driver_late_cycles())
         self.recorder = self.s.record(ports + [self.s.REFERENCE_PORT], seconds, self.recording)
         self.record_started = time.monotonic()
         ui.wait_for(lambda: any(p.startswith("jackrec:") for p in self.s.jack_ports()), 30, "the recorder's ports")
+        self.clock = self.s._spawn("clock", [self.showkit, "clock", "showclock"])
         self.note("recording")
 
     def stop_recording(self):
@@ -547,6 +556,43 @@ class Show:
         late = self.s.jack_late_cycles()
         self.late = {"%s %s" % k: v - self.late_before.get(k, 0) for k, v in late.items()
                      if v > self.late_before.get(k, 0)}
+        self.cycles = self.read_clock()
+        late_by = self.driver_late_cycles()[self.driver_late_before:]
+        self.cycles["server_late_cycles"] = len(late_by)
+        self.cycles["server_latest_us"] = max(late_by, default=0)
+
+    def driver_late_cycles(self):
+        """How late, in microseconds, each cycle the server's driver finished
+        after its time was (its "XRun" lines): with a synchronous server the
+        cycle waited for every client and nothing was lost, but the machine
+        did not keep up with the clock there."""
+        late = []
+        try:
+            with open(os.path.join(self.s.workdir, "jackd.log"), errors="replace") as f:
+                for line in f:
+                    if "JackTimedDriver::Process XRun = " in line:
+                        late.append(int(line.rsplit("= ", 1)[1].split()[0]))
+        except (OSError, ValueError, IndexError):
+            pass
+        return late
+
+    def read_clock(self):
+        """The cycles' timing the clock client measured while the show played:
+        {"cycles", "longest_us", "period_us", "over_two_periods", "xruns"}."""
+        if self.clock.poll() is None:
+            self.clock.send_signal(signal.SIGTERM)
+            try:
+                self.clock.wait(30)
+            except subprocess.TimeoutExpired:
+                self.clock.kill()
+                self.clock.wait()
+        with open(os.path.join(self.s.workdir, "clock.log"), errors="replace") as f:
+            for line in f:
+                words = line.split()
+                if words[:1] == ["cycles"]:
+                    return {k: int(v) for k, v in zip(words[::2], words[1::2])}
+        self.faults.append("the clock client measured no cycles (see clock.log)")
+        return {}
 
     def play(self, total_seconds):
         s1, s2, s3, s4 = self.songs[:4]
@@ -966,6 +1012,10 @@ class Analysis:
             self.rows.append(row)
             previous = [s for s, _, _ in segs[:n + 1] if s is not song]
         self.figures["late_cycles"] = late
+        program = {k: v for k, v in late.items() if k.startswith("Tovrana2")}
+        if program:
+            self.fail("the JACK server found the program's cycle unfinished (a client later than the server's "
+                      "timeout): %s" % program)
         return self.rows
 
     def check_order(self, segs):
@@ -1375,8 +1425,21 @@ def table(rows, figures, late):
             "" if "vamp_passes" not in r else "%d of %s" % (r["vamp_passes"], r.get("vamp_pass_samples")),
             f(r.get("stop_error_ms"), "%+.1f")))
     lines.append("")
-    lines.append("Late cycles reported by the JACK server during the show: %s" % (
+    lines.append("Unfinished cycles the JACK server reported, by client, during the show: %s" % (
         ", ".join("%s: %d" % kv for kv in sorted(late.items())) or "none"))
+    cycles = figures.get("cycles") or {}
+    if cycles:
+        lines.append("Cycles of the server while recording: %d; the longest %.2f ms (a block is %.2f ms); %d longer "
+                     "than two blocks; xruns reported by the server's driver (cycles that ended after their time, "
+                     "waited for, nothing lost): %d, the latest by %.2f ms" % (
+                         cycles["cycles"], cycles["longest_us"] / 1000.0, cycles["period_us"] / 1000.0,
+                         cycles["over_two_periods"], cycles.get("server_late_cycles", cycles["xruns"]),
+                         cycles.get("server_latest_us", 0) / 1000.0))
+    if figures.get("video_frame"):
+        lines.append("Video page at the stop marker: frame %d shown, frame %d is the music's position"
+                     % tuple(figures["video_frame"]))
+    if "text_pixels" in figures:
+        lines.append("Text marker: %d pixels of its text's colour on the capture" % figures["text_pixels"])
     lines.append("Largest pitch/speed deviation of an untransposed song: %.2f cents; largest tail of an earlier "
                  "song: %.1f dB; largest routing leak: %.1f dB; longest silence while playing: %d samples"
                  % (figures["largest_pitch_speed_cents"], figures["largest_tail_leak_db"],
@@ -1404,6 +1467,7 @@ def analyse(workdir, songs, showkit):
     for text in run["faults"]:
         analysis.fail(text)
     rows = analysis.run(run["events"], run["late"])
+    analysis.figures["cycles"] = run.get("cycles", {})
     check_text_capture(showkit, run["text_capture"], analysis)
     check_video_capture(showkit, run["video_capture"], run["video_position"], analysis)
     check_restart(saved, after, songs, analysis)
@@ -1469,7 +1533,7 @@ def main():
         saved, after = show.quit_and_restart()
         session.quit_app()
         with open(os.path.join(session.workdir, "show-run.json"), "w") as f:
-            json.dump({"events": show.events, "late": show.late, "faults": show.faults,
+            json.dump({"events": show.events, "late": show.late, "faults": show.faults, "cycles": show.cycles,
                        "text_capture": show.text_capture, "video_capture": show.video_capture,
                        "video_position": show.video_position,
                        "library_saved": ET.tostring(saved, encoding="unicode") if saved is not None else None,

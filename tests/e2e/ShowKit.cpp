@@ -1,24 +1,32 @@
 // The show's material that Python cannot make or read on its own, written
 // with the same code the tests use: a video whose frames carry their number,
 // a FLAC copy of a WAV stem, a MIDI file of repeated notes, and the frame
-// number read back from a capture of the video page.
+// number read back from a capture of the video page; and a JACK client that
+// times the server's cycles while the show plays.
 //
 //   tovrana_showkit video OUT.mp4 SECONDS FPS
 //   tovrana_showkit flac IN.wav OUT.flac
 //   tovrana_showkit midi OUT.mid SECONDS NOTE
 //   tovrana_showkit frame PICTURE.png      (prints the frame number, -1 for none)
+//   tovrana_showkit clock NAME             (until SIGTERM; then prints the cycles' timing)
 
 #include "support/VideoWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <jack/jack.h>
+
+#include <atomic>
+#include <csignal>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
 int usage()
 {
-    std::cerr << "usage: tovrana_showkit video OUT SECONDS FPS | flac IN OUT | midi OUT SECONDS NOTE | frame PICTURE\n";
+    std::cerr << "usage: tovrana_showkit video OUT SECONDS FPS | flac IN OUT | midi OUT SECONDS NOTE | frame PICTURE"
+                 " | clock NAME\n";
     return 2;
 }
 
@@ -94,6 +102,73 @@ int readFrame (const juce::File& picture)
     std::cout << testvideo::frameNumberIn (image) << "\n";
     return image.isValid() ? 0 : 1;
 }
+/** The cycles as a client sees them: the time from one cycle's start to the
+    next is the longest block the server took, the program's processing in
+    it (a synchronous server waits for every client, so a slow block shows
+    here and not as an xrun). The process callback only stores numbers. */
+struct CycleClock
+{
+    std::atomic<jack_time_t> last { 0 }, longest { 0 };
+    std::atomic<long> cycles { 0 }, overPeriod { 0 }, xruns { 0 };
+    jack_time_t periodUsecs = 0;
+};
+
+std::atomic<bool> stopRequested { false };
+
+int timeCycles (const juce::String& name)
+{
+    std::signal (SIGTERM, [] (int) { stopRequested = true; });
+    std::signal (SIGINT, [] (int) { stopRequested = true; });
+
+    auto* client = jack_client_open (name.toRawUTF8(), JackNoStartServer, nullptr);
+    if (client == nullptr)
+    {
+        std::cerr << "clock: no JACK server\n";
+        return 1;
+    }
+    CycleClock clock;
+    clock.periodUsecs = (jack_time_t) (1.0e6 * jack_get_buffer_size (client) / jack_get_sample_rate (client));
+    jack_set_process_callback (
+        client,
+        [] (jack_nframes_t, void* arg) -> int
+        {
+            auto& c = *static_cast<CycleClock*> (arg);
+            const auto now = jack_get_time();
+            const auto before = c.last.exchange (now);
+            if (before != 0)
+            {
+                const auto gap = now - before;
+                if (gap > c.longest.load())
+                    c.longest = gap;
+                if (gap > 2 * c.periodUsecs)
+                    ++c.overPeriod;
+            }
+            ++c.cycles;
+            return 0;
+        },
+        &clock);
+    jack_set_xrun_callback (
+        client, [] (void* arg) -> int
+        {
+            ++static_cast<CycleClock*> (arg)->xruns;
+            return 0;
+        },
+        &clock);
+    if (jack_activate (client) != 0)
+    {
+        std::cerr << "clock: cannot activate\n";
+        jack_client_close (client);
+        return 1;
+    }
+    std::cout << "clock: running" << std::endl;
+    while (! stopRequested)
+        usleep (20000);
+    jack_deactivate (client);
+    jack_client_close (client);
+    std::cout << "cycles " << clock.cycles << " longest_us " << clock.longest << " period_us " << clock.periodUsecs
+              << " over_two_periods " << clock.overPeriod << " xruns " << clock.xruns << std::endl;
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -109,5 +184,7 @@ int main (int argc, char** argv)
         return writeMidi (file (1), args[2].getDoubleValue(), args[3].getIntValue());
     if (args[0] == "frame" && args.size() == 2)
         return readFrame (file (1));
+    if (args[0] == "clock" && args.size() == 2)
+        return timeCycles (args[1]);
     return usage();
 }
