@@ -989,17 +989,17 @@ class Analysis:
         self.log("songs in the recording: %s" % ", ".join(
             "%s %.2f-%.2f s" % (s.name, a / RATE, b / RATE) for s, a, b in segs))
         self.check_order(segs)
-        previous = []
         self.figures.update({"largest_pitch_speed_cents": 0.0, "largest_tail_leak_db": -200.0,
                              "largest_routing_leak_db": -200.0, "longest_silence_samples": 0})
         for n, (song, a, b) in enumerate(segs):
             starts = [(i, hz) for i, hz in cues if a - RATE // 2 <= i < b]
             row = {"song": song.name, "from_s": a / RATE, "to_s": b / RATE}
+            previous = list({id(s): s for s, _, _ in segs[:n] if s is not song}.values())
             first = self.song_start(song, starts)
             row["start_sample"] = first
             transposed_now = song.transposed and not any(s is song for s, _, _ in segs[:n])
             self.check_tones(song, a, b, first, transposed_now, row)
-            self.check_tails(song, a, b, first, previous, row)
+            self.check_tails(song, a, b, first, starts, previous, row)
             self.check_silence(song, a, b, first, starts, row)
             if song.count_in and first is not None and not any(s is song for s, _, _ in segs[:n]):
                 self.check_count_in(song, first, row)
@@ -1010,7 +1010,6 @@ class Analysis:
             if song.midi:
                 self.check_synth(song, a, b, row)
             self.rows.append(row)
-            previous = [s for s, _, _ in segs[:n + 1] if s is not song]
         self.figures["late_cycles"] = late
         program = {k: v for k, v in late.items() if k.startswith("Tovrana2")}
         if program:
@@ -1096,7 +1095,7 @@ class Analysis:
         self.figures["largest_routing_leak_db"] = max(self.figures["largest_routing_leak_db"], worst_leak_db)
         row["transposed"] = transposed
 
-    def check_tails(self, song, a, b, first, previous, row):
+    def check_tails(self, song, a, b, first, cues, previous, row):
         """No tone of a song played before (any transposition) on any output
         but the position code's from 100 ms after this song's start."""
         if first is None or not previous:
@@ -1116,15 +1115,29 @@ class Analysis:
                     if all(abs(hz - o) >= 40 for o in own):
                         targets[round(hz, 3)] = (hz, stem["amp"], old.name, stem["name"])
         # Not the position code's pair: its bursts start at their crest and
-        # spread over the whole spectrum, the more so shifted and resampled.
+        # spread over the whole spectrum, the more so shifted and resampled;
+        # nor the click's pair while the song's own metronome clicks there
+        # (check_count_in finds its clicks on its beats).
         # A pitch-shifted song's own outputs carry the shifter's by-products,
         # which are no tails: there only the outputs without its stems count.
-        outputs = [c for c in range(OUTPUTS) if c // 2 != CUE_GROUP]
+        outputs = [c for c in range(OUTPUTS) if c // 2 != CUE_GROUP and not (song.count_in and c // 2 == CLICK_GROUP)]
         if song.transposed:
             used = {2 * st["group"] for st in song.all_stems()}
             outputs = [c for c in outputs if c - c % 2 not in used]
         worst, worst_what = -200.0, None
-        count = max(0, (b - start) // QUARTER)
+        # to the song's end (the next one's count-in may follow at once),
+        # short of the quarter second it ends in (a stop's edge spreads)
+        end = min(b - QUARTER, first + int(song.length * RATE / (SLOW if song.transposed else 1.0)))
+        count = max(0, (end - start) // QUARTER)
+        # Nor the quarter seconds around a stop marker's stop and the replay
+        # after it: the song's own tones cut off and start there, and their
+        # edges spread too.
+        edges = None
+        if song.marker("stop") is not None:
+            stop_sample = self.find_stop(song, cues)
+            if stop_sample is not None:
+                resume = next((i for i, _ in cues if i > stop_sample), end)
+                edges = (stop_sample, resume)
         if targets and count:
             found = list(targets.values())
             bins = np.array([bins_of(t[0]) for t in found])  # (tones, 4)
@@ -1133,18 +1146,23 @@ class Analysis:
             for q0 in range(0, count, chunk):
                 n = min(chunk, count - q0)
                 lo = start + q0 * QUARTER
-                sp = quarter_spectra(self.out[outputs, lo:lo + n * QUARTER]).max(axis=0)  # (quarters, bins)
-                levels = sp[:, bins].max(axis=2)  # (quarters, tones)
+                sp = quarter_spectra(self.out[outputs, lo:lo + n * QUARTER])  # (outputs, quarters, bins)
+                levels = sp[:, :, bins].max(axis=3)  # (outputs, quarters, tones)
                 db = 20 * np.log10(np.maximum(levels, 1e-9) / amps)
-                q, t = np.unravel_index(int(np.argmax(db)), db.shape)
-                if db[q, t] > worst:
-                    worst = float(db[q, t])
-                    worst_what = (found[t][2], found[t][3], (lo + q * QUARTER - first) / RATE)
+                if edges is not None:
+                    q_starts = lo + QUARTER * np.arange(n)
+                    db[:, (q_starts < edges[1]) & (q_starts + QUARTER > edges[0])] = -200.0
+                c, q, t = np.unravel_index(int(np.argmax(db)), db.shape)
+                if db[c, q, t] > worst:
+                    worst = float(db[c, q, t])
+                    worst_what = (found[t][2], found[t][3], (lo + q * QUARTER - first) / RATE, outputs[c] + 1)
         row["tail_db"] = worst
+        if worst_what is not None:
+            row["tail_of"] = "%s of %s, %.2f s into the song, output %d" % (worst_what[1], worst_what[0], worst_what[2],
+                                                                          worst_what[3])
         self.figures["largest_tail_leak_db"] = max(self.figures["largest_tail_leak_db"], worst)
         if worst > -50:
-            self.fail("%s: %s of %s still sounds %.2f s into the song (%.1f dB)"
-                      % (song.name, worst_what[1], worst_what[0], worst_what[2], worst))
+            self.fail("%s: %s still sounds (%.1f dB)" % (song.name, row["tail_of"], worst))
 
     def check_silence(self, song, a, b, first, cues, row):
         """No run of exact zeros on every output longer than one block while
@@ -1249,13 +1267,21 @@ class Analysis:
         a = song.marker("vamp_start")["time"]
         b = song.marker("vamp_jump")["time"]
         code = int(a) % CUE_CODES
-        passes = [i for i, hz in cues if self.code_of(hz) == code]
-        lengths = np.diff(passes)
         expected = int(round((b - a) * RATE))
+        # The burst of the vamp's first second, as often as the vamp came
+        # round: each one a vamp's length after the one before (the code
+        # comes again 16 s later in a song played on past the vamp).
+        passes = []
+        for i, hz in cues:
+            if self.code_of(hz) == code and i >= first:
+                if passes and i - passes[-1] > expected + RATE // 2:
+                    break
+                passes.append(i)
+        lengths = np.diff(passes)
         row["vamp_passes"] = len(passes) - 1
         if len(passes) < 4:
             self.fail("%s: %d vamp passes, expected at least 3" % (song.name, len(passes) - 1))
-        repeats = [int(x) for x in lengths[:-1]]  # the last pass went on through the end of the vamp
+        repeats = [int(x) for x in lengths]
         # The passes must be equal; a marker fires within 2 samples of its
         # time (the schedule's trigger window), so a pass may differ from the
         # vamp's length by that much.
