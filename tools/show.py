@@ -358,31 +358,6 @@ def write_globals(data_folder):
 # Playing the show through the window
 
 
-class ShowSession(ui.Session):
-    """The session with a synchronous JACK server: each cycle waits for
-    every client (up to 2 s), so a client that a loaded machine holds up
-    delays the cycle instead of losing it, and the recording holds every
-    cycle the program played, which the sample-exact checks need. A client
-    later than that still counts as an xrun."""
-
-    def _start_jack(self):
-        command = ["jackd", "--no-realtime", "--sync", "--timeout", "2000", "-n", self.jack_name,
-                   "-d", "dummy", "-r", str(RATE), "-p", str(BLOCK), "-P", str(self.jack_outputs), "-C", "2"]
-        last_port = "system:playback_%d" % self.jack_outputs
-        for attempt in range(5):
-            p = self._spawn("jackd", command)
-            try:
-                ui.wait_for(lambda: p.poll() is not None or last_port in self.jack_ports(), 20, "the JACK server")
-            except ui.Timeout:
-                pass
-            if p.poll() is None and last_port in self.jack_ports():
-                return
-            self._stop_process("jackd", p)
-            self.processes.remove(("jackd", p))
-            time.sleep(1)
-        raise RuntimeError("the JACK server did not start (see %s/jackd.log)" % self.workdir)
-
-
 class Listener:
     """The driver's ears: the end of the recording that jack_rec is still
     writing, read as it grows. It tells which song sounds and where in it
@@ -489,12 +464,6 @@ class Show:
         self.log("show: %s" % what)
 
     # -- helpers --------------------------------------------------------------
-    def rect(self, x, y, w, h):
-        """A rectangle of the design in screen pixels."""
-        left, top = self.s.to_screen(x, y)
-        right, bottom = self.s.to_screen(x + w, y + h)
-        return left, top, right - left, bottom - top
-
     def wait(self, seconds):
         time.sleep(seconds)
 
@@ -503,7 +472,7 @@ class Show:
 
     def song_name_region(self):
         """The end of the song's name on the main page, where its number is."""
-        return self.rect(96, 108, 60, 34)
+        return self.s.design_rect(96, 108, 60, 34)
 
     def wait_song_shown(self, before, what):
         ui.wait_for(lambda: self.s.difference(self.s.region(self.song_name_region()), before) > 0.02, 60,
@@ -731,7 +700,7 @@ class Show:
             self.wait_song_shown(before, "Page Down to show the next song")
             self.s.wait_until_settled()
         self.s.show_page("Mixer")
-        strips = self.rect(4, 160, 1000, 340)
+        strips = self.s.design_rect(4, 160, 1000, 340)
         before_strips = self.s.region(strips)
         before = set(self.s.program_windows())
         self.s.click("MixerAddFiles")
@@ -1544,7 +1513,7 @@ def main():
     workdir = args.workdir
     if workdir:
         os.makedirs(workdir, exist_ok=True)
-    session = ShowSession(os.path.abspath(args.app), workdir=workdir, jack_outputs=OUTPUTS)
+    session = ui.Session(os.path.abspath(args.app), workdir=workdir, jack_outputs=OUTPUTS)
     keep = not args.short
     ok = False
     try:
