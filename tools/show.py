@@ -1048,7 +1048,10 @@ class Analysis:
                 if not transposed and abs(db) > 1.5:
                     self.fail("%s: %s on output %d at %.4f, its faders give %.4f (%+.2f dB)"
                               % (song.name, stem["name"], c + 1, lv, expected, db))
-            for other in range(STEM_GROUPS):
+            # Shifted, every pair carries the shifter's by-products of its own
+            # stems, which lie tens of hertz around them, where the other
+            # pairs' stems are: no routing is measured there.
+            for other in ([] if transposed else range(STEM_GROUPS)):
                 if other == stem["group"]:
                     continue
                 lv = float(np.median([level_at(sp[2 * other], hz) for sp in sps]))
@@ -1058,7 +1061,7 @@ class Analysis:
                     self.fail("%s: %s leaks onto output %d (%.1f dB)" % (song.name, stem["name"], 2 * other + 1, db))
         row["pitch_cents"] = worst_cents
         row["level_db"] = worst_level_db
-        row["routing_leak_db"] = worst_leak_db
+        row["routing_leak_db"] = None if transposed else worst_leak_db
         if not transposed:
             self.figures["largest_pitch_speed_cents"] = max(self.figures["largest_pitch_speed_cents"], abs(worst_cents))
         self.figures["largest_routing_leak_db"] = max(self.figures["largest_routing_leak_db"], worst_leak_db)
