@@ -1,6 +1,7 @@
 #include "platform/JackAudioDevice.h"
 
 #include <jack/jack.h>
+#include <jack/thread.h>
 
 #include <atomic>
 #include <cstring>
@@ -19,6 +20,8 @@ struct JackLibrary
     int (*client_close) (jack_client_t*) = nullptr;
     int (*activate) (jack_client_t*) = nullptr;
     int (*deactivate) (jack_client_t*) = nullptr;
+    jack_native_thread_t (*client_thread_id) (jack_client_t*) = nullptr;
+    int (*client_kill_thread) (jack_client_t*, jack_native_thread_t) = nullptr;
     jack_nframes_t (*get_buffer_size) (jack_client_t*) = nullptr;
     jack_nframes_t (*get_sample_rate) (jack_client_t*) = nullptr;
     void (*on_shutdown) (jack_client_t*, JackShutdownCallback, void*) = nullptr;
@@ -64,6 +67,8 @@ private:
         find (client_close, "jack_client_close");
         find (activate, "jack_activate");
         find (deactivate, "jack_deactivate");
+        find (client_thread_id, "jack_client_thread_id");
+        find (client_kill_thread, "jack_client_kill_thread");
         find (get_buffer_size, "jack_get_buffer_size");
         find (get_sample_rate, "jack_get_sample_rate");
         find (on_shutdown, "jack_on_shutdown");
@@ -205,7 +210,14 @@ public:
         jack().on_info_shutdown (client, infoShutdownCallback, this);
         jack().set_xrun_callback (client, xrunCallback, this);
         notificationsOpen.store (true);
-        jack().activate (client);
+
+        if (! activateClient())
+        {
+            notificationsOpen.store (false);
+            waitUntilNoneUnderWay (notificationsUnderWay);
+            return lastError = "JACK could not start the device's audio thread in time";
+        }
+
         deviceIsOpen = true;
 
         connectChosenChannels (inputName, true, inputChannels, inputPorts);
@@ -288,6 +300,35 @@ private:
             else
                 jack().connect (client, own, devicePorts[i].toRawUTF8());
         }
+    }
+
+    /** Activates the client, which starts its process thread. JACK waits
+        a second for that thread to begin; when a busy machine runs it later,
+        JACK gives up and leaves the thread behind, still to begin, with the
+        client inactive. Neither deactivating nor closing the client ends
+        such a thread, and once it begins on a closed client it ends the
+        program: it is ended here, and the activation tried once more. */
+    bool activateClient()
+    {
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            if (jack().activate (client) == 0)
+                return true;
+
+            // A client that the server refused after its thread had begun
+            // counts as active: deactivating it ends that thread. A failure
+            // within the second left no thread behind (the thread could not
+            // be made): the client may still name one that has ended.
+            const auto gaveUpWaiting = juce::Time::getMillisecondCounterHiRes() - started >= 1000.0;
+            jack().deactivate (client);
+
+            if (gaveUpWaiting)
+                if (const auto leftBehind = jack().client_thread_id (client); leftBehind != jack_native_thread_t {})
+                    jack().client_kill_thread (client, leftBehind);
+        }
+
+        return false;
     }
 
     int latencyOf (const juce::Array<jack_port_t*>& ports) const

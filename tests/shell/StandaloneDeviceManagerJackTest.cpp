@@ -282,3 +282,45 @@ TEST_F (JackDeviceTypeTest, AnOpenDeviceConnectsTheChosenChannelsAndReportsTheir
     ports = connections();
     EXPECT_EQ (ports["Tovrana2:out_1"], juce::StringArray()) << "closing lets go of the connections";
 }
+
+/*  Activating a client, the JACK library starts its process thread and
+    waits about a second for it to begin; on a busy machine the thread may
+    begin later. The library then gives up: the client is not active, and
+    the thread is left behind, still to begin, where neither deactivating
+    nor closing the client ends it, to run later on a closed client. Here
+    the process threads are held until after the library gave up: the device
+    must end each thread left behind, and play when a later one begins in
+    time or else report that it could not start. */
+TEST_F (JackDeviceTypeTest, AProcessThreadThatBeginsTooLateIsEndedAndTheDeviceStartsAgain)
+{
+    const auto type = makeJackAudioDeviceType (VrnStandalone::StandaloneDeviceManager::jackClientName);
+    type->scanForDevices();
+
+    for (const int lateThreads : { 1, 2 })
+    {
+        SCOPED_TRACE (juce::String (lateThreads) + " late threads");
+        std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "system"));
+        ASSERT_NE (device, nullptr);
+
+        BlockProbe probe;
+        testkit::JackThreadStartHold hold (lateThreads);
+        const auto error = device->open (0b11, 0b1111, 48000.0, 256);
+        ASSERT_EQ (hold.threadsHeld(), lateThreads);
+        EXPECT_EQ (hold.threadsEnded(), lateThreads) << "each thread left behind was ended";
+
+        if (lateThreads == 1)
+        {
+            EXPECT_EQ (error, "");
+            device->start (&probe);
+            EXPECT_TRUE (testkit::pumpUntil ([&] { return probe.seen.load(); }, 5000)) << "the device plays";
+        }
+        else
+        {
+            EXPECT_EQ (error, "JACK could not start the device's audio thread in time");
+            EXPECT_FALSE (device->isOpen());
+        }
+
+        device = nullptr;
+        EXPECT_EQ (hold.release (false), 0) << "no thread was left to run on the closed client";
+    }
+}

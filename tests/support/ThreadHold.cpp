@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <dlfcn.h>
 #include <time.h>
 
 extern "C" void* __real_memset (void* destination, int value, size_t size);
@@ -82,4 +83,120 @@ bool MemsetHold::waitUntilHeld (int timeoutMs) const
 }
 
 bool MemsetHold::threadCameBack() const { return state.load() == cameBack; }
+} // namespace testkit
+
+//==============================================================================
+namespace
+{
+using ThreadRoutine = void* (*) (void*);
+using ThreadCreator = int (*) (pthread_t*, const pthread_attr_t*, ThreadRoutine, void*);
+
+enum Verdict : int
+{
+    wait,
+    run,
+    drop
+};
+
+std::atomic<int> startsToHold { 0 }, startsHeld { 0 }, startsWaiting { 0 }, startsEnded { 0 };
+std::atomic<int> verdict { wait };
+
+struct HeldStart
+{
+    ThreadRoutine routine;
+    void* argument;
+};
+
+void noteEnded (void*)
+{
+    startsWaiting.fetch_sub (1);
+    startsEnded.fetch_add (1);
+}
+
+// The thread waits at a cancellation point, as a thread not yet run does:
+// the library may cancel it there.
+void* holdThenStart (void* data)
+{
+    const auto start = *static_cast<HeldStart*> (data);
+    delete static_cast<HeldStart*> (data);
+
+    int decided = wait;
+    pthread_cleanup_push (noteEnded, nullptr);
+    const timespec pause { 0, 1000000 };
+    while ((decided = verdict.load()) == wait)
+        nanosleep (&pause, nullptr);
+    pthread_cleanup_pop (0);
+
+    startsWaiting.fetch_sub (1);
+    return decided == run ? start.routine (start.argument) : nullptr;
+}
+
+int holdingCreator (pthread_t* thread, const pthread_attr_t* attributes, ThreadRoutine routine, void* argument)
+{
+    if (startsToHold.fetch_sub (1) <= 0)
+    {
+        startsToHold.fetch_add (1);
+        return pthread_create (thread, attributes, routine, argument);
+    }
+
+    auto* start = new HeldStart { routine, argument };
+    startsWaiting.fetch_add (1);
+    const auto result = pthread_create (thread, attributes, holdThenStart, start);
+    if (result != 0)
+    {
+        delete start;
+        startsWaiting.fetch_sub (1);
+        startsToHold.fetch_add (1);
+        return result;
+    }
+
+    startsHeld.fetch_add (1);
+    return 0;
+}
+
+void setJackThreadCreator (ThreadCreator creator)
+{
+    static const auto setCreator = []() -> void (*) (ThreadCreator)
+    {
+        if (void* library = dlopen ("libjack.so.0", RTLD_LAZY | RTLD_LOCAL))
+            return reinterpret_cast<void (*) (ThreadCreator)> (dlsym (library, "jack_set_thread_creator"));
+        return nullptr;
+    }();
+
+    if (setCreator != nullptr)
+        setCreator (creator);
+}
+} // namespace
+
+namespace testkit
+{
+JackThreadStartHold::JackThreadStartHold (int threads)
+{
+    verdict.store (wait);
+    startsHeld.store (0);
+    startsEnded.store (0);
+    startsToHold.store (threads);
+    setJackThreadCreator (holdingCreator);
+}
+
+JackThreadStartHold::~JackThreadStartHold()
+{
+    startsToHold.store (0);
+    setJackThreadCreator (pthread_create);
+    release (false);
+}
+
+int JackThreadStartHold::threadsHeld() const { return startsHeld.load(); }
+int JackThreadStartHold::threadsEnded() const { return startsEnded.load(); }
+
+int JackThreadStartHold::release (bool letThemRun)
+{
+    const auto stillHeld = startsWaiting.load();
+    verdict.store (letThemRun ? run : drop);
+
+    for (int i = 0; i < 1000 && startsWaiting.load() > 0; ++i)
+        juce::Thread::sleep (1);
+
+    return stillHeld;
+}
 } // namespace testkit

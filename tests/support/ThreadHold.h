@@ -5,6 +5,8 @@
 // inside code that clears buffers (an audio device's process thread between
 // blocks, for instance). The test executable routes memset through here
 // (the linker's --wrap); other threads and other times pass straight on.
+// Also holds the threads the JACK client library starts before they begin,
+// for tests of a thread that a busy machine runs late.
 
 #include <pthread.h>
 
@@ -29,5 +31,38 @@ public:
 
     MemsetHold (const MemsetHold&) = delete;
     MemsetHold& operator= (const MemsetHold&) = delete;
+};
+} // namespace testkit
+
+namespace testkit
+{
+/** Holds the next threads that the JACK client library starts (a process
+    thread, when a client is activated) before they run any of the
+    library's code, as a machine too busy to run a new thread for a while
+    would: the library waits only so long for such a thread to begin.
+    Through the library's thread creator, which is put back when the hold
+    goes. One hold at a time; without the library, nothing is held. */
+class JackThreadStartHold
+{
+public:
+    explicit JackThreadStartHold (int threads = 1);
+
+    /** Ends the threads still held without letting them run the library's
+        code (what they would run on may be gone by then). */
+    ~JackThreadStartHold();
+
+    /** How many threads were held so far. */
+    int threadsHeld() const;
+
+    /** How many of them were ended (cancelled) while they were held. */
+    int threadsEnded() const;
+
+    /** Lets the threads still held go: into the library's code when
+        letThemRun, else they end without running any of it. Returns how
+        many were still held. */
+    int release (bool letThemRun);
+
+    JackThreadStartHold (const JackThreadStartHold&) = delete;
+    JackThreadStartHold& operator= (const JackThreadStartHold&) = delete;
 };
 } // namespace testkit
