@@ -48,8 +48,8 @@ def read_entry(path):
 
 
 def exec_argv(value):
-    """The Exec value as an argument list, read as the desktop entry
-    specification says: the string's own escapes first (a doubled backslash
+    """The Exec value as an argument list, read by the desktop entry
+    format's rules: the string's own escapes first (a doubled backslash
     is one), then arguments split at spaces, where an argument in double
     quotes may hold spaces and takes \\", \\`, \\$ and \\\\ for those characters."""
     text, i = "", 0
