@@ -54,35 +54,60 @@ void fillPixels (juce::uint8* line, int from, int count, juce::PixelARGB colour)
     to the part covered), within the columns [clipLeft, clipRight). Drawn
     straight into the pixels: a roll holds tens of thousands of notes, and
     the renderer builds an edge table for each. */
+/** A rectangle clipped to the columns [clipLeft, clipRight) and the image's
+    rows: its fractional edges and the pixels it touches. */
+struct ClippedArea
+{
+    float x0, x1, y0, y1;
+    int left, right, top, bottom;
+};
+
+std::optional<ClippedArea> clipToPixels (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area,
+                                         int clipLeft, int clipRight)
+{
+    ClippedArea c;
+    c.x0 = juce::jmax ((float) clipLeft, area.getX());
+    c.x1 = juce::jmin ((float) clipRight, area.getRight());
+    c.y0 = juce::jmax (0.0f, area.getY());
+    c.y1 = juce::jmin ((float) pixels.height, area.getBottom());
+    if (! (c.x1 > c.x0 && c.y1 > c.y0))
+        return std::nullopt;
+
+    c.left = (int) c.x0;
+    c.right = juce::jmin (clipRight, (int) std::ceil (c.x1));
+    c.top = (int) c.y0;
+    c.bottom = juce::jmin (pixels.height, (int) std::ceil (c.y1));
+    return c;
+}
+
+/** Writes source over a pixel at a coverage level of 0-256: put whole where
+    an opaque source covers it whole, blended in proportion otherwise. */
+void blendOrPut (juce::PixelARGB& pixel, juce::PixelARGB source, bool opaque, int level) noexcept
+{
+    if (level >= 256 && opaque)
+        pixel = source;
+    else if (level > 0)
+        pixel.blend (source, (juce::uint32) juce::jmin (256, level));
+}
+
 void fillCovered (const juce::Image::BitmapData& pixels, juce::Rectangle<float> area, juce::PixelARGB source,
                   bool opaque, int clipLeft, int clipRight)
 {
-    const auto x0 = juce::jmax ((float) clipLeft, area.getX()), x1 = juce::jmin ((float) clipRight, area.getRight());
-    const auto y0 = juce::jmax (0.0f, area.getY()), y1 = juce::jmin ((float) pixels.height, area.getBottom());
-    if (! (x1 > x0 && y1 > y0))
+    const auto clipped = clipToPixels (pixels, area, clipLeft, clipRight);
+    if (! clipped)
         return;
-
-    const auto left = (int) x0, right = juce::jmin (clipRight, (int) std::ceil (x1));
-    const auto top = (int) y0, bottom = juce::jmin (pixels.height, (int) std::ceil (y1));
+    const auto [x0, x1, y0, y1, left, right, top, bottom] = *clipped;
 
     // The coverage of the first and last columns; those between are covered whole.
     const auto coverLeft = juce::jmin (x1, (float) left + 1.0f) - x0;
     const auto coverRight = right - 1 > left ? x1 - (float) (right - 1) : coverLeft;
-
-    const auto blendOrPut = [&source, opaque] (juce::PixelARGB& pixel, int level)
-    {
-        if (level >= 256 && opaque)
-            pixel = source;
-        else if (level > 0)
-            pixel.blend (source, (juce::uint32) juce::jmin (256, level));
-    };
 
     for (int y = top; y < bottom; ++y)
     {
         const auto coverY = juce::jmin (y1, (float) y + 1.0f) - juce::jmax (y0, (float) y);
         auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
 
-        blendOrPut (line[left], juce::roundToInt (coverLeft * coverY * 256.0f));
+        blendOrPut (line[left], source, opaque, juce::roundToInt (coverLeft * coverY * 256.0f));
         if (right - 1 > left)
         {
             const auto level = juce::roundToInt (coverY * 256.0f);
@@ -90,8 +115,8 @@ void fillCovered (const juce::Image::BitmapData& pixels, juce::Rectangle<float> 
                 fillPixels (pixels.getLinePointer (y), left + 1, right - left - 2, source);
             else
                 for (int x = left + 1; x < right - 1; ++x)
-                    blendOrPut (line[x], level);
-            blendOrPut (line[right - 1], juce::roundToInt (coverRight * coverY * 256.0f));
+                    blendOrPut (line[x], source, opaque, level);
+            blendOrPut (line[right - 1], source, opaque, juce::roundToInt (coverRight * coverY * 256.0f));
         }
     }
 }
@@ -117,24 +142,17 @@ void fillFrame (const juce::Image::BitmapData& pixels, juce::Rectangle<float> ou
         return;
     }
 
-    const auto x0 = juce::jmax ((float) clipLeft, outer.getX()), x1 = juce::jmin ((float) clipRight, outer.getRight());
-    const auto y0 = juce::jmax (0.0f, outer.getY()), y1 = juce::jmin ((float) pixels.height, outer.getBottom());
-    if (! (x1 > x0 && y1 > y0))
+    const auto clipped = clipToPixels (pixels, outer, clipLeft, clipRight);
+    if (! clipped)
         return;
-
-    const auto left = (int) x0, right = juce::jmin (clipRight, (int) std::ceil (x1));
-    const auto top = (int) y0, bottom = juce::jmin (pixels.height, (int) std::ceil (y1));
+    const auto left = clipped->left, right = clipped->right, top = clipped->top, bottom = clipped->bottom;
     // Columns whose pixels both rectangles cover whole.
     const auto middleFrom = juce::jlimit (left, right, (int) std::ceil (inner.getX()));
     const auto middleTo = juce::jlimit (middleFrom, right, (int) std::floor (inner.getRight()));
 
     const auto put = [&source, opaque] (juce::PixelARGB& pixel, float cover)
     {
-        const auto level = juce::roundToInt (cover * 256.0f);
-        if (level >= 256 && opaque)
-            pixel = source;
-        else if (level > 0)
-            pixel.blend (source, (juce::uint32) juce::jmin (256, level));
+        blendOrPut (pixel, source, opaque, juce::roundToInt (cover * 256.0f));
     };
 
     for (int y = top; y < bottom; ++y)
