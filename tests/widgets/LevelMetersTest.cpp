@@ -6,6 +6,7 @@
 #include "widgets/TestPictures.h"
 #include "widgets/WidgetTestKit.h"
 #include "support/SyntheticMouse.h"
+#include "support/PaintCounted.h"
 #include "support/TestKit.h"
 
 #include <gtest/gtest.h>
@@ -382,22 +383,6 @@ TEST (NeedleVuMeter, NeedleFrameForLevels)
     EXPECT_EQ (single.frameHeight, 20);
 }
 
-namespace
-{
-/** Counts its paints (it must be on the desktop to be painted). */
-template <typename Meter>
-struct Counted : public Meter
-{
-    using Meter::Meter;
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        Meter::paint (g);
-    }
-    int paints = 0;
-};
-} // namespace
-
 // The level meters repaint only when what they show changes: a steady level
 // needs no frame, a held peak mark keeps repainting until it lets go, and
 // the frame after it let go still comes, so the mark does not stay drawn.
@@ -431,13 +416,13 @@ TEST (LevelMeters, RepaintOnlyWhileWhatTheyShowChangesUntilThePeakHasGone)
         EXPECT_TRUE (silentFrameUnpainted());
     };
 
-    Counted<VrnVuMeter3> meter3 (4); // a hold of four frames
+    testkit::PaintCounted<VrnVuMeter3> meter3 (4); // a hold of four frames
     meter3.setSize (10, 100);
     meter3.holdPeak = true;
     meter3.setHoldTime (1);
     check (meter3, [] (VrnVuMeter3& m) { return m.peakPos > 0.0f; });
 
-    Counted<VrnVuMeter2> meter2 (4);
+    testkit::PaintCounted<VrnVuMeter2> meter2 (4);
     meter2.setSize (10, 100);
     meter2.holdPeak = true;
     meter2.setHoldTime (1);

@@ -3,6 +3,7 @@
 // both repainting from the display refresh only when something moves.
 #include "widgets/WidgetTestKit.h"
 #include "support/SyntheticMouse.h"
+#include "support/PaintCounted.h"
 #include "support/TestKit.h"
 
 #include "widgets/VrnAnimatedMetronome.h"
@@ -38,22 +39,9 @@ struct Metronome
     VrnSimpleMetronome metronome { settings };
 };
 
-/** Counts its paints (it must be on the desktop to be painted). */
-template <typename View>
-struct Counted : public View
-{
-    using View::View;
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        View::paint (g);
-    }
-    int paints = 0;
-};
-
 /** Whether a refresh leads to a paint (within 400 ms). */
 template <typename View>
-bool repaintsOnRefresh (Counted<View>& view)
+bool repaintsOnRefresh (testkit::PaintCounted<View>& view)
 {
     // Paints asked for before land first: on a loaded machine the window's
     // own first paints can come well after it shows, so wait for 100 ms
@@ -132,8 +120,8 @@ TEST (MetronomeViews, PendulumClickCallsTheSwitch)
 TEST (MetronomeViews, ViewsRepaintWhenWhatTheyShowMovesOrChanges)
 {
     Metronome m;
-    Counted<VrnAnimatedMetronome> pendulum (m.metronome);
-    Counted<VrnMetronomeFlash> flash (m.metronome);
+    testkit::PaintCounted<VrnAnimatedMetronome> pendulum (m.metronome);
+    testkit::PaintCounted<VrnMetronomeFlash> flash (m.metronome);
     pendulum.setSize (100, 60);
     flash.setSize (200, 100);
     testkit::ScopedWindow pendulumWindow (pendulum), flashWindow (flash);
