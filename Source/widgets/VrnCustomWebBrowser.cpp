@@ -3,6 +3,7 @@
 #include "ui/PluginUIResources.h"
 #include "widgets/WidgetResources.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,12 @@
  #include <cstring>
  #include <stdlib.h>
  #include <unistd.h>
+#endif
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <dirent.h>
+ #include <fcntl.h>
+ #include <sys/ioctl.h>
 #endif
 
 namespace
@@ -216,13 +223,128 @@ bool VrnCustomWebBrowser::PageFolder::isOwnPage (const juce::String& url) const
 }
 
 //==============================================================================
+namespace
+{
+#if JUCE_LINUX || JUCE_BSD
+std::vector<int> openDescriptors()
+{
+    std::vector<int> descriptors;
+
+    if (auto* folder = opendir ("/proc/self/fd"))
+    {
+        const auto own = dirfd (folder);
+
+        while (const auto* entry = readdir (folder))
+            if (const auto fd = juce::String (entry->d_name).getIntValue(); entry->d_name[0] != '.' && fd != own)
+                descriptors.push_back (fd);
+
+        closedir (folder);
+    }
+
+    return descriptors;
+}
+
+juce::String pipeOf (int fd)
+{
+    char target[64] {};
+    const auto path = "/proc/self/fd/" + std::to_string (fd);
+    const auto length = readlink (path.c_str(), target, sizeof (target) - 1);
+    const juce::String link (target, (size_t) juce::jmax ((ssize_t) 0, length));
+    return link.startsWith ("pipe:") ? link : juce::String();
+}
+
+int accessMode (int fd)
+{
+    const auto flags = fcntl (fd, F_GETFL);
+    return flags < 0 ? -1 : (flags & O_ACCMODE);
+}
+#endif
+} // namespace
+
 VrnCustomWebBrowser::VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options)
-    : juce::WebBrowserComponent (options)
+   #if JUCE_LINUX || JUCE_BSD
+    : VrnCustomWebBrowser (options, openDescriptors())
+   #else
+    : VrnCustomWebBrowser (options, {})
+   #endif
 {
 }
 
+VrnCustomWebBrowser::VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options,
+                                          [[maybe_unused]] const std::vector<int>& descriptorsBefore)
+    : juce::WebBrowserComponent (options)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // The view's pipes to its engine process have their other ends there; the
+    // one it keeps to stop its own reader thread has both ends here.
+    std::map<juce::String, std::vector<int>> pipes;
+    for (const auto fd : openDescriptors())
+        if (std::find (descriptorsBefore.begin(), descriptorsBefore.end(), fd) == descriptorsBefore.end())
+            if (const auto pipe = pipeOf (fd); pipe.isNotEmpty())
+                pipes[pipe].push_back (fd);
+
+    std::vector<ReaderStopPipe> candidates;
+    for (const auto& [pipe, ends] : pipes)
+    {
+        if (ends.size() != 2)
+            continue;
+
+        ReaderStopPipe candidate;
+        for (const auto fd : ends)
+            (accessMode (fd) == O_WRONLY ? candidate.writeEnd : candidate.readEnd) = fd;
+
+        if (candidate.readEnd >= 0 && candidate.writeEnd >= 0)
+            candidates.push_back (candidate);
+    }
+
+    // Another thread's pipe made meanwhile leaves the choice open: then the
+    // view is destroyed as the framework alone would.
+    if (candidates.size() == 1)
+        readerStop = candidates.front();
+   #endif
+}
+
 // The page folder, a member, is deleted before the web view itself goes.
-VrnCustomWebBrowser::~VrnCustomWebBrowser() = default;
+VrnCustomWebBrowser::~VrnCustomWebBrowser()
+{
+    letTheEngineReaderEnd();
+}
+
+void VrnCustomWebBrowser::letTheEngineReaderEnd()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    if (readerStop.writeEnd < 0)
+        return;
+
+    // The reader ends when it finds a byte in the pipe at the top of its loop.
+    const char stop = 0;
+    ssize_t written = 0;
+    do
+        written = write (readerStop.writeEnd, &stop, 1);
+    while (written < 0 && errno == EINTR);
+
+    if (written != 1)
+        return;
+
+    const auto taken = [this]
+    {
+        int waiting = 0;
+        return ioctl (readerStop.readEnd, FIONREAD, &waiting) == 0 && waiting == 0;
+    };
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsed = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
+
+    // A reader that is not waiting for the message thread takes it at once.
+    while (! taken() && elapsed() < 100.0)
+        juce::Thread::sleep (1);
+
+    // One that waits has posted a message to this thread: deliver it.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    while (! taken() && elapsed() < 10000.0 && messages != nullptr && ! messages->hasStopMessageBeenSent())
+        messages->runDispatchLoopUntil (5);
+   #endif
+}
 
 juce::MemoryBlock VrnCustomWebBrowser::fileToData (const juce::String& name)
 {

@@ -45,6 +45,15 @@ public:
     };
 
     explicit VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options = {});
+
+    /** On Linux the framework's web view reads its engine's messages on a
+        thread that hands each one to the message thread and waits until it
+        has been handled; destroying the view waits for that thread to end, so
+        a view destroyed while a message is on its way froze the program. The
+        thread is first asked to end here and, while it waits for a message,
+        the message loop runs (briefly, nested) until it has. After the program
+        has begun to quit, the framework delivers no message, so no loop is
+        run then. */
     ~VrnCustomWebBrowser() override;
 
     /** On Linux the framework's web view runs its engine in a child process.
@@ -85,10 +94,7 @@ public:
     bool pageLoadHadNetworkError (const juce::String& errorInfo) override;
     void pageFinishedLoading (const juce::String& url) override;
 
-    /** The URLs whose loading the web engine has reported finished, in order.
-        The framework's Linux view must not be destroyed while a message from
-        its engine is still on its way, so owners (and tests) can wait for the
-        engine to go quiet after the last load. */
+    /** The URLs whose loading the web engine has reported finished, in order. */
     const juce::StringArray& getFinishedPages() const noexcept { return finishedPages; }
 
     //==============================================================================
@@ -110,6 +116,19 @@ public:
                                       const std::function<juce::MemoryBlock (const juce::String&)>& lookup);
 
 private:
+    /** The pipe on which the framework's Linux view tells its engine reader
+        thread to end: the one pipe the view makes with both ends in this
+        process. Not found (-1) elsewhere or when the engine is missing. */
+    struct ReaderStopPipe
+    {
+        int readEnd = -1, writeEnd = -1;
+    };
+
+    VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options, const std::vector<int>& descriptorsBefore);
+
+    void letTheEngineReaderEnd();
+
+    ReaderStopPipe readerStop;
     PageFolder pages;
     juce::File lastPageFile;
     juce::StringArray finishedPages;

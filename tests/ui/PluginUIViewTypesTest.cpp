@@ -282,11 +282,8 @@ TEST_F (PluginUIViewTypes, WebBrowserLoadsItsPageIntoItsOwnFolder)
         EXPECT_EQ (page.loadFileAsString(), "<h2>Help</h2>Press <b>play</b>.");
         folder = page.getParentDirectory();
 
-        // The framework's Linux web view hangs if it is destroyed while a
-        // message from its engine is on its way: let the engine go quiet.
         const auto expected = juce::URL (page).toString (false);
-        testkit::pumpUntil ([&] { return browser->getFinishedPages().contains (expected); }, 30000);
-        testkit::pumpFor (300);
+        EXPECT_TRUE (testkit::pumpUntil ([&] { return browser->getFinishedPages().contains (expected); }, 30000));
     }
 
     EXPECT_FALSE (folder.exists());

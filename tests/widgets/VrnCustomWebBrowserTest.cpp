@@ -5,6 +5,15 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
 #include "widgets/VrnCustomWebBrowser.h"
@@ -24,6 +33,71 @@ juce::MemoryBlock bytes (const char* text)
 {
     return { text, std::strlen (text) };
 }
+
+/** True while a thread of this process named "Webview" (the framework's reader
+    of the web engine's messages, which otherwise never sleeps) is asleep:
+    it then waits for the message thread to handle a message it has posted. */
+bool anEngineReaderWaitsForTheMessageThread()
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != "Webview")
+            continue;
+
+        // The state follows the name in parentheses.
+        const auto stat = task.getChildFile ("stat").loadFileAsString();
+        if (stat.fromLastOccurrenceOf (")", false, false).trim().startsWith ("S"))
+            return true;
+    }
+    return false;
+}
+
+/** The web engine's process would outlive this one, spinning on its closed
+    pipe and holding the test's output open. */
+void endChildProcesses()
+{
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        for (const auto& pid : juce::StringArray::fromTokens (task.getChildFile ("children").loadFileAsString(), false))
+            if (pid.getIntValue() > 0)
+                kill (pid.getIntValue(), SIGKILL);
+}
+
+/** Ends the test program with a message when a step freezes the message
+    thread, which no assertion could report. */
+class FreezeWatch
+{
+public:
+    FreezeWatch (const char* what, std::chrono::seconds limit)
+        : watcher ([this, what, limit]
+                   {
+                       std::unique_lock lock (mutex);
+                       if (! ended.wait_for (lock, limit, [this] { return done; }))
+                       {
+                           std::fprintf (stderr, "FROZEN: %s did not end within %d s\n", what, (int) limit.count());
+                           std::fflush (stderr);
+                           endChildProcesses();
+                           std::_Exit (1);
+                       }
+                   })
+    {
+    }
+
+    ~FreezeWatch()
+    {
+        {
+            std::lock_guard lock (mutex);
+            done = true;
+        }
+        ended.notify_all();
+        watcher.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread watcher;
+};
 } // namespace
 
 TEST (VrnCustomWebBrowser, ImageReferencesOfPages)
@@ -227,10 +301,41 @@ TEST_F (VrnCustomWebBrowserFiles, SmokeShowsAPageInThePlatformWebEngine)
         EXPECT_TRUE (view.pageAboutToLoad (expected));
         EXPECT_FALSE (view.pageAboutToLoad ("https://example.org/"));
         EXPECT_FALSE (view.pageLoadHadNetworkError ("offline"));
+    }
 
-        // The framework's web view must not be destroyed while a message from
-        // its engine is still on its way to the message thread.
-        testkit::pumpFor (300);
+    EXPECT_FALSE (folder.exists());
+}
+
+TEST_F (VrnCustomWebBrowserFiles, ClosingWhileTheEngineWaitsForTheMessageThreadDoesNotFreeze)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
+
+    juce::File folder;
+    {
+        juce::Component window;
+        window.setBounds (0, 0, 640, 480);
+        auto view = std::make_unique<VrnCustomWebBrowser>();
+        view->setBounds (window.getLocalBounds());
+        window.addAndMakeVisible (*view);
+        testkit::ScopedWindow onScreen (window);
+
+        view->loadFromResources ("Manual/devpage.htm");
+        const auto first = juce::URL (view->getLastPageFile()).toString (false);
+        ASSERT_TRUE (testkit::pumpUntil ([&] { return view->getFinishedPages().contains (first); }, 30000));
+        folder = juce::File (view->getTempPath());
+
+        // A new page makes the engine ask whether it may load it; with the
+        // message thread busy, the question waits in the queue.
+        view->loadFromResources ("Manual/devpage.htm");
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+        while (! anEngineReaderWaitsForTheMessageThread() && juce::Time::getMillisecondCounterHiRes() - asked < 30000)
+            juce::Thread::sleep (5);
+        ASSERT_TRUE (anEngineReaderWaitsForTheMessageThread());
+
+        FreezeWatch watch ("closing a web view whose engine waits for the message thread", std::chrono::seconds (60));
+        view = nullptr;
+        EXPECT_FALSE (anEngineReaderWaitsForTheMessageThread());
     }
 
     EXPECT_FALSE (folder.exists());
