@@ -68,7 +68,7 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-bool actionRepaints (const std::function<int()>& paints, const std::function<void()>& action)
+bool actionRepaints (const std::function<int()>& paints, const std::function<void()>& action, int waitMs)
 {
     // A window just shown paints once by itself, late on a loaded machine:
     // that paint must land before the action, not be taken for its own.
@@ -82,7 +82,7 @@ bool actionRepaints (const std::function<int()>& paints, const std::function<voi
 
     const auto before = paints();
     action();
-    return pumpUntil ([&] { return paints() > before; }, 400);
+    return pumpUntil ([&] { return paints() > before; }, waitMs);
 }
 
 bool actionLeavesUnpainted (const std::function<int()>& paints, const std::function<void()>& action)

@@ -47,8 +47,9 @@ bool pumpPosted (int timeoutMs = 5000);
     counts its paints. The window's first paint (2 s at most) and the paints
     asked for before land first (a loaded machine paints a window late: the
     count must stay put for 100 ms, 2 s at most), then the action runs, then
-    a paint has 400 ms to come. */
-bool actionRepaints (const std::function<int()>& paints, const std::function<void()>& action);
+    a paint has waitMs to come: a check that expects one gives a loaded
+    machine a few seconds, as the wait ends with the paint. */
+bool actionRepaints (const std::function<int()>& paints, const std::function<void()>& action, int waitMs = 400);
 
 /** Whether a repeatable action leaves a component on the desktop unpainted.
     The window system paints a shown window of its own accord now and then

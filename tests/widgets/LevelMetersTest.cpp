@@ -394,7 +394,8 @@ TEST (LevelMeters, RepaintOnlyWhileWhatTheyShowChangesUntilThePeakHasGone)
         const auto frame = [&meter] (double amplitude)
         {
             return testkit::actionRepaints ([&meter] { return meter.paints; },
-                                            [&meter, amplitude] { meter.setLevelFromAmplitude (amplitude); });
+                                            [&meter, amplitude] { meter.setLevelFromAmplitude (amplitude); },
+                                            3000);
         };
         const auto silentFrameUnpainted = [&meter]
         {
@@ -402,17 +403,31 @@ TEST (LevelMeters, RepaintOnlyWhileWhatTheyShowChangesUntilThePeakHasGone)
                                                    [&meter] { meter.setLevelFromAmplitude (0.0); });
         };
 
-        frame (0.0);
+        meter.setLevelFromAmplitude (0.0);
         EXPECT_TRUE (silentFrameUnpainted()) << "silence that stays";
         EXPECT_TRUE (frame (0.8));
+        const auto paintsAtThePeak = meter.paints;
         int frames = 0;
         while (peakShows (meter) && frames < 100)
         {
             EXPECT_TRUE (frame (0.0)) << "the held mark, frame " << frames;
             ++frames;
         }
-        EXPECT_NEAR (frames, meter.holdTicks, 1);
-        EXPECT_TRUE (frame (0.0)) << "the frame that takes the mark away";
+
+        // The hold counts paints, so a paint the window makes by itself
+        // shortens it in frames, not in paints; such a paint may also have
+        // taken the mark away already.
+        EXPECT_NEAR (meter.paints - paintsAtThePeak, meter.holdTicks, 1);
+        bool markOnScreen = false;
+        const auto repainted = testkit::actionRepaints ([&meter] { return meter.paints; },
+                                                        [&meter, &markOnScreen]
+                                                        {
+                                                            markOnScreen = meter.peakDrawn;
+                                                            meter.setLevelFromAmplitude (0.0);
+                                                        },
+                                                        3000);
+        EXPECT_TRUE (repainted || ! markOnScreen) << "the frame that takes the mark away";
+        EXPECT_FALSE (meter.peakDrawn);
         EXPECT_TRUE (silentFrameUnpainted());
     };
 

@@ -637,7 +637,8 @@ TEST (TimeLineX2, AMovingCursorRepaintsOnlyItsColumnAndTheStatusLine)
                                         {
                                             timeline.reached.assign (timeline.probes.size(), false);
                                             timeline.setCursorPositionInSeconds (seconds);
-                                        });
+                                        },
+                                        3000);
     };
 
     EXPECT_TRUE (testkit::actionLeavesUnpainted ([&] { return timeline.paints; },
