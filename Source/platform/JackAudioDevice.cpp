@@ -85,10 +85,33 @@ private:
         find (port_connected, "jack_port_connected");
         find (set_xrun_callback, "jack_set_xrun_callback");
         find (free, "jack_free");
+
+        // Older libraries without it start their threads themselves.
+        if (auto* setThreadCreator = reinterpret_cast<void (*) (jack_thread_creator_t)> (dlsym (handle, "jack_set_thread_creator")))
+            setThreadCreator (startJackClientThread);
     }
 };
 
 const JackLibrary& jack() { return JackLibrary::get(); }
+
+struct ThreadStart
+{
+    void* (*routine) (void*);
+    void* argument;
+    std::atomic<bool> begun { false };
+};
+
+// The first code of each of the library's threads. The library may end the
+// thread with an asynchronous cancel anywhere below this frame, so it holds
+// nothing that unwinding would have to clean up.
+void* beginJackThread (void* data)
+{
+    auto* start = static_cast<ThreadStart*> (data);
+    const auto routine = start->routine;
+    auto* const argument = start->argument;
+    start->begun.store (true); // the starter's frame may be gone from here on
+    return routine (argument);
+}
 
 void ignoreJackError (const char*) {}
 
@@ -303,8 +326,9 @@ private:
     }
 
     /** Activates the client, which starts its process thread. JACK waits
-        a second for that thread to begin; when a busy machine runs it later,
-        JACK gives up and leaves the thread behind, still to begin, with the
+        a second for that thread to begin; startJackClientThread makes sure
+        it has, but where the library starts the thread some other way and a
+        busy machine runs it later, JACK gives up and leaves the thread behind, still to begin, with the
         client inactive. Neither deactivating nor closing the client ends
         such a thread, and once it begins on a closed client it ends the
         program: it is ended here, and the activation tried once more. */
@@ -564,7 +588,28 @@ private:
 };
 } // namespace
 
+int startJackClientThread (pthread_t* thread, const pthread_attr_t* attributes, void* (*routine) (void*),
+                           void* argument)
+{
+    ThreadStart start { routine, argument };
+    const auto result = pthread_create (thread, attributes, beginJackThread, &start);
+    if (result != 0)
+        return result;
+
+    for (int spins = 0; ! start.begun.load(); ++spins)
+    {
+        if (spins < 64)
+            std::this_thread::yield();
+        else
+            juce::Thread::sleep (1);
+    }
+    return 0;
+}
+
 std::unique_ptr<juce::AudioIODeviceType> makeJackAudioDeviceType (const juce::String& clientName)
 {
+    // Loading the library now gives it the program's thread starter before
+    // any client of this process (the framework's too) is opened.
+    jack();
     return std::make_unique<JackAudioDeviceType> (clientName);
 }

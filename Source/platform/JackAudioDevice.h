@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <memory>
+#include <pthread.h>
 
 /** The JACK device type ("JACK") of the program's device manager, used in
     place of the framework's own.
@@ -33,3 +34,19 @@
     library the type lists no device. Message thread, like every device
     type. */
 std::unique_ptr<juce::AudioIODeviceType> makeJackAudioDeviceType (const juce::String& clientName);
+
+/** How the JACK client library starts its threads in this program (given
+    to it when the library is loaded): it returns only once the new thread
+    has begun.
+
+    Why: opening a client starts the library's log and notification threads,
+    activating it the process thread, and the library waits about a second
+    for each to begin. A busy machine can run a new thread later than that;
+    the library then gives up on it, and a log thread left behind runs on
+    what the library has freed meanwhile, which hangs or crashes the program
+    (a notification thread left behind only fails the open). Waiting here
+    until the thread runs, however long the machine takes, the library never
+    sees a thread begin late. Called on the thread that opens or activates
+    the client; public for tests that put another starter in its place. */
+int startJackClientThread (pthread_t* thread, const pthread_attr_t* attributes, void* (*routine) (void*),
+                           void* argument);

@@ -324,3 +324,34 @@ TEST_F (JackDeviceTypeTest, AProcessThreadThatBeginsTooLateIsEndedAndTheDeviceSt
         EXPECT_EQ (hold.release (false), 0) << "no thread was left to run on the closed client";
     }
 }
+
+/*  Opening a client, the JACK library starts threads of its own (one that
+    writes its log, one for the server's notifications) and waits about a
+    second for each to begin; activating it starts the process thread the
+    same way. On a busy machine a thread may begin later: the library then
+    gives up on it, and a log thread left behind runs on what the library
+    has freed by then, which hangs or crashes the program. Here every
+    thread begins well after that second: scanning, making a device,
+    opening it, playing and closing still work, and again after the
+    library's own threads have gone with the last client. */
+TEST_F (JackDeviceTypeTest, ThreadsThatBeginLateLeaveTheDevicesWorking)
+{
+    const auto type = makeJackAudioDeviceType (VrnStandalone::StandaloneDeviceManager::jackClientName);
+    testkit::LateThreadStarts late (1500);
+
+    type->scanForDevices();
+    EXPECT_EQ (type->getDeviceNames (false), juce::StringArray ("system"));
+    EXPECT_EQ (type->getDeviceNames (true), juce::StringArray ("system"));
+
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", "system"));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getOutputChannelNames().size(), 4);
+
+    BlockProbe probe;
+    ASSERT_EQ (device->open (0b11, 0b1111, 48000.0, 256), "");
+    device->start (&probe);
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return probe.seen.load(); }, 10000)) << "the device plays";
+    device = nullptr;
+
+    EXPECT_GE (late.threadsDelayed(), 5) << "the library's threads were the ones started late";
+}

@@ -1,5 +1,7 @@
 #include "support/ThreadHold.h"
 
+#include "platform/JackAudioDevice.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -136,7 +138,7 @@ int holdingCreator (pthread_t* thread, const pthread_attr_t* attributes, ThreadR
     if (startsToHold.fetch_sub (1) <= 0)
     {
         startsToHold.fetch_add (1);
-        return pthread_create (thread, attributes, routine, argument);
+        return startJackClientThread (thread, attributes, routine, argument);
     }
 
     auto* start = new HeldStart { routine, argument };
@@ -182,7 +184,7 @@ JackThreadStartHold::JackThreadStartHold (int threads)
 JackThreadStartHold::~JackThreadStartHold()
 {
     startsToHold.store (0);
-    setJackThreadCreator (pthread_create);
+    setJackThreadCreator (startJackClientThread);
     release (false);
 }
 
@@ -199,4 +201,63 @@ int JackThreadStartHold::release (bool letThemRun)
 
     return stillHeld;
 }
+} // namespace testkit
+
+//==============================================================================
+namespace
+{
+std::atomic<int> lateStartDelayMs { 0 }, lateStartsDelayed { 0 };
+
+struct LateStart
+{
+    ThreadRoutine routine;
+    void* argument;
+    int delayMs;
+};
+
+// Nothing here needs unwinding: the thread may be cancelled while it waits.
+void* startLate (void* data)
+{
+    const auto start = *static_cast<LateStart*> (data);
+    delete static_cast<LateStart*> (data);
+
+    const timespec pause { start.delayMs / 1000, (long) (start.delayMs % 1000) * 1000000L };
+    nanosleep (&pause, nullptr);
+    return start.routine (start.argument);
+}
+
+ThreadCreator realPthreadCreate()
+{
+    static const auto real = reinterpret_cast<ThreadCreator> (dlsym (RTLD_NEXT, "pthread_create"));
+    return real;
+}
+} // namespace
+
+extern "C" int pthread_create (pthread_t* thread, const pthread_attr_t* attributes, ThreadRoutine routine,
+                               void* argument) __THROWNL
+{
+    const auto delayMs = lateStartDelayMs.load();
+    if (delayMs <= 0)
+        return realPthreadCreate() (thread, attributes, routine, argument);
+
+    auto* start = new LateStart { routine, argument, delayMs };
+    const auto result = realPthreadCreate() (thread, attributes, startLate, start);
+    if (result != 0)
+        delete start;
+    else
+        lateStartsDelayed.fetch_add (1);
+    return result;
+}
+
+namespace testkit
+{
+LateThreadStarts::LateThreadStarts (int delayMs)
+{
+    lateStartsDelayed.store (0);
+    lateStartDelayMs.store (delayMs);
+}
+
+LateThreadStarts::~LateThreadStarts() { lateStartDelayMs.store (0); }
+
+int LateThreadStarts::threadsDelayed() const { return lateStartsDelayed.load(); }
 } // namespace testkit

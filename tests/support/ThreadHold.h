@@ -6,7 +6,8 @@
 // blocks, for instance). The test executable routes memset through here
 // (the linker's --wrap); other threads and other times pass straight on.
 // Also holds the threads the JACK client library starts before they begin,
-// for tests of a thread that a busy machine runs late.
+// and has every new thread begin late, for tests of a thread that a busy
+// machine runs late.
 
 #include <pthread.h>
 
@@ -64,5 +65,27 @@ public:
 
     JackThreadStartHold (const JackThreadStartHold&) = delete;
     JackThreadStartHold& operator= (const JackThreadStartHold&) = delete;
+};
+} // namespace testkit
+
+namespace testkit
+{
+/** Has every thread that the process starts while this lives begin only
+    after a pause, as a machine too busy to run a new thread for a while
+    would: a thread started through pthread_create from any library (the
+    test executable puts its own pthread_create before the C library's). A
+    thread waits at a cancellation point, so it may be cancelled while it
+    waits. One at a time. */
+class LateThreadStarts
+{
+public:
+    explicit LateThreadStarts (int delayMs);
+    ~LateThreadStarts();
+
+    /** How many threads were started late so far. */
+    int threadsDelayed() const;
+
+    LateThreadStarts (const LateThreadStarts&) = delete;
+    LateThreadStarts& operator= (const LateThreadStarts&) = delete;
 };
 } // namespace testkit
