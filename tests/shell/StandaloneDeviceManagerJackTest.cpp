@@ -192,6 +192,8 @@ protected:
 
 TEST_F (JackDeviceTypeTest, ListsAndDescribesTheDevicesAsTheFrameworksTypeDoes)
 {
+    // Made first, so that the JACK library starts the threads of every
+    // client here, the framework's too, through the program's starter.
     const auto own = makeJackAudioDeviceType (VrnStandalone::StandaloneDeviceManager::jackClientName);
     const std::unique_ptr<juce::AudioIODeviceType> framework (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
     ASSERT_NE (framework, nullptr);
