@@ -571,8 +571,19 @@ class Session:
         before = self.thumbnail()
         self.click(key)
         if known:
-            wait_for(lambda: self.shows_page(key), timeout,
-                     "the %s page after its key was pressed (once, %g s ago)" % (key, timeout), 0.2)
+            try:
+                wait_for(lambda: self.shows_page(key), timeout,
+                         "the %s page after its key was pressed (once, %g s ago)" % (key, timeout), 0.2)
+            except Timeout as lost:
+                # Still a failure; a second press tells a press the program
+                # never got from a key that no longer works.
+                self.click(key)
+                try:
+                    wait_for(lambda: self.shows_page(key), 30, "the page after a second press", 0.2)
+                    second = "a second press showed it"
+                except Timeout:
+                    second = "a second press did not show it either"
+                raise Timeout("%s; %s" % (lost, second)) from None
             self.wait_until_settled(timeout)
             changed = True
         elif self.page is not None:
