@@ -1540,10 +1540,7 @@ def main():
         ok = analyse(session.workdir, songs, os.path.abspath(args.showkit))
     except Exception:
         traceback.print_exc()
-        try:
-            print("window at the failure:", session.capture(os.path.join(session.workdir, "failure.png")))
-        except Exception:
-            pass
+        session.report_failure()
     finally:
         session.close(keep_workdir=keep or not ok)
     if keep or not ok:

@@ -753,6 +753,20 @@ class Session:
                            stderr=subprocess.STDOUT, timeout=60)
         return path
 
+    def report_failure(self):
+        """Prints where the window's capture, the program's thread stacks and
+        the window tree at a failure were written; what cannot be taken is
+        left out."""
+        for what, write in (("window", lambda: self.capture(os.path.join(self.workdir, "failure.png"))),
+                            ("the program's threads", self.write_program_stacks),
+                            ("the windows", self.write_window_tree)):
+            try:
+                path = write()
+                if path:
+                    print("%s at the failure: %s" % (what, path))
+            except Exception:
+                pass
+
     # -- shutting down --------------------------------------------------------
     def _stop_process(self, name, p, grace=None):
         # A JACK server killed before it has left the machine's registry

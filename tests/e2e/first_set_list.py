@@ -434,18 +434,7 @@ def main():
         walk.run()
     except Exception:
         traceback.print_exc()
-        try:
-            print("window at the failure:", session.capture(os.path.join(session.workdir, "failure.png")))
-        except Exception:
-            pass
-        for what, write in (("the program's threads", session.write_program_stacks),
-                            ("the windows", session.write_window_tree)):
-            try:
-                path = write()
-                if path:
-                    print("%s at the failure: %s" % (what, path))
-            except Exception:
-                pass
+        session.report_failure()
         session.close(keep_workdir=True)
         print("the session's files (logs, HOME, recordings) are kept in", session.workdir)
         return 1
