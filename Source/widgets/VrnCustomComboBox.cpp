@@ -197,6 +197,7 @@ void VrnCustomComboBox::setSelectedId (int itemId, juce::NotificationType)
         }
 
         selectedId = -1;
+        currentText = getShownText();
     }
     else
     {
@@ -229,6 +230,10 @@ void VrnCustomComboBox::setSelectedIDs (const juce::Array<int>& ids)
         row->checked = ids.contains (row->itemId);
         row->repaint();
     }
+
+    // The box's own text names the checked items: it follows them at once.
+    currentText = getShownText();
+    repaint();
 }
 
 juce::String VrnCustomComboBox::getItemText (int index) const

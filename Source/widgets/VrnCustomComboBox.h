@@ -85,7 +85,8 @@ public:
         Never calls onChange, whatever the notification says. */
     void setSelectedId (int itemId, juce::NotificationType = juce::dontSendNotification);
 
-    /** Multi-selection mode only: exactly these IDs become checked. */
+    /** Multi-selection mode only: exactly these IDs become checked, and the
+        box's text names them at once (the box repaints). */
     void setSelectedIDs (const juce::Array<int>& ids);
     juce::Array<int> getSelectedIDs() const { return selectedIDs; }
 

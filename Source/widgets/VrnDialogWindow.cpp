@@ -30,11 +30,6 @@ VrnDialogWindow::VrnDialogWindow (bool isDraggable, bool isModal) : draggable (i
     okButton.setWantsKeyboardFocus (false);
     cancelButton.setWantsKeyboardFocus (false);
 
-    addAndMakeVisible (okButton);
-    addChildComponent (cancelButton);
-    okButton.setBounds ((getWidth() - 120) / 2, getHeight() - 40, 120, 30);
-    cancelButton.setBounds (getWidth() - 160, getHeight() - 40, 120, 30);
-
     // The text scrolls by wheel, drag or bar when it is taller than its place.
     textView.setViewedComponent (&textBody, false);
     textView.setScrollBarsShown (true, false);
@@ -42,6 +37,13 @@ VrnDialogWindow::VrnDialogWindow (bool isDraggable, bool isModal) : draggable (i
     textView.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::all);
     textView.setWantsKeyboardFocus (false);
     addAndMakeVisible (textView);
+
+    // The buttons go in front of the text's view, so nothing of it can ever
+    // take their clicks.
+    addAndMakeVisible (okButton);
+    addChildComponent (cancelButton);
+    okButton.setBounds ((getWidth() - 120) / 2, getHeight() - 40, 120, 30);
+    layoutButtons();
 
     okButton.onMouseClick = [this] (const juce::MouseEvent&) { finish (true); };
     cancelButton.onMouseClick = [this] (const juce::MouseEvent&) { finish (false); };
@@ -217,21 +219,27 @@ void VrnDialogWindow::TextBody::paint (juce::Graphics& g)
     g.drawMultiLineText (text, 0, firstBaseline - textViewTop, getWidth(), juce::Justification::left);
 }
 
+/*  The buttons stand 40 pixels above the box's bottom edge, whatever height
+    its text has given it: OK centred alone, or OK at the left and Cancel at
+    the right of a question. */
 void VrnDialogWindow::layoutButtons()
 {
+    const auto y = getHeight() - 40;
+    cancelButton.setBounds (getWidth() - 160, y, 120, 30);
+
     switch (kind)
     {
     case message:
     case selfClosingMessage:
     case warning:
-        okButton.setBounds ((getWidth() - 120) / 2, getHeight() - 40, 120, 30);
+        okButton.setBounds ((getWidth() - 120) / 2, y, 120, 30);
         cancelButton.setVisible (false);
         if (kind == warning)
             backgroundColour = juce::Colour (warningBackground);
         break;
 
     case question:
-        okButton.setBounds (40, getHeight() - 40, 120, 30);
+        okButton.setBounds (40, y, 120, 30);
         cancelButton.setVisible (true);
         break;
 

@@ -30,8 +30,9 @@
     makes it taller, as far as its parent allows (10 pixels free above and
     below, the box's own scale counted), and beyond that the text scrolls
     (wheel, drag or its scroll bar) between the title bar and the buttons
-    (the pendulum of a wait box). Nothing lies over the title but the
-    shrinking bar of a self-closing message.
+    (the pendulum of a wait box). The buttons stand 40 pixels above the
+    bottom edge at any height, in front of the text. Nothing lies over the
+    title but the shrinking bar of a self-closing message.
 
     Threads: Open and Close may be called from any thread. Work for the
     components is always handed to the message thread (nothing here waits on

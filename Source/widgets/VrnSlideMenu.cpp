@@ -79,8 +79,23 @@ void VrnSlideMenu::MenuSeparator::paintOverChildren (juce::Graphics& g)
     const auto thickness = 0.1f * h;
     const auto y = getText().isNotEmpty() ? h - thickness : (h - thickness) * 0.5f;
 
-    g.setColour (lineColour);
+    g.setColour (ink());
     g.fillRect (0.0f, y, (float) getWidth(), thickness);
+}
+
+juce::Colour VrnSlideMenu::MenuSeparator::ink() const
+{
+    return findColour (juce::Label::textColourId);
+}
+
+/*  The line colour is the panel's own, a quarter of the way to black or
+    white: on the brighter highlight it would all but vanish, so a
+    highlighted separator draws its title and line in the plain black or
+    white that contrasts with the highlight. */
+void VrnSlideMenu::MenuSeparator::setHighlight (juce::Colour highlight)
+{
+    setColour (juce::Label::backgroundColourId, highlight);
+    setColour (juce::Label::textColourId, highlight.isTransparent() ? lineColour : highlight.contrasting (1.0f));
 }
 
 //==============================================================================
@@ -278,9 +293,14 @@ void VrnSlideMenu::highlightItemAt (juce::Point<int> screenPosition)
     const auto inList = position.y >= panel.bandHeight() && ! dragScrolls;
 
     for (auto* item : items)
-        item->setColour (juce::Label::backgroundColourId,
-                         inList && item->getBounds().contains (position) ? menuColour.brighter (0.4f)
-                                                                         : juce::Colours::transparentWhite);
+    {
+        const auto highlight = inList && item->getBounds().contains (position) ? highlightColour()
+                                                                                : juce::Colours::transparentWhite;
+        if (auto* separator = dynamic_cast<MenuSeparator*> (item))
+            separator->setHighlight (highlight);
+        else
+            item->setColour (juce::Label::backgroundColourId, highlight);
+    }
 }
 
 void VrnSlideMenu::mouseMove (const juce::MouseEvent& e)

@@ -72,7 +72,14 @@ public:
         using juce::Label::Label;
         void paintOverChildren (juce::Graphics&) override;
 
+        /** The colour of the line and the title: lineColour, or on a
+            highlight (not transparent) the colour that stands out on it. */
+        void setHighlight (juce::Colour highlight);
+
         juce::Colour lineColour;
+
+    private:
+        juce::Colour ink() const;
     };
 
     VrnSlideMenu (int width, int height, const juce::String& title, bool useBlur);
@@ -139,6 +146,7 @@ public:
 
 private:
     void layoutItems();
+    juce::Colour highlightColour() const { return menuColour.brighter (0.4f); }
     void highlightItemAt (juce::Point<int> screenPosition);
     void closeWithoutChoice();
     void startClosing();

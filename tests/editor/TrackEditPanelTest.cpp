@@ -205,6 +205,44 @@ TEST_F (TrackEditPanelTest, TheRoutingListAndTheTrackListActOnTheTrack)
     EXPECT_EQ (panel().selectedStrip, &strip (0));
 }
 
+// Stepping between tracks with < and > shows each track's own groups in the
+// "To:" box, its text as well as its ticks.
+TEST_F (TrackEditPanelTest, SteppingTracksShowsEachTracksGroupsInTheRoutingBox)
+{
+    openWithSong();
+    addTrack ("Bass", 0, stem ("bass.wav")).OutputSubGroup = { 1 };
+    addTrack ("Keys", 1, stem ("keys.wav")).OutputSubGroup = { 2, 5 };
+    showSong();
+    auto& groups = list ("cmb_Channel_SubGroup");
+
+    const struct
+    {
+        const char* button;
+        int strip;
+        juce::Array<int> ids;
+    } steps[] = {
+        { "btn_Channel_Next", 1, { 2, 5 } },
+        { "btn_Channel_Prev", 0, { 1 } },
+        { "btn_Channel_Next", 1, { 2, 5 } },
+    };
+
+    operate ("cmb_Channel_Select", 1.0);
+    ASSERT_TRUE (testkit::pumpPosted());
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.button);
+        operate (step.button, 1.0);
+        ASSERT_TRUE (testkit::pumpPosted());
+        ASSERT_EQ (panel().selectedStrip, &strip (step.strip));
+        EXPECT_EQ (groups.getSelectedIDs(), step.ids);
+
+        juce::StringArray names;
+        for (auto id : step.ids)
+            names.add (groups.getItemText (id));
+        EXPECT_EQ (groups.getCurrentText(), names.joinIntoString (", "));
+    }
+}
+
 //==============================================================================
 /*  The folder of the track's file opens in the file browser as one argument
     of the opener, never through a shell: a folder named a$(touch x)b runs

@@ -61,6 +61,21 @@ juce::StringArray inAppProblems (VrnDialogWindow& dialog)
         if (child->isVisible() && child->getBounds().intersects (titleBar))
             problems.add (describe (*child) + " lies over the title");
 
+    // The buttons lie inside the box with nothing over them.
+    for (auto* child : dialog.getChildren())
+    {
+        auto* button = dynamic_cast<juce::Button*> (child);
+        if (button == nullptr || ! button->isVisible())
+            continue;
+
+        if (! dialog.getLocalBounds().contains (button->getBounds()))
+            problems.add (describe (*button) + " at " + button->getBounds().toString() + " leaves the box");
+
+        for (auto* other : dialog.getChildren())
+            if (other != button && other->isVisible() && other->getBounds().intersects (button->getBounds()))
+                problems.add (describe (*other) + " lies over " + describe (*button));
+    }
+
     // How far down the text may go: the buttons, or the pendulum's pivot.
     auto limit = h - 40;
     if (dialog.getKind() == VrnDialogWindow::wait)

@@ -14,7 +14,8 @@ namespace dialogfit
 {
 /** The box is 400 wide, inside its window; the text stands between the title
     bar and the buttons (or the pendulum), whole or in a view that scrolls;
-    no child lies over the title bar. */
+    no child lies over the title bar; the buttons shown lie inside the box
+    with no other child over them. */
 juce::StringArray inAppProblems (VrnDialogWindow& dialog);
 
 /** Painted, the title's first line shows only its own ink on the box's

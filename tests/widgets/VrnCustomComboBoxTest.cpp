@@ -1,3 +1,4 @@
+#include "support/PaintCounted.h"
 #include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
 #include "widgets/VrnCustomComboBox.h"
@@ -191,6 +192,46 @@ TEST (VrnCustomComboBox, MultiSelectionTogglesRowsShowsTheCheckedOnesAndStaysOpe
     EXPECT_TRUE (page.box->getItem (1)->checked);
     EXPECT_FALSE (page.box->getItem (2)->checked);
     EXPECT_EQ (page.changes, 3);
+}
+
+// A page that sets the checked items (a track's groups when the page steps
+// to another track) sees the box name them at once, and the box on screen
+// is painted anew: the rows alone are not what the user sees.
+TEST (VrnCustomComboBox, SetSelectedIDsShowsTheNewItemsInTheBox)
+{
+    testkit::PaintCounted<VrnCustomComboBox> box (0, true, false, false);
+    box.setBounds (0, 0, 300, 30);
+    box.multiSelection = true;
+    box.setTitle ("Track groups");
+    for (int id = 0; id < 4; ++id)
+        box.addItem ("Group " + juce::String (id + 1), id, true, juce::Colour());
+    box.setSelectedIDs ({ 1 });
+    testkit::ScopedWindow window (box);
+
+    const struct
+    {
+        juce::Array<int> ids;
+        const char* shown;
+    } cases[] = {
+        { { 0, 2 }, "Group 1, Group 3" },
+        { {}, "Track groups" },
+        { { 3 }, "Group 4" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        juce::String textAtOnce;
+        EXPECT_TRUE (testkit::actionRepaints ([&box] { return box.paints; },
+                                              [&]
+                                              {
+                                                  box.setSelectedIDs (c.ids);
+                                                  textAtOnce = box.getCurrentText();
+                                              },
+                                              3000));
+        EXPECT_EQ (textAtOnce, c.shown);
+        EXPECT_EQ (box.getCurrentText(), c.shown);
+    }
 }
 
 TEST (VrnCustomComboBox, EscapeFocusLossAndBoxClickCloseTheList)

@@ -1,4 +1,6 @@
+#include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
+#include "widgets/DialogFit.h"
 #include "widgets/VrnDialogWindow.h"
 #include "widgets/WidgetTestKit.h"
 
@@ -168,6 +170,70 @@ TEST_F (VrnDialogWindowTest, QuestionAnswers)
     testkit::pumpFor (50);
     EXPECT_TRUE (results.values.empty());
     EXPECT_TRUE (isOpen());
+}
+
+// A box as tall as its window holds (a long text) keeps its buttons at its
+// bottom, inside it and in front of the text: a real click on each, where a
+// touch lands, answers the box.
+TEST_F (VrnDialogWindowTest, TheTallestBoxOfEachKindShowsItsButtonsAndTheyAnswer)
+{
+    juce::StringArray lines;
+    for (int i = 1; i <= 80; ++i)
+        lines.add ("Line " + juce::String (i) + " of a text longer than the window holds.");
+    const auto longText = lines.joinIntoString ("\n");
+
+    struct Case
+    {
+        int kind;
+        bool cancelShown;
+        bool clickCancel;
+    };
+    const Case cases[] = {
+        { VrnDialogWindow::message, false, false },  { VrnDialogWindow::selfClosingMessage, false, false },
+        { VrnDialogWindow::warning, false, false },  { VrnDialogWindow::question, true, false },
+        { VrnDialogWindow::question, true, true },
+    };
+
+    testkit::SyntheticMouse mouse (page);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("kind " + juce::String (c.kind) + (c.clickCancel ? ", Cancel" : ", OK"));
+        Results results;
+        dialog->Open (c.kind, "Open Link?", longText, results.callback(), false);
+        ASSERT_TRUE (testkit::pumpUntil (
+            [this] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (dialog.get()); }, 2000));
+        ASSERT_EQ (dialog->getHeight(), page.getHeight() - 2 * VrnDialogWindow::margin) << "the tallest box";
+        EXPECT_EQ (dialogfit::inAppProblems (*dialog).joinIntoString ("\n"), "");
+
+        auto& ok = dialog->getOkButton();
+        auto& cancel = dialog->getCancelButton();
+        ASSERT_EQ (cancel.isVisible(), c.cancelShown);
+
+        std::vector<SquareButton*> shown{ &ok };
+        if (c.cancelShown)
+            shown.push_back (&cancel);
+
+        for (auto* button : shown)
+        {
+            SCOPED_TRACE (button->getButtonText());
+            EXPECT_TRUE (button->isShowing());
+            EXPECT_EQ (button->getBottom(), dialog->getHeight() - 10) << "at the box's bottom";
+
+            // The pointer over any part of the button reaches the button
+            // (inside the box, nothing over it: inAppProblems above).
+            const auto area = button->getBounds();
+            for (auto at : { area.getCentre(), area.getTopLeft().translated (1, 1), area.getBottomRight().translated (-2, -2) })
+                EXPECT_EQ (dialog->getComponentAt (at), button) << "at " << at.toString();
+        }
+        if (c.cancelShown)
+            EXPECT_EQ (cancel.getX(), dialog->getWidth() - 160);
+
+        auto& target = c.clickCancel ? cancel : ok;
+        mouse.advance (1000);
+        mouse.click (page.getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat());
+        EXPECT_EQ (results.values, std::vector<bool>{ ! c.clickCancel });
+        EXPECT_TRUE (waitUntilClosed());
+    }
 }
 
 // Keys go on to the window behind the box, whatever its kind (Return and

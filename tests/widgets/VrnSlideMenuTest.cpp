@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <tuple>
+
 using namespace widgettest;
 
 namespace
@@ -15,12 +19,13 @@ const juce::Colour menuColour (0xFF304050);
     "-Set List", 1 "Add New" (Ctrl+N), 2 "Clear", "-", 5 "Five", -1 "Minus". */
 struct Page : public juce::Component
 {
-    explicit Page (bool blur = false, int animationMs = 100) : menu (800, 600, "Set List Menu", blur)
+    explicit Page (bool blur = false, int animationMs = 100, juce::Colour colour = menuColour)
+        : menu (800, 600, "Set List Menu", blur)
     {
         setBounds (0, 0, 800, 600);
         addAndMakeVisible (menu);
         menu.setBounds (getLocalBounds());
-        menu.setMenuColour (menuColour);
+        menu.setMenuColour (colour);
         menu.setItemHeight (28, 10);
         menu.setAnimationTime (animationMs);
         menu.setMenuSize (250, 600);
@@ -188,6 +193,85 @@ TEST (VrnSlideMenu, HoverHighlightsTheItemUnderThePointer)
     mouse.move (page.itemCentre (1));
     EXPECT_EQ (page.menu.getItem (2)->findColour (juce::Label::backgroundColourId), juce::Colours::transparentWhite);
     EXPECT_EQ (page.menu.getItem (1)->findColour (juce::Label::backgroundColourId), menuColour.brighter (0.4f));
+}
+
+namespace
+{
+/** The relative luminance of a colour (sRGB), 0 for black to 1 for white. */
+double luminance (juce::Colour c)
+{
+    const auto channel = [] (juce::uint8 v)
+    {
+        const auto x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+/** The contrast ratio of two colours, from 1 (the same) to 21 (black on white). */
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+/** The text of a row drawn in an image: its background (the commonest
+    colour), and the contrast of its ink (the pixel furthest from it). */
+struct RowInk
+{
+    juce::Colour background;
+    double inkContrast = 1.0;
+};
+
+RowInk rowInk (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+
+    RowInk row;
+    int most = 0;
+    for (auto [argb, count] : counts)
+        if (count > most)
+            std::tie (most, row.background) = std::tuple (count, juce::Colour (argb));
+
+    for (auto [argb, count] : counts)
+        row.inkContrast = juce::jmax (row.inkContrast, contrast (juce::Colour (argb), row.background));
+    return row;
+}
+} // namespace
+
+// A section title under the pointer stays readable on its highlight, on a
+// dark panel (the set-list page's colour) and on a light one; it looks as
+// before once the pointer has left it.
+TEST (VrnSlideMenu, ASectionTitleStaysReadableOnItsHighlight)
+{
+    for (auto colour : { juce::Colour (0xF0202228), menuColour, juce::Colour (0xFFE0E0E0) })
+    {
+        SCOPED_TRACE (colour.toDisplayString (true).toStdString());
+        Page page (false, 100, colour);
+        testkit::SyntheticMouse mouse (page);
+        ASSERT_TRUE (page.showAndWait());
+
+        // The title's row above its line (the bottom tenth and a pixel of blur).
+        const auto title = page.menu.getItem (0);
+        const auto area = page.getLocalArea (title, title->getLocalBounds().withTrimmedBottom (4));
+        const auto before = paintToImage (page).getClippedImage (area).createCopy();
+
+        mouse.move (area.getCentre().toFloat());
+        ASSERT_EQ (title->findColour (juce::Label::backgroundColourId), colour.brighter (0.4f));
+        const auto lit = rowInk (paintToImage (page), area);
+        EXPECT_GE (lit.inkContrast, 4.5) << "the title on " << lit.background.toDisplayString (true);
+
+        mouse.move (page.itemCentre (2));
+        const auto after = paintToImage (page).getClippedImage (area).createCopy();
+        int differing = 0;
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                differing += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "pixels of the title's row";
+    }
 }
 
 // A panel 150 high holds the title band (33) and not all six items (the last
