@@ -229,8 +229,8 @@ TEST (VrnCustomComboBox, SetSelectedIDsShowsTheNewItemsInTheBox)
                                                   textAtOnce = box.getCurrentText();
                                               },
                                               3000));
-        EXPECT_EQ (textAtOnce, c.shown);
-        EXPECT_EQ (box.getCurrentText(), c.shown);
+        EXPECT_EQ (textAtOnce, juce::String (c.shown));
+        EXPECT_EQ (box.getCurrentText(), juce::String (c.shown));
     }
 }
 

@@ -190,8 +190,8 @@ TEST_F (VrnDialogWindowTest, TheTallestBoxOfEachKindShowsItsButtonsAndTheyAnswer
     };
     const Case cases[] = {
         { VrnDialogWindow::message, false, false },  { VrnDialogWindow::selfClosingMessage, false, false },
-        { VrnDialogWindow::warning, false, false },  { VrnDialogWindow::question, true, false },
-        { VrnDialogWindow::question, true, true },
+        { VrnDialogWindow::warning, false, false },  { VrnDialogWindow::question, true, false }, // OK
+        { VrnDialogWindow::question, true, true }, // Cancel
     };
 
     testkit::SyntheticMouse mouse (page);
@@ -203,7 +203,7 @@ TEST_F (VrnDialogWindowTest, TheTallestBoxOfEachKindShowsItsButtonsAndTheyAnswer
         ASSERT_TRUE (testkit::pumpUntil (
             [this] { return ! juce::Desktop::getInstance().getAnimator().isAnimating (dialog.get()); }, 2000));
         ASSERT_EQ (dialog->getHeight(), page.getHeight() - 2 * VrnDialogWindow::margin) << "the tallest box";
-        EXPECT_EQ (dialogfit::inAppProblems (*dialog).joinIntoString ("\n"), "");
+        EXPECT_EQ (dialogfit::inAppProblems (*dialog).joinIntoString ("\n"), juce::String());
 
         auto& ok = dialog->getOkButton();
         auto& cancel = dialog->getCancelButton();
@@ -222,8 +222,10 @@ TEST_F (VrnDialogWindowTest, TheTallestBoxOfEachKindShowsItsButtonsAndTheyAnswer
             // The pointer over any part of the button reaches the button
             // (inside the box, nothing over it: inAppProblems above).
             const auto area = button->getBounds();
-            for (auto at : { area.getCentre(), area.getTopLeft().translated (1, 1), area.getBottomRight().translated (-2, -2) })
-                EXPECT_EQ (dialog->getComponentAt (at), button) << "at " << at.toString();
+            for (auto at : { area.getCentre(), area.getTopLeft().translated (1, 1),
+                             area.getBottomRight().translated (-2, -2) })
+                EXPECT_TRUE (dialog->getComponentAt (at) == button)
+                    << "another child takes the pointer at " << at.toString();
         }
         if (c.cancelShown)
             EXPECT_EQ (cancel.getX(), dialog->getWidth() - 160);
