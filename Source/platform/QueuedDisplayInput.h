@@ -28,7 +28,7 @@ public:
         how many waited (0 without an X display). */
     static int dispatchWaitingEvents();
 
-    static constexpr int intervalMs = 10;
+    static constexpr int intervalMs = 20;
 
 private:
     void timerCallback() override;
