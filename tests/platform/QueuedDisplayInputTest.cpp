@@ -1,6 +1,7 @@
 // Input that the X library read from the display while the program made a
 // round trip to the server: a real click through the server (as xdotool
 // makes one) reaches the window once, also when nothing else follows it.
+// These tests move the display's real pointer: CTest runs them alone.
 #include <gtest/gtest.h>
 
 #include "platform/QueuedDisplayInput.h"
@@ -26,7 +27,7 @@ struct ClickCounter : juce::Component
 };
 } // namespace
 
-TEST (QueuedDisplayInput, AClickThroughTheDisplayIsHandledOnceWhateverTheProgramWasDoing)
+TEST (QueuedDisplayInputRealPointer, AClickThroughTheDisplayIsHandledOnceWhateverTheProgramWasDoing)
 {
     testkit::DisplayPointer pointer;
     if (! pointer.isAvailable())
@@ -64,7 +65,7 @@ TEST (QueuedDisplayInput, AClickThroughTheDisplayIsHandledOnceWhateverTheProgram
 }
 
 // The watch the application keeps looks by itself.
-TEST (QueuedDisplayInput, TheWatchLooksEveryFewMilliseconds)
+TEST (QueuedDisplayInputRealPointer, TheWatchLooksEveryFewMilliseconds)
 {
     testkit::DisplayPointer pointer;
     if (! pointer.isAvailable())
