@@ -575,15 +575,7 @@ class Session:
                 wait_for(lambda: self.shows_page(key), timeout,
                          "the %s page after its key was pressed (once, %g s ago)" % (key, timeout), 0.2)
             except Timeout as lost:
-                # Still a failure; a second press tells a press the program
-                # never got from a key that no longer works.
-                self.click(key)
-                try:
-                    wait_for(lambda: self.shows_page(key), 30, "the page after a second press", 0.2)
-                    second = "a second press showed it"
-                except Timeout:
-                    second = "a second press did not show it either"
-                raise Timeout("%s; %s" % (lost, second)) from None
+                self.fail_after_second_press(lost, key, lambda: self.shows_page(key), ("showed it", "show it"))
             self.wait_until_settled(timeout)
             changed = True
         elif self.page is not None:
@@ -596,6 +588,20 @@ class Session:
         self.page = key
         if changed and key in PAGE_MARKS and not known:
             self.page_marks[key] = self.region(self.design_rect(*PAGE_MARKS[key]))
+
+    def fail_after_second_press(self, lost, where, done, effect, timeout=30):
+        """For a press whose effect never came (lost, its Timeout): still a
+        failure, but a second press first tells a press the program never
+        got from a control that no longer works. done() tells the effect;
+        effect names it as (past, plain), such as ("showed it", "show it").
+        Raises lost's Timeout with what the second press did."""
+        self.click(where)
+        try:
+            wait_for(done, timeout, "the effect of a second press", 0.2)
+            second = "a second press %s" % effect[0]
+        except Timeout:
+            second = "a second press did not %s either" % effect[1]
+        raise Timeout("%s; %s" % (lost, second)) from None
 
     def press_settles(self, before, timeout):
         """After a click whose effect is not known: waits briefly for a

@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "library/SafeFiles.h"
+#include "platform/QueuedDisplayInput.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <BinaryData.h>
@@ -91,6 +92,10 @@ void StandaloneFilterApp::initialise (const juce::String&)
     // loop runs, through the ordinary quit.
     shutdownSignals.start ([this] { systemRequestedQuit(); });
 
+    // A click or key that arrived while the program talked to the display
+    // is handled even when nothing else comes after it.
+    queuedInput = std::make_unique<QueuedDisplayInput>();
+
     window.reset (createWindow());
     window->setVisible (true);
 }
@@ -106,6 +111,7 @@ StandaloneFilterWindow* StandaloneFilterApp::createWindow()
 void StandaloneFilterApp::shutdown()
 {
     shutdownSignals.stop();
+    queuedInput = nullptr;
     window = nullptr;
     properties.saveIfNeeded();
 

@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class QueuedDisplayInput;
 class SingleInstanceLock;
 
 namespace VrnStandalone
@@ -73,6 +74,7 @@ private:
     juce::ApplicationProperties properties;
     std::unique_ptr<StandaloneFilterWindow> window;
     std::unique_ptr<SingleInstanceLock> instanceLock;
+    std::unique_ptr<QueuedDisplayInput> queuedInput;
     juce::Component::SafePointer<juce::Component> splash;
     ShutdownSignals shutdownSignals;
 

@@ -133,16 +133,22 @@ class Walk:
         """Makes a song current with a click on its card on the set-list page
         (cards 248 units apart), unless it is current already. Only the
         current song's card shows its edit, audio, MIDI-file and video
-        buttons: the click counts once they have come. The click is not
-        repeated: a busy program gets a minute to show the selection."""
+        buttons: the click counts once they have come. A busy program gets a
+        minute to show the selection; a click that shows none fails the walk,
+        after a second click has told a click the program never got from a
+        card that does not select."""
         if index == self.current_song:
             return
         self.s.show_page("SetList")
         buttons = self.design_rect(8 + 248 * index + 50, 178 + 8, 185, 40)
         before = self.s.region(buttons)
-        self.s.click((8 + 120 + 248 * index, 178 + 120))
-        ui.wait_for(lambda: self.s.difference(self.s.region(buttons), before) > 0.02, 60,
-                    "the card of %r to show it selected after one click" % SONGS[index], 0.2)
+        card = (8 + 120 + 248 * index, 178 + 120)
+        selected = lambda: self.s.difference(self.s.region(buttons), before) > 0.02
+        self.s.click(card)
+        try:
+            ui.wait_for(selected, 60, "the card of %r to show it selected after one click" % SONGS[index], 0.2)
+        except ui.Timeout as lost:
+            self.s.fail_after_second_press(lost, card, selected, ("selected it", "select it"))
         self.s.wait_until_settled()
         self.current_song = index
 
