@@ -62,10 +62,17 @@ void MidiFilePage::LoadUnloadMidifile()
 
     // The engine empties the player first in every case.
     auto* song = e.getCurrentSong();
-    if (! e.loadSongMidiFile())
+    const auto loaded = e.loadSongMidiFile();
+
+    // The file may have brought its tempo and its length, or taken its
+    // length away: the song's lengths, the timeline and the click follow.
+    if (song != nullptr)
+        pages().song->UpdateSongTempo (*song);
+
+    if (! loaded)
     {
         if (song != nullptr)
-            song->midifileURL = juce::URL();
+            midifileNotLoaded (*song);
         return;
     }
 
@@ -90,6 +97,29 @@ void MidiFilePage::LoadUnloadMidifile()
     ui().Update ("btn_MidifileEdit_ExtScreen", song->karaokeExtScreen ? 1.0 : 0.0, juce::dontSendNotification);
 
     SetupKaraokeScreen (song->karaokeExtScreen);
+}
+
+/*  A file that is not there (on a drive not mounted, say) stays the song's,
+    as a missing audio file keeps its track: the song plays without it and
+    finds it again once it is back. A file that is there and does not load,
+    or a reference to no local file, is no MIDI file for the song. */
+void MidiFilePage::midifileNotLoaded (TV2DataSets::SongStructure& song)
+{
+    if (song.midifileURL.isEmpty())
+        return;
+
+    const auto file = localMediaFile (song.midifileURL);
+    if (file == juce::File() || file.exists())
+    {
+        song.midifileURL = juce::URL();
+        return;
+    }
+
+    ui().setLabelText ("lbl_MidifileEdit_Info", "MISSING FILE! - " + file.getFileName());
+    dialog().Open (VrnDialogWindow::message, "MISSING FILE!",
+                   "The MIDI file of the song \"" + song.Name + "\" was not found:\n" + file.getFullPathName()
+                       + "\n\nThe song plays without it and keeps its link to the file.",
+                   nullptr, false);
 }
 
 //==============================================================================
@@ -142,8 +172,6 @@ void MidiFilePage::midifileChosen (const juce::File& file)
                            + engine().getMidiFilePlayer().getLoadError() + ".",
                        nullptr, true);
 
-    // The song may be longer or shorter now.
-    pages().timeline->showSong();
     e.setPlayPosition (0.0);
     pages().timeline->setCursorPositionInSeconds (0.0f);
     pages().setList->updateSongCard (song->ID);
@@ -216,7 +244,6 @@ void MidiFilePage::removeMidifileConfirmed (bool ok, const juce::String& songUUI
     song->midifileURL = juce::URL();
     LoadUnloadMidifile();
     pages().mixer->SetSongAsModified (*song);
-    pages().timeline->showSong();
 }
 
 //==============================================================================
