@@ -64,17 +64,21 @@ void MidiFilePage::LoadUnloadMidifile()
     auto* song = e.getCurrentSong();
     const auto loaded = e.loadSongMidiFile();
 
-    // The file may have brought its tempo and its length, or taken its
-    // length away: the song's lengths, the timeline and the click follow.
-    if (song != nullptr)
-        pages().song->UpdateSongTempo (*song);
-
     if (! loaded)
     {
+        // The song is as long as its tracks; its tempo is as it was, and so
+        // is the click's (a song without length leaves the click alone).
         if (song != nullptr)
+        {
+            pages().timeline->showSong();
             midifileNotLoaded (*song);
+        }
         return;
     }
+
+    // The file may have brought its tempo, and it brings its length: the
+    // song's lengths, the timeline and the click follow.
+    pages().song->UpdateSongTempo (*song);
 
     const auto& player = e.getMidiFilePlayer();
     karaokeLines = lyricsOf (player.ExtractLyricsFromMidifile (true));
