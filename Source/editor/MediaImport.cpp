@@ -433,8 +433,7 @@ void MediaImport::songsFromMidiFilesDone()
     }
 
     pages().setList->CreateSetListPage();
-    if (auto* setList = engine().getCurrentSetList(); setList != nullptr && ! setList->songs.isEmpty())
-        pages().song->doSongAction (setList->songs[0].ID, "SELECT");
+    pages().setList->selectFirstSong();
 
     if (! failures.isEmpty())
         dialog().Open (VrnDialogWindow::warning, "LOAD ERROR",

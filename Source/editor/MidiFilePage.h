@@ -50,9 +50,11 @@ public:
 
     /** Makes the player, the piano roll, the lyrics, the page's widgets and
         the karaoke view agree with the current song's MIDI file: all emptied,
-        then filled again when the song has a file that loads (a file that
-        does not load is dropped from the song, which is not marked modified
-        for it). */
+        then filled again when the song has a file that loads, whose tempo
+        and length then reach the song's lengths, the timeline and the click
+        (UpdateSongTempo). A file that is not there stays the song's and the
+        user is told which it is; one that is there and does not load is
+        dropped from the song, which is not marked modified for it. */
     void LoadUnloadMidifile();
 
     /** Asks for a MIDI, karaoke or subtitle file for the current song. */
@@ -115,6 +117,7 @@ public:
 
 private:
     void showFileState (bool loaded);
+    void midifileNotLoaded (TV2DataSets::SongStructure& song);
     bool karaokeShowing() const;
     void transposeChosen (int itemId);
     void mutesChosen();

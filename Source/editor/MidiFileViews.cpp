@@ -62,12 +62,23 @@ void MidiFilePage::LoadUnloadMidifile()
 
     // The engine empties the player first in every case.
     auto* song = e.getCurrentSong();
-    if (! e.loadSongMidiFile())
+    const auto loaded = e.loadSongMidiFile();
+
+    if (! loaded)
     {
+        // The song is as long as its tracks; its tempo is as it was, and so
+        // is the click's (a song without length leaves the click alone).
         if (song != nullptr)
-            song->midifileURL = juce::URL();
+        {
+            pages().timeline->showSong();
+            midifileNotLoaded (*song);
+        }
         return;
     }
+
+    // The file may have brought its tempo, and it brings its length: the
+    // song's lengths, the timeline and the click follow.
+    pages().song->UpdateSongTempo (*song);
 
     const auto& player = e.getMidiFilePlayer();
     karaokeLines = lyricsOf (player.ExtractLyricsFromMidifile (true));
@@ -90,6 +101,29 @@ void MidiFilePage::LoadUnloadMidifile()
     ui().Update ("btn_MidifileEdit_ExtScreen", song->karaokeExtScreen ? 1.0 : 0.0, juce::dontSendNotification);
 
     SetupKaraokeScreen (song->karaokeExtScreen);
+}
+
+/*  A file that is not there (on a drive not mounted, say) stays the song's,
+    as a missing audio file keeps its track: the song plays without it and
+    finds it again once it is back. A file that is there and does not load,
+    or a reference to no local file, is no MIDI file for the song. */
+void MidiFilePage::midifileNotLoaded (TV2DataSets::SongStructure& song)
+{
+    if (song.midifileURL.isEmpty())
+        return;
+
+    const auto file = localMediaFile (song.midifileURL);
+    if (file == juce::File() || file.exists())
+    {
+        song.midifileURL = juce::URL();
+        return;
+    }
+
+    ui().setLabelText ("lbl_MidifileEdit_Info", "MISSING FILE! - " + file.getFileName());
+    dialog().Open (VrnDialogWindow::message, "MISSING FILE!",
+                   "The MIDI file of the song \"" + song.Name + "\" was not found:\n" + file.getFullPathName()
+                       + "\n\nThe song plays without it and keeps its link to the file.",
+                   nullptr, false);
 }
 
 //==============================================================================
@@ -142,8 +176,6 @@ void MidiFilePage::midifileChosen (const juce::File& file)
                            + engine().getMidiFilePlayer().getLoadError() + ".",
                        nullptr, true);
 
-    // The song may be longer or shorter now.
-    pages().timeline->showSong();
     e.setPlayPosition (0.0);
     pages().timeline->setCursorPositionInSeconds (0.0f);
     pages().setList->updateSongCard (song->ID);
@@ -216,7 +248,6 @@ void MidiFilePage::removeMidifileConfirmed (bool ok, const juce::String& songUUI
     song->midifileURL = juce::URL();
     LoadUnloadMidifile();
     pages().mixer->SetSongAsModified (*song);
-    pages().timeline->showSong();
 }
 
 //==============================================================================

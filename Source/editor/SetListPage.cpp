@@ -513,14 +513,20 @@ bool SetListPage::selectPrevOrNextSong (int direction)
     return true;
 }
 
+// The cards are numbered in the page's order when it is built.
+void SetListPage::selectFirstSong()
+{
+    if (auto* setList = engine().getCurrentSetList(); setList != nullptr && ! setList->songs.isEmpty())
+        pages().song->doSongAction (firstSongID (*setList), "SELECT");
+}
+
 //==============================================================================
 void SetListPage::doSetListAction (const juce::String& action)
 {
     if (action == "SELECT")
     {
         CreateSetListPage();
-        if (auto* setList = engine().getCurrentSetList(); setList != nullptr && ! setList->songs.isEmpty())
-            pages().song->doSongAction (firstSongID (*setList), "SELECT");
+        selectFirstSong();
         scrollTo (0);
     }
     else if (action == "SEARCH")
@@ -670,9 +676,7 @@ void SetListPage::duplicateSetList()
     const auto& added = setLists.add (std::move (copy));
     engine().selectSetListByID (added.ID);
     CreateSetListPage();
-
-    if (auto* setList = engine().getCurrentSetList(); setList != nullptr && ! setList->songs.isEmpty())
-        pages().song->doSongAction (firstSongID (*setList), "SELECT");
+    selectFirstSong();
 
     engine().requestSetListSave (TV2EngineControl::SetListSave::addedWithSongs);
 }

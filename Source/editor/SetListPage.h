@@ -70,6 +70,10 @@ public:
         current one's; false, selecting nothing, when there is none. */
     bool selectPrevOrNextSong (int direction);
 
+    /** Selects the first song as the page orders the cards (after a
+        rebuild); nothing without songs. */
+    void selectFirstSong();
+
     /** Marks the current song's card, and only that, as selected. */
     void showSelectedSong();
 
@@ -151,7 +155,6 @@ private:
     void applyDrop (TVSongComponent& card);
     void moveCardTo (TVSongComponent& card, int slot);
 
-    void selectFirstSong();
     void searchEntered (const juce::String& text);
     void newSetListNameEntered (const juce::String& text);
     void duplicateSetList();

@@ -499,3 +499,29 @@ TEST_F (MediaImportTest, MidiFilesBecomeSongsOfTheCurrentSetList)
     const auto library = dataFolder().getChildFile ("Tovrana2SetLists.xml");
     EXPECT_TRUE (testkit::pumpUntil ([&] { return library.loadFileAsString().contains ("The Title"); }, 10000));
 }
+
+// After songs were reordered the set list's first record is not the first
+// card: the song selected after the import is the first card the page shows.
+TEST_F (MediaImportTest, SongsFromMidiFilesSelectTheFirstCardThePageShows)
+{
+    openWithSong();
+    addSong (2, "Opener").Position = 0; // moved before "Song 1"
+    setList().songs[0].Position = 1;
+    pages().setList->CreateSetListPage();
+
+    const auto note = testkit::at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 960);
+    const auto file = testkit::writeMidiFile (scratch().getChildFile ("midi/new.mid"),
+                                              testkit::midiFileBytes ({ testkit::midiTrack ({ note }) }));
+    import().CreateMultipleSongsFromFileSelector (urls ({ file }));
+    waitForImportEnd();
+
+    ASSERT_EQ (setList().songs.size(), 3);
+    auto& cards = pages().setList->songCards;
+    const TVSongComponent* firstCard = nullptr;
+    for (auto* card : cards)
+        if (card->getBounds() == pages().setList->slotBounds (0))
+            firstCard = card;
+    ASSERT_NE (firstCard, nullptr);
+    EXPECT_EQ (firstCard->song->Name, "Opener");
+    EXPECT_EQ (processor->getCurrentSongID(), 2);
+}

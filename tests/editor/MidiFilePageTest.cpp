@@ -9,10 +9,13 @@
 #include "editor/VideoPage.h"
 #include "media/TV2VideoPlayer.h"
 #include "engine/VrnMidiFilePlayer.h"
+#include "engine/VrnSimpleMetronome.h"
 #include "library/LocalMediaFile.h"
 #include "support/MidiFixtures.h"
 #include "widgets/HighlightTextComponent.h"
 #include "widgets/MidifileViewerComponent.h"
+
+#include <optional>
 
 using namespace editortest;
 using testkit::at;
@@ -160,6 +163,112 @@ TEST_F (MidiFilePageTest, AMidiFileIsAttachedAndRemovedWithTheSongsFields)
     const auto asked = chooserStarts.size();
     choose (file);
     EXPECT_EQ (chooserStarts.size(), asked);
+}
+
+// Attaching a file changes the song's tempo when the song takes it from the
+// file; the click keeps time with the song from then on, not from the next
+// time the song is chosen.
+TEST_F (MidiFilePageTest, TheClickTakesTheTempoTheAttachedFileGivesTheSong)
+{
+    const auto file = midiFile(); // 96 BPM, 16 beats
+    const struct
+    {
+        bool tempoFromFile;
+        double songTempo, expected;
+    } cases[] = { { true, 120.0, 96.0 }, { false, 100.0, 100.0 }, { true, 150.0, 96.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.songTempo) + (c.tempoFromFile ? " with the file's tempo" : " its own tempo"));
+        song->Tempo = c.songTempo;
+        song->midifileGetTempoFromFile = c.tempoFromFile;
+        choose (file);
+
+        ASSERT_TRUE (player().isLoaded());
+        EXPECT_DOUBLE_EQ (song->Tempo, c.expected);
+        EXPECT_DOUBLE_EQ (processor->getMetronome().getTempo(), c.expected);
+        EXPECT_NEAR (processor->getMetronome().getSamplesPerBeat(), 60.0 / c.expected * rate, 1.0);
+        EXPECT_NEAR (song->midifileLengthSeconds, 16.0 * 60.0 / c.expected, 1e-9);
+    }
+}
+
+// Choosing a song whose MIDI file is not there (a drive not mounted) keeps
+// the link, names the file and plays the song without it; a file that is
+// there but is no MIDI file, or a folder, is still dropped.
+TEST_F (MidiFilePageTest, AMissingMidiFileStaysTheSongsAndIsNamedWhenTheSongIsChosen)
+{
+    addTrack ("Bass", 0, stem ("bass.wav", 2.0));
+    const auto gone = scratch().getChildFile ("Offline/Drive/Gone.mid");
+    const auto notMidi = scratch().getChildFile ("Files/Notes.mid");
+    notMidi.create();
+    notMidi.replaceWithText ("not a MIDI file");
+    const auto folder = scratch().getChildFile ("Files/Folder.mid");
+    folder.createDirectory();
+
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        bool kept;
+    } cases[] = { { "missing", gone, true }, { "no MIDI file", notMidi, false }, { "a folder", folder, false } };
+
+    auto& dialog = editor->getDialog();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        dialog.Close();
+        testkit::pumpFor (20);
+        song->midifileURL = juce::URL (c.file);
+        song->modified = false;
+        showSong();
+
+        EXPECT_FALSE (player().isLoaded());
+        EXPECT_FALSE (song->modified);
+        EXPECT_DOUBLE_EQ (song->maxLength, 2.0) << "the tracks load";
+        EXPECT_EQ (mixer().channelStrips.size(), 1);
+        if (c.kept)
+        {
+            EXPECT_EQ (localMediaFile (song->midifileURL), c.file);
+            EXPECT_EQ (dialog.getKind(), VrnDialogWindow::message);
+            EXPECT_EQ (dialog.getTitle(), "MISSING FILE!");
+            EXPECT_TRUE (dialog.getText().contains (c.file.getFullPathName())) << dialog.getText();
+            EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "MISSING FILE! - Gone.mid");
+        }
+        else
+        {
+            EXPECT_TRUE (song->midifileURL.isEmpty());
+            EXPECT_EQ (dialog.getKind(), VrnDialogWindow::closed) << dialog.getTitle();
+            EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "No Midifile.");
+        }
+    }
+
+    // The link outlives a save and a new start, and finds the file once it is back.
+    song->midifileURL = juce::URL (gone);
+    showSong();
+    const auto uuid = song->UUID;
+    std::optional<bool> written;
+    processor->requestSave (TV2EngineControl::SaveRequest::wholeLibrary, {}, [&] (bool ok) { written = ok; });
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return written.has_value(); }, 10000));
+    ASSERT_TRUE (*written);
+    editor.reset();
+    processor.reset();
+    open();
+    processor->prepareToPlay (rate, blockSize);
+    song = nullptr;
+    for (auto& setList : processor->setLists)
+        for (auto& s : setList.songs)
+            if (s.UUID == uuid)
+            {
+                processor->selectSetListByID (setList.ID);
+                song = &s;
+            }
+    ASSERT_NE (song, nullptr);
+    EXPECT_EQ (localMediaFile (song->midifileURL), gone);
+
+    testkit::writeMidiFile (gone, songFileBytes());
+    showSong();
+    EXPECT_TRUE (player().isLoaded());
+    EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "96 BPM - Gone.mid");
 }
 
 TEST_F (MidiFilePageTest, ATapOnTheInfoLabelShowsTheFilesPathAboveThePressInsideTheWindow)
