@@ -126,6 +126,10 @@ private:
     std::unique_ptr<MidifileViewerComponent> pianoRoll;
     std::unique_ptr<HighlightTextComponent> karaokeView;
 
+    // The song and file last told missing: the page is rebuilt for many
+    // edits of one song, and the user hears of the file once a choice.
+    juce::String missingFileTold;
+
     // Chooser and dialog callbacks that arrive after the page is gone do nothing.
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

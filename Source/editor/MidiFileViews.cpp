@@ -73,8 +73,12 @@ void MidiFilePage::LoadUnloadMidifile()
             pages().timeline->showSong();
             midifileNotLoaded (*song);
         }
+        else
+            missingFileTold.clear();
         return;
     }
+
+    missingFileTold.clear();
 
     // The file may have brought its tempo, and it brings its length: the
     // song's lengths, the timeline and the click follow.
@@ -109,17 +113,19 @@ void MidiFilePage::LoadUnloadMidifile()
     or a reference to no local file, is no MIDI file for the song. */
 void MidiFilePage::midifileNotLoaded (TV2DataSets::SongStructure& song)
 {
-    if (song.midifileURL.isEmpty())
-        return;
-
     const auto file = localMediaFile (song.midifileURL);
-    if (file == juce::File() || file.exists())
+    if (song.midifileURL.isEmpty() || file == juce::File() || file.exists())
     {
         song.midifileURL = juce::URL();
+        missingFileTold.clear();
         return;
     }
 
     ui().setLabelText ("lbl_MidifileEdit_Info", "MISSING FILE! - " + file.getFileName());
+    const auto told = song.UUID + "\n" + file.getFullPathName();
+    if (told == missingFileTold)
+        return;
+    missingFileTold = told;
     dialog().Open (VrnDialogWindow::message, "MISSING FILE!",
                    "The MIDI file of the song \"" + song.Name + "\" was not found:\n" + file.getFullPathName()
                        + "\n\nThe song plays without it and keeps its link to the file.",

@@ -233,6 +233,13 @@ TEST_F (MidiFilePageTest, AMissingMidiFileStaysTheSongsAndIsNamedWhenTheSongIsCh
             EXPECT_EQ (dialog.getTitle(), "MISSING FILE!");
             EXPECT_TRUE (dialog.getText().contains (c.file.getFullPathName())) << dialog.getText();
             EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "MISSING FILE! - Gone.mid");
+
+            // Edits of the song rebuild its page; the user has heard of the file.
+            dialog.Close();
+            testkit::pumpFor (20);
+            mixer().CreateMixer();
+            EXPECT_EQ (dialog.getKind(), VrnDialogWindow::closed) << dialog.getTitle();
+            EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "MISSING FILE! - Gone.mid");
         }
         else
         {
@@ -242,9 +249,15 @@ TEST_F (MidiFilePageTest, AMissingMidiFileStaysTheSongsAndIsNamedWhenTheSongIsCh
         }
     }
 
-    // The link outlives a save and a new start, and finds the file once it is back.
+    // Chosen again after another state, the song tells of its file again.
+    dialog.Close();
+    testkit::pumpFor (20);
     song->midifileURL = juce::URL (gone);
     showSong();
+    EXPECT_EQ (dialog.getKind(), VrnDialogWindow::message);
+    EXPECT_EQ (dialog.getTitle(), "MISSING FILE!");
+
+    // The link outlives a save and a new start, and finds the file once it is back.
     const auto uuid = song->UUID;
     std::optional<bool> written;
     processor->requestSave (TV2EngineControl::SaveRequest::wholeLibrary, {}, [&] (bool ok) { written = ok; });
