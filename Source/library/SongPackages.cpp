@@ -7,6 +7,7 @@
 #include "library/TV2FileManager.h"
 #include "library/Zip.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -42,6 +43,37 @@ juce::String reasonOf (const std::exception& e)
 
 juce::String quoted (const juce::String& name) { return "'" + shownName (name.toStdString()) + "'"; }
 juce::String quoted (const std::string& name) { return "'" + shownName (name) + "'"; }
+
+/** What is wrong with the name of an archive's entry ("leaves <where>", or
+    another complaint), or nothing when it is a relative path of safe file
+    names (a trailing "/" marks a folder). The name is judged as bytes before
+    it becomes text: the framework reads a stray byte of a broken UTF-8
+    sequence as anything, "/" included. */
+juce::String entryNameProblem (const std::string& rawName, const char* where)
+{
+    if (rawName.find ('\0') != std::string::npos || ! SafeFiles::isStrictUtf8 (rawName.data(), rawName.size()))
+        return "does not have a well-formed UTF-8 name";
+
+    const auto name = juce::String::fromUTF8 (rawName.data(), (int) rawName.size());
+    const auto path = name.trimCharactersAtEnd ("/");
+    const auto parts = juce::StringArray::fromTokens (path, "/", "");
+    if (name.startsWithChar ('/') || name.containsChar ('\\') || parts.contains (".."))
+        return juce::String ("leaves ") + where;
+    if (path.isEmpty() || ! std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return MediaFolders::isSafeFileName (p); }))
+        return "is not a usable file name";
+    return {};
+}
+
+/** Every reader of an archive calls this once it is open and before it
+    writes anything: one entry whose name fails entryNameProblem refuses the
+    whole archive, naming that entry. where names the folder the entries
+    must stay in, as the user knows it. */
+void checkEntryNames (const minidocx::Zip& zip, const char* where)
+{
+    for (const auto& entry : zip.getEntries())
+        if (const auto problem = entryNameProblem (entry.name, where); problem.isNotEmpty())
+            throw Refused ("entry " + quoted (entry.name).toStdString() + " " + problem.toStdString());
+}
 
 /** Files and folders an import created, removed again unless it is kept. */
 class Undo
@@ -396,6 +428,7 @@ std::unique_ptr<Result> readPackage (const juce::File& package, const char* docu
         minidocx::Zip zip;
         zip.shouldStop = shouldStop;
         zip.openForInputStream (&in);
+        checkEntryNames (zip, "the package folder");
         if (! zip.hasEntry (documentName))
         {
             report.reason = juce::String ("the package holds no \"") + documentName + "\"";
@@ -563,27 +596,17 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
         minidocx::Zip zip;
         zip.shouldStop = shouldStop;
         zip.openForInputStream (&in);
+        checkEntryNames (zip, "the archive's folder");
         std::set<juce::String> madeFolders;
 
         for (const auto& entry : std::vector<minidocx::Zip::Entry> (zip.getEntries()))
         {
-            // The name is checked as bytes before it becomes text: the
-            // framework reads a stray byte of a broken sequence as anything,
-            // "/" included.
             const auto shown = quoted (entry.name).toStdString();
-            if (entry.name.find ('\0') != std::string::npos || ! SafeFiles::isStrictUtf8 (entry.name.data(), entry.name.size()))
-                throw Refused ("entry " + shown + " does not have a well-formed UTF-8 name");
             if (entry.isSymlink)
                 throw Refused ("entry " + shown + " is a symbolic link");
 
             const auto name = juce::String::fromUTF8 (entry.name.data(), (int) entry.name.size());
-            auto parts = juce::StringArray::fromTokens (name.trimCharactersAtEnd ("/"), "/", "");
-            if (name.startsWith ("/") || parts.isEmpty() || parts.contains ("..") || name.containsChar ('\\'))
-                throw Refused ("entry " + shown + " leaves the archive's folder");
-            if (! std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return MediaFolders::isSafeFileName (p); }))
-                throw Refused ("entry " + shown + " is not a usable file name");
-
-            const auto target = folder.getChildFile (parts.joinIntoString ("/"));
+            const auto target = folder.getChildFile (name.trimCharactersAtEnd ("/"));
             if (! target.isAChildOf (folder))
                 throw Refused ("entry " + shown + " leaves the archive's folder");
 

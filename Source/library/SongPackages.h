@@ -24,10 +24,13 @@
     the program: the export works on copies, and the import builds new
     records that the caller adds to the library on the message thread.
 
-    Safety of what is read: a media reference is tied to its file by its base
-    name (the text after its last "/", URL escapes decoded once), which must be
-    one safe file name; the file lands in the song's media folder and nowhere
-    else. Video references never survive an import (videos are not packed).
+    Safety of what is read: every reader of an archive (the two package
+    imports and unpackArchive) judges all entry names by one rule before it
+    writes anything: a name that is not well-formed UTF-8, or not a relative
+    path of safe file names, refuses the whole archive, and the reason names
+    that entry. A media reference is tied to its file by its base name (the
+    text after its last "/", URL escapes decoded once), which must be one safe
+    file name; the file lands in the song's media folder and nowhere else. Video references never survive an import (videos are not packed).
     A failed or stopped import deletes every file it wrote; a failed or stopped
     export leaves no package file behind.
 */

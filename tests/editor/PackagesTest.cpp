@@ -170,23 +170,49 @@ TEST_F (PackagesTest, ASetListExportedAndImportedBecomesTheCurrentSetList)
 TEST_F (PackagesTest, AFailedImportAddsNothingAndSaysSo)
 {
     openWithSong();
-    const auto bogus = scratch().getChildFile ("bogus.zip");
-    bogus.replaceWithText ("<html>404</html>");
-    choose (bogus);
 
-    const auto songs = processor->setLists.getLast().songs.size();
-    const auto setLists = processor->setLists.size();
-    pages().song->doSongAction (-1, "IMPORT");
-    ASSERT_TRUE (testkit::pumpUntil ([this] { return ! boxes.titles.isEmpty(); }, 30000));
-    pages().setList->doSetListAction ("IMPORT");
-    ASSERT_TRUE (testkit::pumpUntil ([this] { return boxes.titles.size() == 2; }, 30000));
+    // One file serves both commands: it holds a song and a set-list document.
+    const std::string song = "<Song Name=\"In\"><Track fileURL=\"file:///x/ok.wav\"/><Track fileURL=\"file:///x/evil.wav\"/></Song>";
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        const char* reason; // after the dialog's own text
+    };
+    const Case cases[] = {
+        { "not an archive", "<html>404</html>", "Not a ZIP archive." },
+        { "an entry outside the package",
+          zipfixtures::rawZip ({ { "ok.wav", "ok" }, { "Song.XML", song }, { "1/Song_1.XML", song },
+                                 { "SetList.XML", "<SetList Name=\"L\"><Song Folder=\"1\"/></SetList>" }, { "../evil.wav", "evil" } }),
+          "Entry '../evil.wav' leaves the package folder." },
+    };
 
-    // The dialogs' own texts, then the reader's reason.
-    EXPECT_EQ (boxes.texts, (juce::StringArray { "There was an error while importing the song.\n\nNot a ZIP archive.",
-                                                 "There was an error while importing the Set List.\n\nNot a ZIP archive." }));
-    EXPECT_EQ (processor->setLists.getLast().songs.size(), songs);
-    EXPECT_EQ (processor->setLists.size(), setLists);
-    EXPECT_FALSE (mediaRoot.exists());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto package = scratch().getChildFile ("refused.zip");
+        package.replaceWithData (c.bytes.data(), c.bytes.size());
+        choose (package);
+        boxes.titles.clear();
+        boxes.texts.clear();
+
+        const auto songs = processor->setLists.getLast().songs.size();
+        const auto setLists = processor->setLists.size();
+        pages().song->doSongAction (-1, "IMPORT");
+        ASSERT_TRUE (testkit::pumpUntil ([this] { return ! boxes.titles.isEmpty(); }, 30000));
+        ASSERT_TRUE (waitForJob());
+        pages().setList->doSetListAction ("IMPORT");
+        ASSERT_TRUE (testkit::pumpUntil ([this] { return boxes.titles.size() == 2; }, 30000));
+        ASSERT_TRUE (waitForJob());
+
+        // The dialogs' own texts, then the reader's reason.
+        EXPECT_EQ (boxes.texts, (juce::StringArray { "There was an error while importing the song.\n\n" + juce::String (c.reason),
+                                                     "There was an error while importing the Set List.\n\n" + juce::String (c.reason) }));
+        EXPECT_EQ (processor->setLists.getLast().songs.size(), songs);
+        EXPECT_EQ (processor->setLists.size(), setLists);
+        EXPECT_FALSE (mediaRoot.exists());
+        EXPECT_FALSE (scratch().getSiblingFile ("evil.wav").exists());
+    }
 }
 
 TEST_F (PackagesTest, ADamagedDemoDownloadIsRefusedWithItsReason)

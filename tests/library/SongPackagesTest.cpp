@@ -323,6 +323,83 @@ TEST_F (SongPackagesTest, UnpackingRefusesEntriesThatLeaveTheFolderAndKeepsNothi
     EXPECT_FALSE (SongPackages::unpackArchive (archive, folder)); // never over existing files
 }
 
+TEST_F (SongPackagesTest, EveryArchiveReaderRefusesAnUnsafeEntryNameBeforeWritingAnything)
+{
+    // Archives that are fine but for one entry, stored last, that no
+    // reference asks for: the whole archive is refused all the same.
+    using namespace zipfixtures;
+    const std::string song = "<Song Name=\"S\" Position=\"1\"><Track fileURL=\"file:///x/ok.wav\"/>"
+                             "<Track fileURL=\"file:///x/evil.wav\"/></Song>";
+
+    struct Reader
+    {
+        const char* what;
+        const char* where; // the folder the refusal says the entry leaves
+        std::vector<RawEntry> goodEntries;
+        std::function<bool (const juce::File& archive, juce::String& reason)> read; // true: accepted
+    };
+    const Reader readers[] = {
+        { "song package", "the package folder", { { "ok.wav", "ok" }, { "Song.XML", song } },
+          [this] (const juce::File& archive, juce::String& reason)
+          {
+              SetListStructure target;
+              Report report;
+              const auto imported = SongPackages::importSong (archive, target, mediaFolder(), report);
+              reason = report.reason;
+              return imported != nullptr || report.ok;
+          } },
+        { "set-list package", "the package folder",
+          { { "1/ok.wav", "ok" }, { "1/Song_1.XML", song }, { "SetList.XML", "<SetList Name=\"L\"><Song Folder=\"1\"/></SetList>" } },
+          [this] (const juce::File& archive, juce::String& reason)
+          {
+              Report report;
+              const auto imported = SongPackages::importSetList (archive, mediaFolder(), report);
+              reason = report.reason;
+              return imported != nullptr || report.ok;
+          } },
+        { "demo archive", "the archive's folder",
+          { { "Demo/Demo.TV2setlist", "<SetList Name=\"D\"><Song Folder=\"1\"/></SetList>" }, { "Demo/1/1.TV2song", song }, { "Demo/1/ok.wav", "ok" } },
+          [this] (const juce::File& archive, juce::String& reason)
+          { return SongPackages::unpackArchive (archive, scratch().getChildFile ("unpacked"), {}, &reason); } },
+    };
+
+    struct Name
+    {
+        std::string name;
+        juce::String shown, problem; // "leaves" is followed by the reader's folder
+    };
+    const Name names[] = {
+        { "\xaf" "evil.wav", "\\xAFevil.wav", "does not have a well-formed UTF-8 name" },
+        { "\xc0\xae\xc0\xae/evil.wav", "\\xC0\\xAE\\xC0\\xAE/evil.wav", "does not have a well-formed UTF-8 name" }, // "../" written overlong
+        { "../evil.wav", "../evil.wav", "leaves" },
+        { "..\\evil2.wav", "..\\evil2.wav", "leaves" },
+        { "/tmp/evil.wav", "/tmp/evil.wav", "leaves" },
+        { "a/../../evil.wav", "a/../../evil.wav", "leaves" },
+        { "./evil.wav", "./evil.wav", "is not a usable file name" },
+    };
+
+    for (const auto& reader : readers)
+        for (const auto& n : names)
+        {
+            SCOPED_TRACE (juce::String (reader.what) + ", " + n.shown);
+            auto entries = reader.goodEntries;
+            entries.push_back ({ n.name, "evil" });
+            const auto bytes = rawZip (entries);
+            const auto archive = scratch().getChildFile ("refused.zip");
+            archive.replaceWithData (bytes.data(), bytes.size());
+
+            juce::String reason;
+            EXPECT_FALSE (reader.read (archive, reason));
+            EXPECT_EQ (reason, "entry '" + n.shown + "' " + (n.problem == "leaves" ? "leaves " + juce::String (reader.where) : n.problem));
+            EXPECT_TRUE (filesOutsideSources().isEmpty()) << filesOutsideSources().joinIntoString (", ");
+            EXPECT_FALSE (scratch().getChildFile ("unpacked").exists());
+            EXPECT_FALSE (scratch().getSiblingFile ("evil.wav").exists());
+            EXPECT_FALSE (juce::File ("/tmp/evil.wav").exists());
+            mediaRoot.deleteRecursively();
+            scratch().getChildFile ("unpacked").deleteRecursively();
+        }
+}
+
 TEST_F (SongPackagesTest, ReferencesThatDifferOnlyInLetterCaseShareTheFileWritten)
 {
     // The entry lookup ignores letter case, so "Bass.wav" answers both
