@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <thread>
 
-extern "C" __attribute__ ((noinline, visibility ("default"))) void crashOnPurpose (int how)
+// The null pointer's write must reach the signal handler in every build: the
+// undefined-behaviour checker would otherwise stop the program first.
+extern "C" __attribute__ ((noinline, visibility ("default"), no_sanitize ("null"))) void crashOnPurpose (int how)
 {
     // Work after each call keeps this frame on the stack (no tail call).
     volatile int after = 0;

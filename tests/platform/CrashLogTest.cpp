@@ -3,24 +3,76 @@
 
 #include "platform/SystemText.h"
 
+#include <chrono>
+#include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <regex>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace
 {
 class CrashLogTest : public testkit::TempHomeTest
 {
 protected:
-    /** Runs the crashing program and waits for it to end. */
-    void crash (const juce::StringArray& arguments)
+    /** Runs the crashing program, with the given settings ("NAME=value") added
+        to its environment, and checks that it died by a signal, as it does once
+        the crash handler has run; otherwise the test says how it ended and
+        shows what it printed. */
+    void crash (const juce::StringArray& arguments, const juce::StringArray& environment = {})
     {
-        juce::StringArray command { TOVRANA_CRASH_CHILD_PATH };
-        command.addArray (arguments);
-        juce::ChildProcess child;
-        ASSERT_TRUE (child.start (command, 0));
-        ASSERT_TRUE (child.waitForProcessToFinish (60000)) << "the crashing program did not end";
-        EXPECT_NE (child.getExitCode(), 3u) << "it did not crash";
+        const auto output = scratch().getChildFile ("crash-output.txt");
+        ASSERT_TRUE (output.getParentDirectory().createDirectory());
+
+        std::vector<std::string> words { TOVRANA_CRASH_CHILD_PATH }, settings;
+        for (const auto& argument : arguments)
+            words.push_back (argument.toStdString());
+        for (const auto& setting : environment)
+            settings.push_back (setting.toStdString());
+        std::vector<char*> argv, envp;
+        for (auto& word : words)
+            argv.push_back (word.data());
+        argv.push_back (nullptr);
+        for (auto& setting : settings)
+            envp.push_back (setting.data()); // ahead of the inherited value of the same name
+        for (auto** variable = environ; *variable != nullptr; ++variable)
+            envp.push_back (*variable);
+        envp.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
+        pid_t pid = -1;
+        const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy (&actions);
+        ASSERT_EQ (spawned, 0) << "the crashing program did not start";
+
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (waitpid (pid, &status, WNOHANG) != pid)
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+                FAIL() << "the crashing program did not end\n" << output.loadFileAsString();
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+
+        const bool diedBySignal = WIFSIGNALED (status);
+        EXPECT_TRUE (diedBySignal)
+            << "the crashing program exited with code " << WEXITSTATUS (status)
+            << (WEXITSTATUS (status) == 3 ? " (it did not crash)" : " before its crash handler ran")
+            << "; it printed:\n" << output.loadFileAsString();
     }
 
     juce::File dataFolder() const { return home.getChildFile (".config/Varnook Sonics/Tovrana2"); }
@@ -131,12 +183,7 @@ TEST_F (CrashLogTest, ACrashBeforeTheFolderExistsCreatesItAndTheNextCrashReplace
     ASSERT_FALSE (folder.exists());
 
     // A crash on a worker thread, in a zone three hours east of UTC.
-    {
-        juce::StringArray command { "env", "TZ=XYZ-3", TOVRANA_CRASH_CHILD_PATH, "thread", folder.getFullPathName() };
-        juce::ChildProcess child;
-        ASSERT_TRUE (child.start (command, 0));
-        ASSERT_TRUE (child.waitForProcessToFinish (60000));
-    }
+    crash ({ "thread", folder.getFullPathName() }, { "TZ=XYZ-3" });
     const auto file = folder.getChildFile ("CrashLog.txt");
     ASSERT_TRUE (file.existsAsFile());
     auto log = readLog (file);

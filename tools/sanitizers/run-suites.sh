@@ -4,8 +4,10 @@
 # Xvfb; the suites that start JACK servers run one after another at the end.
 # Usage: tools/sanitizers/run-suites.sh <build folder> [jobs] [suite pattern]
 # (the pattern, an extended regular expression, picks the suites to run).
-# Each suite's output goes to <build folder>/sanitizer-logs/<suite>.log; the
-# suites that failed are listed at the end.
+# Each suite's output goes to <build folder>/sanitizer-logs/<suite>.log (a
+# parameterised suite's "/" becomes "-"). A suite fails when a test fails or
+# when a sanitizer report shows in its output, also one from a child process
+# that wrote there; the suites that failed are listed at the end.
 set -uo pipefail
 
 # One Xvfb for the whole run.
@@ -22,25 +24,38 @@ rm -rf "$logs" && mkdir -p "$logs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:suppressions=$here/ubsan.supp"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 
-suites="$("$tests" --gtest_list_tests | sed -n 's/^\([A-Za-z0-9_]*\)\.$/\1/p' | grep -E "^(${3:-.*})$")"
+# Every suite the program lists: "Suite." and the parameterised "Prefix/Suite."
+# (a typed suite's line goes on with a comment); the test names are indented.
+suites="$("$tests" --gtest_list_tests | sed -En 's/^([^ ]+)\.( .*)?$/\1/p' | grep -E "^(${3:-.*})$")"
+if [ -z "$suites" ]; then
+  echo "no suite listed${3:+ matches $3}" >&2
+  exit 1
+fi
+
+# The start of a report of AddressSanitizer, LeakSanitizer or UBSan.
+reports='==[0-9]+==ERROR: [A-Za-z]+Sanitizer|: runtime error: |^SUMMARY: [A-Za-z]+Sanitizer: '
 
 run_suite() {
-  local suite="$1"
-  if "$tests" --gtest_filter="$suite.*" >"$logs/$suite.log" 2>&1; then
-    echo "ok     $suite"
-  else
+  local suite="$1" log="$logs/${1//\//-}.log"
+  if ! "$tests" --gtest_filter="$suite.*" >"$log" 2>&1; then
     echo "FAILED $suite"
+  elif grep -qE "$reports" "$log"; then
+    echo "FAILED $suite (a sanitizer report)"
+  else
+    echo "ok     $suite"
   fi
 }
 export -f run_suite
-export tests logs
+export tests logs reports
 
 {
   grep -v Jack <<<"$suites" | xargs -P "$jobs" -I{} bash -c "run_suite {}"
   grep Jack <<<"$suites" | xargs -P 1 -I{} bash -c "run_suite {}"
 } | tee "$logs/summary.txt"
 
+echo "suites run: $(wc -l <"$logs/summary.txt")"
 echo "tests run: $(grep -h '^\[  PASSED  \]\|^\[  FAILED  \] [0-9]' "$logs"/*.log | awk '{s += $4} END {print s + 0}')"
-grep -l "ERROR: AddressSanitizer\|ERROR: LeakSanitizer\|runtime error:" "$logs"/*.log || true
+grep -lE "$reports" "$logs"/*.log || true
 ! grep -q '^FAILED' "$logs/summary.txt"
