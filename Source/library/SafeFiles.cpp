@@ -185,6 +185,52 @@ bool isStrictUtf8 (const void* data, size_t numBytes) noexcept
     return true;
 }
 
+bool decodeUtf16 (const void* data, size_t numBytes, juce::String& text)
+{
+    text.clear();
+
+    const auto* p = static_cast<const juce::uint8*> (data);
+    if (numBytes < 2 || numBytes % 2 != 0 || numBytes >= (size_t) std::numeric_limits<int>::max() / 2)
+        return false;
+
+    const bool bigEndian = p[0] == 0xfe && p[1] == 0xff;
+    if (! bigEndian && ! (p[0] == 0xff && p[1] == 0xfe))
+        return false;
+
+    const auto unitAt = [p, bigEndian] (size_t i)
+    { return bigEndian ? (juce::uint32) ((p[i] << 8) | p[i + 1]) : (juce::uint32) (p[i] | (p[i + 1] << 8)); };
+
+    std::vector<juce::juce_wchar> chars;
+    chars.reserve (numBytes / 2);
+
+    for (size_t i = 2; i < numBytes; i += 2)
+    {
+        auto c = unitAt (i);
+        if (c == 0)
+            break;
+
+        if (c >= 0xdc00 && c <= 0xdfff)
+            return false;
+
+        if (c >= 0xd800 && c <= 0xdbff)
+        {
+            if (i + 2 >= numBytes)
+                return false;
+            const auto low = unitAt (i + 2);
+            if (low < 0xdc00 || low > 0xdfff)
+                return false;
+            c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+            i += 2;
+        }
+
+        chars.push_back ((juce::juce_wchar) c);
+    }
+
+    chars.push_back (0);
+    text = juce::String (juce::CharPointer_UTF32 (chars.data()));
+    return true;
+}
+
 bool decodeText (const void* data, size_t numBytes, juce::String& text, OtherBytes otherBytes)
 {
     text.clear();

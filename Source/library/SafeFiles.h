@@ -93,6 +93,13 @@ juce::String fromLatin1 (const void* data, size_t numBytes);
     or code points above U+10FFFF), read up to a NUL or numBytes. */
 bool isStrictUtf8 (const void* data, size_t numBytes) noexcept;
 
+/** Decodes UTF-16 that starts with its byte-order mark (FF FE little-endian,
+    FE FF big-endian; the mark is dropped). Strict: false, with text empty,
+    without the mark, for an odd number of bytes, for a surrogate that is not
+    one of a high-low pair, or for more than a String holds. A NUL ends the
+    text, as it ends a String. */
+bool decodeUtf16 (const void* data, size_t numBytes, juce::String& text);
+
 //==============================================================================
 /** value when finite, otherwise fallback. */
 inline double finiteOr (double value, double fallback) noexcept

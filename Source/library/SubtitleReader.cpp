@@ -1,5 +1,7 @@
 #include "library/SubtitleReader.h"
 
+#include "library/SafeFiles.h"
+
 namespace SubtitleReader
 {
 namespace
@@ -64,34 +66,44 @@ juce::StringArray splitLines (const juce::String& text)
 }
 } // namespace
 
-juce::String decodeText (const void* data, size_t size)
+bool decodeText (const void* data, size_t size, juce::String& text)
 {
+    text.clear();
     auto* bytes = static_cast<const juce::uint8*> (data);
+
+    // A zero character ends a line here (it would end the text otherwise).
+    const bool utf16 = size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+    if (utf16)
+    {
+        juce::MemoryBlock copy (bytes, size);
+        auto* units = static_cast<juce::uint8*> (copy.getData());
+        const auto lineEndAt = bytes[0] == 0xff ? 0 : 1; // the low byte of a unit
+        for (size_t i = 2; i + 1 < size; i += 2)
+            if (units[i] == 0 && units[i + 1] == 0)
+                units[i + (size_t) lineEndAt] = '\n';
+        return SafeFiles::decodeUtf16 (units, size, text);
+    }
+
     if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
     {
         bytes += 3;
         size -= 3;
     }
 
-    // A zero byte ends a line here (it would end the text otherwise).
-    juce::MemoryBlock copy (bytes, size);
-    auto* text = static_cast<char*> (copy.getData());
-    for (size_t i = 0; i < size; ++i)
-        if (text[i] == 0)
-            text[i] = '\n';
-
     if (size == 0)
-        return {};
+        return true;
 
-    if (size < (size_t) std::numeric_limits<int>::max()
-        && juce::CharPointer_UTF8::isValidString (text, (int) size))
-        return juce::String::fromUTF8 (text, (int) size);
-
-    juce::String latin1;
-    latin1.preallocateBytes (size * 2);
+    juce::MemoryBlock copy (bytes, size);
+    auto* chars = static_cast<char*> (copy.getData());
     for (size_t i = 0; i < size; ++i)
-        latin1 += (juce::juce_wchar) (juce::uint8) text[i];
-    return latin1;
+        if (chars[i] == 0)
+            chars[i] = '\n';
+
+    if (size < (size_t) std::numeric_limits<int>::max() && juce::CharPointer_UTF8::isValidString (chars, (int) size))
+        text = juce::String::fromUTF8 (chars, (int) size);
+    else
+        text = SafeFiles::fromLatin1 (chars, size);
+    return true;
 }
 
 bool parseTime (juce::StringRef text, double& seconds)
@@ -123,7 +135,14 @@ Result parse (const void* data, size_t size)
         return result;
     }
 
-    auto lines = splitLines (decodeText (data, size));
+    juce::String decoded;
+    if (! decodeText (data, size, decoded))
+    {
+        result.error = brokenUtf16Text;
+        return result;
+    }
+
+    auto lines = splitLines (decoded);
     for (auto& line : lines)
         line = line.trim();
 

@@ -7,7 +7,8 @@
 /** Reads subtitle files (".srt") from outside: blocks of an optional cue
     number, a timing line "HH:MM:SS,mmm --> HH:MM:SS,mmm" and text lines up
     to an empty line. The text may be UTF-8 (with or without a byte-order
-    mark) or Latin-1, with any line ends.
+    mark), UTF-16 with its byte-order mark (either byte order) or Latin-1,
+    with any line ends.
 
     The reader is strict: a time needs hours (0..99), minutes and seconds
     (0..59) and milliseconds (one to three digits, "," or "." before them);
@@ -35,9 +36,12 @@ struct Result
     bool failed() const noexcept { return error.isNotEmpty(); }
 };
 
-/** The text of the bytes: UTF-8 (a leading byte-order mark dropped) when
-    they are valid UTF-8, Latin-1 otherwise. */
-juce::String decodeText (const void* data, size_t size);
+/** The text of the bytes: UTF-16 when they start with its byte-order mark,
+    otherwise UTF-8 (a leading byte-order mark dropped) when they are valid
+    UTF-8, Latin-1 when not. A zero character ends a line. False, with text
+    empty, when the bytes start as UTF-16 but do not read as such (an odd
+    number of bytes, an unpaired surrogate). */
+bool decodeText (const void* data, size_t size, juce::String& text);
 
 /** Reads one time "H:MM:SS,mmm" into seconds; false when malformed or out of range. */
 bool parseTime (juce::StringRef text, double& seconds);
@@ -53,4 +57,5 @@ constexpr auto unreadableText = "Unable to access the requested file.";
 constexpr auto tooLargeText = "This subtitle file is too large (more than 4 MB).";
 constexpr auto tooManyText = "This subtitle file holds more than 5000 subtitles.";
 constexpr auto noneText = "No subtitle could be read from this file; nothing was changed.";
+constexpr auto brokenUtf16Text = "This subtitle file starts as UTF-16 text but is not valid UTF-16; nothing was changed.";
 } // namespace SubtitleReader

@@ -24,6 +24,34 @@ using Steps = PluginUIBuildContext::SharedSteps;
 /** Display refreshes per second: the meters count their peak hold in them. */
 constexpr int meterRefreshRate = 30;
 
+/** The scale of a level meter as a document gives it: each level within
+    -maxMeterDb ... maxMeterDb dB, a range whose top is not above its bottom
+    replaced by the default -64 ... 6 dB, and the zones in order: the red
+    level within the range, the yellow level between its bottom and the red
+    level (a level past an end of the scale is placed at that end, where its
+    zone drew from before). Every place on the scale then lies within it. */
+struct MeterLevels
+{
+    float dbMin, dbMax, redLevel, yellowLevel;
+};
+
+constexpr double maxMeterDb = 200.0;
+
+MeterLevels meterLevelsOf (double bottom, double top, double red, double yellow)
+{
+    const auto limit = [] (double db) { return (float) juce::jlimit (-maxMeterDb, maxMeterDb, db); };
+    MeterLevels levels { limit (bottom), limit (top), limit (red), limit (yellow) };
+    if (! (levels.dbMax > levels.dbMin))
+    {
+        levels.dbMin = -64.0f;
+        levels.dbMax = 6.0f;
+    }
+
+    levels.redLevel = juce::jlimit (levels.dbMin, levels.dbMax, levels.redLevel);
+    levels.yellowLevel = juce::jlimit (levels.dbMin, levels.redLevel, levels.yellowLevel);
+    return levels;
+}
+
 enum class DragSensitivity
 {
     atLeast128, // knobs and most sliders: the larger side, but at least 128 pixels
@@ -395,10 +423,12 @@ void registerScaleMeter (PluginUIWidgetRegistry& registry)
 
                         meter.orientation = a.integer ("Orientation");
                         meter.linearScale = a.switchOn ("LinearScale");
-                        meter.dbMin = (float) a.number ("dbMin");
-                        meter.dbMax = (float) a.number ("dbMax");
-                        meter.redLevel = (float) a.number ("RedLevel");
-                        meter.yellowLevel = (float) a.number ("YellowLevel");
+                        const auto levels = meterLevelsOf (a.number ("dbMin"), a.number ("dbMax"), a.number ("RedLevel"),
+                                                           a.number ("YellowLevel"));
+                        meter.dbMin = levels.dbMin;
+                        meter.dbMax = levels.dbMax;
+                        meter.redLevel = levels.redLevel;
+                        meter.yellowLevel = levels.yellowLevel;
                         meter.holdPeak = a.switchOn ("HoldPeak");
                         meter.setHoldTime (a.integer ("HoldTime"));
                         meter.redColour = a.colour ("ColorRed");

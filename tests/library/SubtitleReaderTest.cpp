@@ -15,6 +15,34 @@ std::string cue (int number, const char* times, const char* text)
 {
     return std::to_string (number) + "\n" + times + "\n" + text + "\n\n";
 }
+
+/** The text as UTF-16 with its byte-order mark. */
+std::string utf16 (const juce::String& text, bool bigEndian)
+{
+    std::string bytes;
+    const auto add = [&] (juce::uint32 unit)
+    {
+        const auto high = (char) (unit >> 8), low = (char) (unit & 0xff);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    };
+
+    add (0xfeff);
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = (juce::uint32) p.getAndAdvance();
+        if (c < 0x10000)
+        {
+            add (c);
+        }
+        else
+        {
+            add (0xd800 + ((c - 0x10000) >> 10));
+            add (0xdc00 + ((c - 0x10000) & 0x3ff));
+        }
+    }
+    return bytes;
+}
 } // namespace
 
 TEST (SubtitleReader, FilesBecomeSubtitlesOrAClearRefusal)
@@ -83,6 +111,63 @@ TEST (SubtitleReader, FilesBecomeSubtitlesOrAClearRefusal)
             EXPECT_NEAR (result.cues[i].end, c.cues[i].end, 1.0e-9);
             EXPECT_EQ (result.cues[i].text, juce::String::fromUTF8 (c.cues[i].text));
         }
+    }
+}
+
+TEST (SubtitleReader, EveryEncodingWithItsMarkGivesTheSameSubtitles)
+{
+    // Two subtitles with letters beyond ASCII, one beyond the 16-bit range
+    // (a surrogate pair in UTF-16), and Windows line ends.
+    const auto text = juce::String::fromUTF8 ("1\r\n00:00:01,000 --> 00:00:04,500\r\nGr\xc3\xbc\xc3\x9f" "e\r\nworld\r\n\r\n"
+                                              "2\r\n00:01:00,250 --> 00:01:02,000\r\n\xf0\x9f\x8e\xb5 Bye\r\n");
+    const auto utf8 = text.toStdString();
+
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } encodings[] = {
+        { "UTF-8", utf8 },
+        { "UTF-8 with its mark", "\xef\xbb\xbf" + utf8 },
+        { "UTF-16 little-endian", utf16 (text, false) },
+        { "UTF-16 big-endian", utf16 (text, true) },
+    };
+
+    for (const auto& e : encodings)
+    {
+        SCOPED_TRACE (e.name);
+        const auto result = read (e.bytes);
+        EXPECT_FALSE (result.failed()) << result.error;
+        ASSERT_EQ (result.cues.size(), 2u);
+        EXPECT_EQ (result.skippedBlocks, 0);
+        EXPECT_EQ (result.cues[0].start, 1.0);
+        EXPECT_EQ (result.cues[0].end, 4.5);
+        EXPECT_EQ (result.cues[0].text, juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e world"));
+        EXPECT_EQ (result.cues[1].start, 60.25);
+        EXPECT_EQ (result.cues[1].text, juce::String::fromUTF8 ("\xf0\x9f\x8e\xb5 Bye"));
+    }
+
+    // UTF-16 that does not read as such is refused, naming the encoding.
+    const auto good = utf16 (text, false);
+    const auto unit = [] (juce::uint32 u) { return std::string { (char) (u & 0xff), (char) (u >> 8) }; };
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } broken[] = {
+        { "an odd number of bytes", good + "A" },
+        { "a high surrogate at the end", good + unit (0xd83c) },
+        { "a high surrogate before a letter", good + unit (0xd83c) + unit ('A') },
+        { "a low surrogate alone", good + unit (0xdfb5) + unit ('A') },
+        { "a big-endian mark and one byte", std::string ("\xfe\xff\x00", 3) },
+    };
+
+    for (const auto& b : broken)
+    {
+        SCOPED_TRACE (b.name);
+        const auto result = read (b.bytes);
+        EXPECT_TRUE (result.cues.empty());
+        EXPECT_EQ (result.error, SubtitleReader::brokenUtf16Text);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/TestPictures.h"
 #include "widgets/ImgRotaryKnob.h"
 #include "widgets/ImgVerticalSlider.h"
+#include "widgets/MeterScale.h"
 #include "widgets/NeedleVuMeter.h"
 #include "widgets/VrnCustomKnob.h"
 #include "widgets/VrnCustomSlider.h"
@@ -159,6 +160,59 @@ TEST_F (SliderTypesTest, ShadowSizesFromTheDocumentStayBounded)
     EXPECT_EQ (fader->knobShadowBaseY, 100);
     EXPECT_EQ (fader->knobShadow.offset.x, -100);
     EXPECT_TRUE (ui->createComponentSnapshot (ui->getLocalBounds()).isValid());
+}
+
+TEST_F (SliderTypesTest, MeterScalesFromTheDocumentStayFiniteAndOrdered)
+{
+    // A scale reaching -1e39 dB became infinite in single precision and its
+    // zones fell at places that are not numbers; a yellow level of
+    // -1866666633 dB put a zone billions of pixels away. Both reached the
+    // framework's gradient, which turns them into pixel positions.
+    const struct
+    {
+        const char* attributes;
+        float dbMin, dbMax, red, yellow;
+    } cases[] = {
+        { R"(Orientation="1" dbMin="-60" dbMax="6" YellowLevel="-18" RedLevel="-3")", -60.0f, 6.0f, -3.0f, -18.0f },
+        { R"(dbMin="-1e39")", -200.0f, 6.0f, 0.0f, -12.0f },
+        { R"(Orientation="2" dbMin="-1e39" dbMax="1e39" RedLevel="-1e300")", -200.0f, 200.0f, -200.0f, -200.0f },
+        { R"(YellowLevel="-1866666633")", -64.0f, 6.0f, 0.0f, -64.0f },
+        { R"(Orientation="3" RedLevel="1866666633" YellowLevel="1e300")", -64.0f, 6.0f, 6.0f, 6.0f },
+        { R"(dbMin="10" dbMax="-10")", -64.0f, 6.0f, 0.0f, -12.0f },
+        { R"(Orientation="1" dbMin="0" dbMax="0")", -64.0f, 6.0f, 0.0f, -12.0f },
+        { R"(RedLevel="-20" YellowLevel="-10")", -64.0f, 6.0f, -20.0f, -20.0f },
+        { R"(dbMin="0" dbMax="1e-7" RedLevel="200")", 0.0f, 1.0e-7f, 1.0e-7f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        const auto text = juce::String (R"(<Product Width="100" Height="300"><MainWindow><Panel ID="p" Name="P">)"
+                                        R"(<Parameter ID="vu" Type="vuMeter3" PosX="10" PosY="10" Width="20" Height="210">)"
+                                        "<vuMeter3 ")
+                          + c.attributes + "/></Parameter></Panel></MainWindow></Product>";
+        const auto ui = build (text);
+        auto* meter = find<VrnVuMeter3> (*ui, "vu");
+        ASSERT_NE (meter, nullptr);
+
+        EXPECT_EQ (meter->dbMin, c.dbMin);
+        EXPECT_EQ (meter->dbMax, c.dbMax);
+        EXPECT_EQ (meter->redLevel, c.red);
+        EXPECT_EQ (meter->yellowLevel, c.yellow);
+        for (const auto db : { meter->yellowLevel, meter->redLevel })
+        {
+            const auto place = MeterScale::proportion (db, meter->dbMin, meter->dbMax);
+            EXPECT_TRUE (place >= 0.0f && place <= 1.0f) << place;
+        }
+
+        ASSERT_TRUE (meter->scaleImage.isValid());
+        for (const auto amplitude : { 1.0, 0.01, 1.0e-30 })
+        {
+            ui->Update ("vu", amplitude);
+            EXPECT_TRUE (meter->level >= 0.0f && meter->level <= 1.0f) << meter->level;
+            EXPECT_TRUE (meter->createComponentSnapshot (meter->getLocalBounds()).isValid());
+        }
+    }
 }
 
 TEST_F (SliderTypesTest, PlainAndVectorSlidersTakeTheirLayoutTextBoxesAndColours)
