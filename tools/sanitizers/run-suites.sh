@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the suite of a sanitizer build one test suite per process (a process
 # of the sanitizer build takes seconds to start), three at a time, under one
-# Xvfb; the suites that start JACK servers run one after another at the end.
+# Xvfb; the suites that start JACK servers or move the display's real pointer
+# (a click would land on another suite's window) run one after another at the
+# end.
 # Usage: tools/sanitizers/run-suites.sh <build folder> [jobs] [suite pattern]
 # (the pattern, an extended regular expression, picks the suites to run).
 # Each suite's output goes to <build folder>/sanitizer-logs/<suite>.log (a
@@ -47,12 +49,14 @@ run_suite() {
     echo "ok     $suite"
   fi
 }
+alone='Jack|RealPointer'
+
 export -f run_suite
 export tests logs reports
 
 {
-  grep -v Jack <<<"$suites" | xargs -P "$jobs" -I{} bash -c "run_suite {}"
-  grep Jack <<<"$suites" | xargs -P 1 -I{} bash -c "run_suite {}"
+  grep -vE "$alone" <<<"$suites" | xargs -P "$jobs" -I{} bash -c "run_suite {}"
+  grep -E "$alone" <<<"$suites" | xargs -P 1 -I{} bash -c "run_suite {}"
 } | tee "$logs/summary.txt"
 
 echo "suites run: $(wc -l <"$logs/summary.txt")"
