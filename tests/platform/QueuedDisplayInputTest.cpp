@@ -25,6 +25,26 @@ struct ClickCounter : juce::Component
 
     int presses = 0, releases = 0, paints = 0;
 };
+
+/** Puts the display's pointer over the shown window and waits until the
+    window knows it: a window the server maps late (a slow start) can miss
+    a move made before, so the pointer is moved again until it counts. */
+::testing::AssertionResult pointAt (testkit::DisplayPointer& pointer, ClickCounter& window)
+{
+    const auto centre = window.getScreenBounds().getCentre();
+    int moves = 0;
+    const auto over = testkit::pumpUntil ([&]
+    {
+        if (window.paints > 0 && window.isMouseOver())
+            return true;
+        pointer.moveTo (centre + juce::Point<int> (moves++ % 2, 0));
+        return false;
+    }, 20000);
+    if (over)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window never had the pointer over it (" << moves << " moves, "
+                                         << window.paints << " paints)";
+}
 } // namespace
 
 TEST (QueuedDisplayInputRealPointer, AClickThroughTheDisplayIsHandledOnceWhateverTheProgramWasDoing)
@@ -43,8 +63,7 @@ TEST (QueuedDisplayInputRealPointer, AClickThroughTheDisplayIsHandledOnceWhateve
         ClickCounter window;
         window.setBounds (100, 100, 200, 150);
         testkit::ScopedWindow shown (window);
-        pointer.moveTo ({ 200, 175 });
-        ASSERT_TRUE (testkit::pumpUntil ([&window] { return window.paints > 0 && window.isMouseOver(); }));
+        ASSERT_TRUE (pointAt (pointer, window));
 
         pointer.click();
         if (roundTrip)
@@ -74,8 +93,7 @@ TEST (QueuedDisplayInputRealPointer, TheWatchLooksEveryFewMilliseconds)
     ClickCounter window;
     window.setBounds (100, 100, 200, 150);
     testkit::ScopedWindow shown (window);
-    pointer.moveTo ({ 200, 175 });
-    ASSERT_TRUE (testkit::pumpUntil ([&window] { return window.paints > 0 && window.isMouseOver(); }));
+    ASSERT_TRUE (pointAt (pointer, window));
 
     const QueuedDisplayInput watch;
     pointer.click();
