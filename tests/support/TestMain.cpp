@@ -11,12 +11,32 @@
 
 #include <cstring>
 #include <pthread.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// A child forked from this many-threaded process without starting a new
+// program keeps only the thread that forked: whatever the others held looks
+// leaked to LeakSanitizer when the child exits. Such a child (the web view's
+// engine) leaves without that check, with its exit status; a process that
+// starts a program of its own checks as usual.
+static void leaveWithoutLeakCheck (int status, void*)
+{
+    _exit (status);
+}
+#endif
 
 int main (int argc, char** argv)
 {
     // Outside a standalone program the web view runs its engine in a forked
     // child without starting a new program.
-    pthread_atfork (nullptr, nullptr, [] { VrnCustomWebBrowser::letTerminateEndTheEngineProcessNormally(); });
+    pthread_atfork (nullptr, nullptr, []
+    {
+        VrnCustomWebBrowser::letTerminateEndTheEngineProcessNormally();
+       #if defined(__SANITIZE_ADDRESS__)
+        on_exit (leaveWithoutLeakCheck, nullptr);
+       #endif
+    });
 
     // A child program of a test: "--child=<name>" and its arguments.
     if (argc >= 2 && std::strncmp (argv[1], "--child=", 8) == 0)

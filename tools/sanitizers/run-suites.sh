@@ -26,7 +26,6 @@ rm -rf "$logs" && mkdir -p "$logs"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:suppressions=$here/ubsan.supp"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 
 # Every suite the program lists: "Suite." and the parameterised "Prefix/Suite."
 # (a typed suite's line goes on with a comment); the test names are indented.
