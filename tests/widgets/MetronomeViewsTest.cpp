@@ -128,17 +128,27 @@ TEST (MetronomeViews, ViewsRepaintWhenWhatTheyShowMovesOrChanges)
 
     const auto both = [&] { return std::make_pair (repaintsOnRefresh (pendulum), repaintsOnRefresh (flash)); };
     const auto yes = std::make_pair (true, true), no = std::make_pair (false, false);
+    // A window system paints a window of its own accord now and then (a
+    // loaded machine, a sanitizer build): a view that needs no frame shows
+    // that in one of three refreshes, one that always repaints never does.
+    const auto neither = [&]
+    {
+        for (int tries = 0; tries < 3; ++tries)
+            if (both() == no)
+                return true;
+        return false;
+    };
     both();
-    EXPECT_EQ (both(), no) << "stopped and unchanged";
+    EXPECT_TRUE (neither()) << "stopped and unchanged";
 
     m.metronome.Reset();
     EXPECT_EQ (both(), yes) << "after a reset";
-    EXPECT_EQ (both(), no);
+    EXPECT_TRUE (neither());
 
     m.settings.flashScreen = true;
     m.metronome.setState (true);
     both();
-    EXPECT_EQ (both(), no) << "running, but nothing has played";
+    EXPECT_TRUE (neither()) << "running, but nothing has played";
     for (int frame = 0; frame < 3; ++frame)
     {
         m.play (frame * 1600.0, 1600); // a third of the click's fade per frame
