@@ -9,76 +9,25 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/SpawnedProcess.h"
 #include "support/TestKit.h"
-
-extern char** environ;
 
 namespace
 {
 /** The application as a child process with the current environment (the
     test's HOME), its output discarded. */
-class RunningApp
+class RunningApp : public testkit::SpawnedProcess
 {
 public:
     explicit RunningApp (std::vector<std::string> arguments = {})
+        : SpawnedProcess (TOVRANA_APP_PATH, std::move (arguments))
     {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-        char path[] = TOVRANA_APP_PATH;
-        std::vector<char*> argv { path };
-        for (auto& argument : arguments)
-            argv.push_back (argument.data());
-        argv.push_back (nullptr);
-        if (posix_spawn (&pid, path, &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy (&actions);
-    }
-
-    ~RunningApp()
-    {
-        if (isRunning())
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, nullptr, 0);
-        }
-    }
-
-    bool started() const { return pid > 0; }
-
-    bool isRunning()
-    {
-        if (pid <= 0 || exited)
-            return false;
-
-        int status = 0;
-        if (waitpid (pid, &status, WNOHANG) == pid)
-        {
-            exited = true;
-            exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            return false;
-        }
-        return true;
     }
 
     /** Waits for the process to end; returns its exit code, or -1 on a time-out. */
-    int waitForExit (int timeoutMs)
-    {
-        return testkit::pumpUntil ([this] { return ! isRunning(); }, timeoutMs) ? exitCode : -1;
-    }
-
-    bool signal (int sig) const { return pid > 0 && kill (pid, sig) == 0; }
-
-private:
-    pid_t pid = -1;
-    bool exited = false;
-    int exitCode = -1;
+    int waitForExit (int timeoutMs) { return waitForEnd (timeoutMs) ? exitCode() : -1; }
 };
 
 bool displayAvailable()

@@ -2,19 +2,12 @@
 #include "support/TestKit.h"
 
 #include "platform/SystemText.h"
+#include "support/SpawnedProcess.h"
 
-#include <chrono>
-#include <csignal>
 #include <ctime>
-#include <fcntl.h>
 #include <regex>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -30,48 +23,20 @@ protected:
         const auto output = scratch().getChildFile ("crash-output.txt");
         ASSERT_TRUE (output.getParentDirectory().createDirectory());
 
-        std::vector<std::string> words { TOVRANA_CRASH_CHILD_PATH }, settings;
+        std::vector<std::string> words, settings;
         for (const auto& argument : arguments)
             words.push_back (argument.toStdString());
         for (const auto& setting : environment)
             settings.push_back (setting.toStdString());
-        std::vector<char*> argv, envp;
-        for (auto& word : words)
-            argv.push_back (word.data());
-        argv.push_back (nullptr);
-        for (auto& setting : settings)
-            envp.push_back (setting.data()); // ahead of the inherited value of the same name
-        for (auto** variable = environ; *variable != nullptr; ++variable)
-            envp.push_back (*variable);
-        envp.push_back (nullptr);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, output.getFullPathName().toRawUTF8(),
-                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2 (&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = -1;
-        const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy (&actions);
-        ASSERT_EQ (spawned, 0) << "the crashing program did not start";
+        testkit::SpawnedProcess child (TOVRANA_CRASH_CHILD_PATH, std::move (words), std::move (settings),
+                                       output.getFullPathName().toStdString());
+        ASSERT_TRUE (child.started()) << "the crashing program did not start";
+        ASSERT_TRUE (child.waitForEnd (60000)) << "the crashing program did not end\n" << output.loadFileAsString();
 
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-        while (waitpid (pid, &status, WNOHANG) != pid)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill (pid, SIGKILL);
-                waitpid (pid, &status, 0);
-                FAIL() << "the crashing program did not end\n" << output.loadFileAsString();
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
-
-        const bool diedBySignal = WIFSIGNALED (status);
-        EXPECT_TRUE (diedBySignal)
-            << "the crashing program exited with code " << WEXITSTATUS (status)
-            << (WEXITSTATUS (status) == 3 ? " (it did not crash)" : " before its crash handler ran")
+        EXPECT_TRUE (child.diedBySignal())
+            << "the crashing program exited with code " << child.exitCode()
+            << (child.exitCode() == 3 ? " (it did not crash)" : " before its crash handler ran")
             << "; it printed:\n" << output.loadFileAsString();
     }
 
