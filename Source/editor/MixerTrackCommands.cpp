@@ -209,13 +209,11 @@ bool MixerPage::relinkTrack (int trackId, const juce::File& chosen)
         if (&other == track || localMediaFile (other.fileURL).existsAsFile())
             continue;
 
-        // Only the name's last path component, whichever separator it uses.
-        const auto name = MediaFolders::lastComponent (other.fileURL.getFileName());
-        if (! MediaFolders::isSafeFileName (name))
-            continue;
-
-        const auto candidate = folder.getChildFile (name);
-        if (candidate.existsAsFile())
+        // Only the name's last path component, whichever separator it uses,
+        // as the file is called (the link holds it escaped: "~" and spaces).
+        const auto name = MediaFolders::lastComponent (juce::URL::removeEscapeChars (other.fileURL.getFileName()));
+        const auto candidate = MediaFolders::childFile (folder, name);
+        if (candidate != juce::File() && candidate.existsAsFile())
             other.fileURL = juce::URL (candidate);
     }
 

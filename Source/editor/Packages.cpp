@@ -28,6 +28,14 @@ juce::String withReason (const juce::String& text, const juce::String& reason)
     return text + (text.endsWith ("\n") ? "\n" : "\n\n") + reason.substring (0, 1).toUpperCase() + reason.substring (1) + ".";
 }
 
+/** Where the export chooser starts: "<name>.zip" in the last folder used. */
+juce::File exportStart (const juce::String& folder, const juce::String& name)
+{
+    const juce::File start (folder);
+    const auto file = MediaFolders::childFile (start, juce::File::createLegalFileName (name) + ".zip");
+    return file != juce::File() ? file : start;
+}
+
 juce::String missingMediaText (const SongPackages::Report& report)
 {
     if (report.missingMedia.isEmpty())
@@ -157,8 +165,7 @@ void Packages::exportSong()
     if (song == nullptr || isBusy())
         return;
 
-    const auto start = juce::File (editor.lastImportExportDirectory)
-                           .getChildFile (juce::File::createLegalFileName (song->Name) + ".zip");
+    const auto start = exportStart (editor.lastImportExportDirectory, song->Name);
     chooseFile ("Export Song", start, true, [this, uuid = song->UUID] (const juce::File& file)
     {
         const auto* current = engine().getCurrentSong();
@@ -246,8 +253,7 @@ void Packages::exportSetList()
     if (setList == nullptr || isBusy())
         return;
 
-    const auto start = juce::File (editor.lastImportExportDirectory)
-                           .getChildFile (juce::File::createLegalFileName (setList->Name) + ".zip");
+    const auto start = exportStart (editor.lastImportExportDirectory, setList->Name);
     chooseFile ("Export Set List", start, true, [this, uuid = setList->UUID] (const juce::File& file)
     {
         const auto* current = engine().getCurrentSetList();

@@ -84,6 +84,30 @@ bool isSafeFileName (const juce::String& name)
     return true;
 }
 
+juce::File childFile (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || ! isSafeFileName (name))
+        return {};
+
+    // Built from the folder's absolute path, so the name is never parsed on
+    // its own; a safe name holds no separator, "." or "..", so nothing in it
+    // is read as a path step either.
+    const juce::File child (juce::File::addTrailingSeparator (folder.getFullPathName()) + name);
+    return child.getParentDirectory() == folder && child.getFileName() == name ? child : juce::File();
+}
+
+juce::File childPath (const juce::File& folder, const juce::String& relativePath)
+{
+    if (relativePath.isEmpty() || relativePath.startsWithChar ('/'))
+        return {};
+
+    auto file = folder;
+    for (const auto& part : juce::StringArray::fromTokens (relativePath, "/", ""))
+        if ((file = childFile (file, part)) == juce::File())
+            return {};
+    return file;
+}
+
 juce::String lastComponent (const juce::String& name)
 {
     const auto cut = juce::jmax (name.lastIndexOfChar ('/'), name.lastIndexOfChar ('\\'));
@@ -99,8 +123,7 @@ juce::File baseFolder (const juce::URL& importFolder)
 juce::File songMediaFolder (const juce::File& baseFolder, const TV2DataSets::SetListStructure& setList,
                             const TV2DataSets::SongStructure& song)
 {
-    return baseFolder.getChildFile (applicationFolderName)
-        .getChildFile (folderName (setList.Name, setList.UUID))
-        .getChildFile (folderName (song.Name, song.UUID));
+    return childFile (childFile (childFile (baseFolder, applicationFolderName), folderName (setList.Name, setList.UUID)),
+                      folderName (song.Name, song.UUID));
 }
 }  // namespace MediaFolders

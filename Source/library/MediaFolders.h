@@ -42,6 +42,19 @@ juce::String folderName (const juce::String& name, const juce::String& uuid);
     `maxNameBytes` bytes. */
 bool isSafeFileName (const juce::String& name);
 
+/** The file called `name` inside `folder`: the one way a name from the user
+    or from a file is joined to a folder. The framework's getChildFile reads a
+    name that begins with "~" as a home folder ("~name" is the home of user
+    "name", and a bare relative path when there is no such user); here every
+    name that isSafeFileName accepts is a child, whatever its first
+    character. An unsafe name, or no folder, gives File(). */
+juce::File childFile (const juce::File& folder, const juce::String& name);
+
+/** The same for a relative path of safe names joined by "/" (a folder of a
+    set-list folder, say); File() when any part is unsafe or the path is
+    empty or absolute. */
+juce::File childPath (const juce::File& folder, const juce::String& relativePath);
+
 /** The text after the last "/" or "\" (the whole text when there is none). */
 juce::String lastComponent (const juce::String& name);
 

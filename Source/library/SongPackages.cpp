@@ -75,6 +75,54 @@ void checkEntryNames (const minidocx::Zip& zip, const char* where)
             throw Refused ("entry " + quoted (entry.name).toStdString() + " " + problem.toStdString());
 }
 
+/** The rest of the rule an unpacked archive keeps, judged on every entry
+    before the first is written: no symbolic link, and each file named once,
+    where no folder is (ignoring ASCII letter case, as the archive's own
+    lookup does). */
+void checkEntriesUnpackable (const minidocx::Zip& zip)
+{
+    const auto keyOf = [] (const std::string& name)
+    {
+        auto key = name;
+        while (! key.empty() && key.back() == '/')
+            key.pop_back();
+        std::transform (key.begin(), key.end(), key.begin(), [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; });
+        return key;
+    };
+
+    const auto refuse = [] (const std::string& name, const char* problem)
+    { throw Refused ("entry " + quoted (name).toStdString() + problem); };
+
+    std::map<std::string, std::string> files; // key -> the first entry's name
+    std::set<std::string> folders;
+    for (const auto& entry : zip.getEntries())
+    {
+        if (entry.isSymlink)
+            refuse (entry.name, " is a symbolic link");
+
+        const auto key = keyOf (entry.name);
+        for (auto cut = key.rfind ('/'); cut != std::string::npos && cut > 0; cut = key.rfind ('/', cut - 1))
+        {
+            if (const auto file = files.find (key.substr (0, cut)); file != files.end())
+                refuse (file->second, " clashes with another entry");
+            folders.insert (key.substr (0, cut));
+        }
+
+        if (entry.isDirectory)
+        {
+            if (const auto file = files.find (key); file != files.end())
+                refuse (file->second, " clashes with another entry");
+            folders.insert (key);
+        }
+        else if (const auto first = files.find (key); first != files.end())
+            refuse (first->second, ": duplicate entry name");
+        else if (folders.count (key) != 0)
+            refuse (entry.name, " clashes with another entry");
+        else
+            files.emplace (key, entry.name);
+    }
+}
+
 /** Files and folders an import created, removed again unless it is kept. */
 class Undo
 {
@@ -159,7 +207,7 @@ struct MediaList
         }
 
         if (name != file.getFileName())
-            reference = juce::URL (file.getSiblingFile (name));
+            reference = juce::URL (MediaFolders::childFile (file.getParentDirectory(), name));
         entries.emplace_back (folderPrefix + name, file);
     }
 };
@@ -220,8 +268,8 @@ public:
             throw Refused ("entry " + quoted (name).toStdString()
                            + (name.containsAnyOf ("/\\") || name == ".." ? " leaves the package folder" : " is not a usable file name"));
 
-        const auto target = mediaFolder.getChildFile (name);
-        if (! target.isAChildOf (mediaFolder))
+        const auto target = MediaFolders::childFile (mediaFolder, name);
+        if (target == juce::File() || ! target.isAChildOf (mediaFolder))
             throw Refused ("entry " + quoted (name).toStdString() + " leaves the package folder");
 
         // A reference that another one already brought names the same file,
@@ -499,7 +547,7 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
                                                        Report& report, const ShouldStop& shouldStop)
 {
     report = {};
-    const auto setListFile = folder.getChildFile (folder.getFileName() + ".TV2setlist");
+    const auto setListFile = MediaFolders::childFile (folder, folder.getFileName() + ".TV2setlist");
     const auto root = SafeFiles::parseXmlFile (setListFile);
     if (root == nullptr || ! SafeFiles::tagIs (*root, "SetList"))
     {
@@ -519,13 +567,10 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
 
             // A song folder is a relative path of safe names inside the set-list folder.
             const auto path = child->getStringAttribute ("Folder");
-            auto parts = juce::StringArray::fromTokens (path, "/", "");
-            const bool safe = ! path.startsWith ("/") && ! parts.isEmpty()
-                           && std::all_of (parts.begin(), parts.end(), [] (const juce::String& p) { return MediaFolders::isSafeFileName (p); });
-            const auto songFolder = folder.getChildFile (path);
+            const auto songFolder = MediaFolders::childPath (folder, path);
             std::unique_ptr<juce::XmlElement> songXml;
-            if (safe && songFolder.isAChildOf (folder) && ! songFolder.isSymbolicLink())
-                songXml = SafeFiles::parseXmlFile (songFolder.getChildFile (songFolder.getFileName() + ".TV2song"));
+            if (songFolder != juce::File() && songFolder.isAChildOf (folder) && ! songFolder.isSymbolicLink())
+                songXml = SafeFiles::parseXmlFile (MediaFolders::childFile (songFolder, songFolder.getFileName() + ".TV2song"));
             if (songXml == nullptr || ! SafeFiles::tagIs (*songXml, "Song"))
             {
                 report.failedSongs.add (path);
@@ -538,7 +583,7 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
             {
                 if (stopRequested (shouldStop))
                     throw Refused ("stopped");
-                const auto source = songFolder.getChildFile (name);
+                const auto source = MediaFolders::childFile (songFolder, name);
                 if (! source.existsAsFile() || source.isSymbolicLink())
                     return false;
                 target.deleteFile();
@@ -588,26 +633,34 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
     juce::FileInputStream in (archive);
     if (in.failedToOpen())
         return refuse ("the file cannot be read");
+
+    minidocx::Zip zip;
+    zip.shouldStop = shouldStop;
+    try
+    {
+        // The whole archive is judged before anything, the folder included, is written.
+        zip.openForInputStream (&in);
+        checkEntryNames (zip, "the archive's folder");
+        checkEntriesUnpackable (zip);
+    }
+    catch (const std::exception& e)
+    {
+        return refuse (stopRequested (shouldStop) ? juce::String ("stopped") : reasonOf (e));
+    }
+
     if (! folder.createDirectory())
         return refuse ("the folder " + quoted (folder.getFullPathName()) + " cannot be created");
 
     try
     {
-        minidocx::Zip zip;
-        zip.shouldStop = shouldStop;
-        zip.openForInputStream (&in);
-        checkEntryNames (zip, "the archive's folder");
         std::set<juce::String> madeFolders;
 
         for (const auto& entry : std::vector<minidocx::Zip::Entry> (zip.getEntries()))
         {
             const auto shown = quoted (entry.name).toStdString();
-            if (entry.isSymlink)
-                throw Refused ("entry " + shown + " is a symbolic link");
-
             const auto name = juce::String::fromUTF8 (entry.name.data(), (int) entry.name.size());
-            const auto target = folder.getChildFile (name.trimCharactersAtEnd ("/"));
-            if (! target.isAChildOf (folder))
+            const auto target = MediaFolders::childPath (folder, name.trimCharactersAtEnd ("/"));
+            if (target == juce::File() || ! target.isAChildOf (folder))
                 throw Refused ("entry " + shown + " leaves the archive's folder");
 
             if (entry.isDirectory)
@@ -617,8 +670,6 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
                 continue;
             }
 
-            if (target.exists())
-                throw Refused ("entry " + shown + " clashes with another entry");
             // Entries come folder by folder: each folder is made (or found) once.
             if (const auto parent = target.getParentDirectory(); madeFolders.count (parent.getFullPathName()) == 0)
             {

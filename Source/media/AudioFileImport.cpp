@@ -2,6 +2,7 @@
 
 #include "dsp/AudioFileFormats.h"
 #include "dsp/StemLimits.h"
+#include "library/MediaFolders.h"
 
 #include <cerrno>
 #include <cmath>
@@ -241,8 +242,8 @@ juce::File firstFreeName (const juce::File& wanted)
     const auto extension = wanted.getFileExtension();
     for (int n = 2;; ++n)
     {
-        const auto sibling = folder.getChildFile (base + " (" + juce::String (n) + ")" + extension);
-        if (! sibling.exists())
+        const auto sibling = MediaFolders::childFile (folder, base + " (" + juce::String (n) + ")" + extension);
+        if (sibling == juce::File() || ! sibling.exists())
             return sibling;
     }
 }
@@ -252,6 +253,8 @@ juce::File moveToFreeName (const juce::File& temporary, const juce::File& target
     for (int attempt = 0; attempt < 1000; ++attempt)
     {
         const auto name = firstFreeName (target);
+        if (name == juce::File())
+            return {};
         const auto result = renameNoReplace (temporary, name);
         if (result == 0)
             return name;
@@ -294,7 +297,7 @@ juce::File copyInto (const juce::File& source, const juce::File& folder, const P
         return {};
 
     juce::File named;
-    const auto written = writeAsNewFile (folder.getChildFile (source.getFileName()), named,
+    const auto written = writeAsNewFile (MediaFolders::childFile (folder, source.getFileName()), named,
                                          [&] (const juce::File& temp) { return copyBytes (source, temp, progress); });
     return written == Written::complete ? named : juce::File();
 }
@@ -317,9 +320,9 @@ Outcome convertInto (const juce::File& source, const juce::File& folder, const P
     if (! fitsOnDisk (folder, bytes))
         return outcome (Kind::failed, source, noRoomText (folder, bytes));
 
-    const auto wanted = folder.getChildFile (isWav && source.hasFileExtension ("wav")
-                                                 ? source.getFileName()
-                                                 : source.getFileNameWithoutExtension() + ".wav");
+    const auto wanted = MediaFolders::childFile (folder, isWav && source.hasFileExtension ("wav")
+                                                             ? source.getFileName()
+                                                             : source.getFileNameWithoutExtension() + ".wav");
 
     juce::File named;
     const auto written = writeAsNewFile (wanted, named, [&] (const juce::File& temp)

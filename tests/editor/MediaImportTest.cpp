@@ -500,6 +500,53 @@ TEST_F (MediaImportTest, MidiFilesBecomeSongsOfTheCurrentSetList)
     EXPECT_TRUE (testkit::pumpUntil ([&] { return library.loadFileAsString().contains ("The Title"); }, 10000));
 }
 
+// A set list, songs, stems and MIDI files named with a "~": converted stems
+// and the MIDI files of new songs go into the songs' folders below the import
+// folder, never into a home folder or the working folder.
+TEST_F (MediaImportTest, FilesAndSongsNamedWithATildeGoBelowTheImportFolder)
+{
+    openWithSong();
+    testkit::ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
+    processor->SetGlobalOption ("ImportFileMethod", "2");
+    juce::Array<juce::URL> answer;
+    import().chooseFiles = [&] (const juce::String&, const juce::File&, const juce::String&, auto done) { done (answer); };
+
+    int songID = 1;
+    for (const auto& name : testkit::namesWithATilde())
+    {
+        SCOPED_TRACE (name);
+        setList().Name = name;
+        addSong (++songID, name);
+        pages().song->doSongAction (songID, "SELECT");
+        const testkit::SineSpec tone { 44100.0, 2, 0.5, 440.0, 0.5f, 16 };
+        const auto wav = testkit::writeSineFile (testkit::fileIn (scratch(), name + ".wav"), AudioFileKind::wav, tone);
+        const auto flac = testkit::writeSineFile (testkit::fileIn (scratch(), name + ".flac"), AudioFileKind::flac, tone);
+
+        import().AddFilesToSongWithRequests (urls ({ wav, flac }));
+        waitForImportEnd();
+        EXPECT_TRUE (songFolder().isAChildOf (importFolder)) << songFolder().getFullPathName();
+        EXPECT_EQ (trackFiles(), juce::StringArray (testkit::fileIn (songFolder(), name + ".wav").getFullPathName(),
+                                                    testkit::fileIn (songFolder(), name + " (2).wav").getFullPathName()));
+
+        const auto midi = testkit::writeMidiFile (testkit::fileIn (scratch(), name + ".mid"),
+                                                  testkit::midiFileBytes ({ testkit::midiTrack ({ testkit::at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 480) }) }, 480));
+        answer = urls ({ midi });
+        pages().song->doSongAction (-1, "CREATEMULTI");
+        waitForImportEnd();
+        const SongStructure* made = nullptr;
+        for (const auto& s : setList().songs)
+            if (localMediaFile (s.midifileURL).getFileName() == name + ".mid")
+                made = &s;
+        ASSERT_NE (made, nullptr) << boxes.texts.joinIntoString ("\n");
+        const auto copy = localMediaFile (made->midifileURL);
+        EXPECT_EQ (copy, testkit::fileIn (MediaFolders::songMediaFolder (importFolder, setList(), *made), name + ".mid"));
+        EXPECT_TRUE (copy.isAChildOf (importFolder)) << copy.getFullPathName();
+        EXPECT_TRUE (copy.hasIdenticalContentTo (midi));
+        EXPECT_TRUE (boxes.messages.isEmpty()) << boxes.texts.joinIntoString ("\n");
+    }
+    EXPECT_TRUE (cwd.contents().isEmpty()) << cwd.contents().joinIntoString (", ");
+}
+
 // After songs were reordered the set list's first record is not the first
 // card: the song selected after the import is the first card the page shows.
 TEST_F (MediaImportTest, SongsFromMidiFilesSelectTheFirstCardThePageShows)

@@ -487,6 +487,34 @@ TEST_F (SongCommandsTest, RemovingTracksLeavesTheirFilesAndRelinkingFindsTheOthe
     EXPECT_TRUE (song->modified);
 }
 
+// Files named with a "~" are found beside the one chosen for a missing
+// track, by their own names, not looked for in a home folder.
+TEST_F (SongCommandsTest, RelinkingFindsFilesNamedWithATildeBesideTheChosenOne)
+{
+    openWithSongs ({ 1 });
+    testkit::ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
+    const auto moved = scratch().getChildFile ("moved");
+    const auto& names = testkit::namesWithATilde();
+    for (const auto& name : names)
+    {
+        addTrack (name, song->tracks.size(), testkit::fileIn (scratch().getChildFile ("gone"), name + ".wav"));
+        stem ("moved/" + juce::String (song->tracks.size()) + ".wav").moveFileTo (testkit::fileIn (moved, name + ".wav"));
+        // The same name in the working folder must not be taken instead.
+        stem ("moved/x.wav").moveFileTo (testkit::fileIn (scratch().getChildFile ("cwd"), name + ".wav"));
+    }
+    const auto chosen = stem ("moved/chosen.wav");
+    addTrack ("Chosen", song->tracks.size(), scratch().getChildFile ("gone/chosen.wav"));
+    songs().doSongAction (1, "SELECT");
+
+    mixer().chooseFile = [&] (const juce::String&, const juce::File&, const juce::String&, std::function<void (const juce::File&)> done)
+    { done (chosen); };
+    mixer().doTrackAction (song->tracks.getLast().ID, "FIND_FILE");
+
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (localMediaFile (song->tracks[i].fileURL).getFullPathName(), testkit::fileIn (moved, names[i] + ".wav").getFullPathName());
+    EXPECT_EQ (localMediaFile (song->tracks.getLast().fileURL), chosen);
+}
+
 TEST_F (SongCommandsTest, TheDetailsBubbleStaysInsideTheWindow)
 {
     EXPECT_EQ (ValueBubbles::bubblePointInside ({ 500, 300 }, 200), juce::Point<int> (500, 300));

@@ -91,3 +91,47 @@ TEST (MediaFoldersTest, SafeFileNamesAndLastComponents)
     EXPECT_EQ (MediaFolders::lastComponent ("plain.wav"), "plain.wav");
     EXPECT_EQ (MediaFolders::lastComponent ("folder/"), "");
 }
+
+// A name from the user or a file is one name inside its folder, whatever its
+// first character: never a home folder, never a path below the working folder.
+class MediaFoldersJoinTest : public testkit::TempHomeTest
+{
+};
+
+TEST_F (MediaFoldersJoinTest, ANameIsAChildOfItsFolderWhateverItsFirstCharacter)
+{
+    testkit::ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
+    const auto base = scratch().getChildFile ("base");
+
+    for (const auto& name : testkit::namesWithATilde())
+    {
+        SCOPED_TRACE (name);
+        for (const auto& fileName : { name, name + ".wav" })
+        {
+            const auto child = MediaFolders::childFile (base, fileName);
+            EXPECT_EQ (child.getFullPathName(), base.getFullPathName() + "/" + fileName);
+            EXPECT_EQ (child.getParentDirectory(), base);
+        }
+        EXPECT_EQ (MediaFolders::childPath (base, name + "/" + name + ".wav").getFullPathName(),
+                   base.getFullPathName() + "/" + name + "/" + name + ".wav");
+
+        SetListStructure setList;
+        setList.Name = name;
+        setList.UUID = uuid1;
+        SongStructure song;
+        song.Name = name;
+        song.UUID = uuid2;
+        const auto folder = MediaFolders::songMediaFolder (base, setList, song);
+        EXPECT_EQ (folder.getFullPathName(), base.getFullPathName() + "/Tovrana2/" + MediaFolders::folderName (name, uuid1)
+                                                 + "/" + MediaFolders::folderName (name, uuid2));
+    }
+
+    // What is no safe name, or has no folder, joins to nothing.
+    for (const auto& bad : juce::StringArray { "", ".", "..", "a/b", "/etc", "bad\nname" })
+        EXPECT_EQ (MediaFolders::childFile (base, bad), juce::File()) << bad;
+    EXPECT_EQ (MediaFolders::childFile (juce::File(), "a.wav"), juce::File());
+    for (const auto& bad : juce::StringArray { "", "/a", "a//b", "a/../b", "a/", "./a", "~/.." })
+        EXPECT_EQ (MediaFolders::childPath (base, bad), juce::File()) << bad;
+
+    EXPECT_TRUE (cwd.contents().isEmpty()) << cwd.contents().joinIntoString (", ");
+}

@@ -1,6 +1,7 @@
 #include "library/SongPackages.h"
 
 #include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
 #include "library/TV2FileManager.h"
 #include "library/Zip.h"
 #include "library/ZipFixtures.h"
@@ -509,4 +510,151 @@ TEST_F (SongPackagesTest, AFolderWithoutASetListFileImportsNothing)
     EXPECT_EQ (SongPackages::importSetListFolder (folder, mediaFolder(), report), nullptr);
     media ("Empty/Empty.TV2setlist", "<Song/>");
     EXPECT_EQ (SongPackages::importSetListFolder (folder, mediaFolder(), report), nullptr);
+}
+
+// Songs, set lists and media whose names begin with "~" make the whole round
+// trip: a package the program exported imports again, and an unpacked
+// set-list folder unpacks and imports, every file below its folder and
+// nothing in a home folder or the working folder.
+TEST_F (SongPackagesTest, NamesWithATildeStayInsideTheirFoldersThroughEveryReader)
+{
+    using testkit::fileIn;
+    testkit::ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
+    const auto base = scratch().getChildFile ("base");
+    const SongPackages::MediaFolderFor programFolders = [base] (const SetListStructure& setList, const SongStructure& song)
+    { return MediaFolders::songMediaFolder (base, setList, song); };
+    const auto sources = scratch().getChildFile ("sources");
+    sources.createDirectory();
+
+    const auto expectInside = [&] (const SongStructure& song, const juce::String& name)
+    {
+        ASSERT_EQ (song.tracks.size(), 1);
+        const auto track = localMediaFile (song.tracks[0].fileURL);
+        const auto midi = localMediaFile (song.midifileURL);
+        EXPECT_TRUE (track.isAChildOf (base)) << track.getFullPathName();
+        EXPECT_EQ (track.getFileName(), name + ".wav");
+        EXPECT_EQ (track.loadFileAsString(), "stem of " + name);
+        EXPECT_TRUE (midi.isAChildOf (base)) << midi.getFullPathName();
+        EXPECT_EQ (midi.getFileName(), name + ".mid");
+    };
+
+    for (const auto& name : testkit::namesWithATilde())
+    {
+        SCOPED_TRACE (name);
+        SetListStructure setList;
+        setList.Name = name;
+        setList.UUID = juce::Uuid().toString();
+        SongStructure song;
+        song.Name = name;
+        song.UUID = juce::Uuid().toString();
+        song.Position = 1;
+        const auto stem = fileIn (sources, name + ".wav");
+        stem.replaceWithText ("stem of " + name);
+        const auto midi = fileIn (sources, name + ".mid");
+        midi.replaceWithText ("MThd of " + name);
+        TrackStructure track;
+        track.ID = 1;
+        track.UUID = juce::Uuid().toString();
+        track.fileURL = juce::URL (stem);
+        song.tracks.add (track);
+        song.midifileURL = juce::URL (midi);
+        setList.songs.add (song);
+
+        const auto songPackage = fileIn (scratch(), name + " song.zip");
+        ASSERT_TRUE (SongPackages::exportSong (song, songPackage).ok);
+        Report report;
+        const auto importedSong = SongPackages::importSong (songPackage, setList, programFolders, report);
+        ASSERT_NE (importedSong, nullptr) << report.reason;
+        expectInside (*importedSong, name);
+
+        const auto setListPackage = fileIn (scratch(), name + " set.zip");
+        ASSERT_TRUE (SongPackages::exportSetList (setList, setListPackage).ok);
+        const auto importedSetList = SongPackages::importSetList (setListPackage, programFolders, report);
+        ASSERT_NE (importedSetList, nullptr) << report.reason;
+        ASSERT_EQ (importedSetList->songs.size(), 1);
+        expectInside (importedSetList->songs[0], name);
+
+        // An unpacked set-list folder of that name, with a song folder and media of that name.
+        const auto reference = "file:///elsewhere/" + juce::URL::addEscapeChars (name, false);
+        const auto songXml = "<Song Name=\"" + name.toStdString() + "\" midifileURL=\"" + reference.toStdString()
+                           + ".mid\"><Track fileURL=\"" + reference.toStdString() + ".wav\"/></Song>";
+        const auto n = name.toStdString();
+        const auto bytes = zipfixtures::rawZip ({ { n + "/" + n + ".TV2setlist", "<SetList Name=\"" + n + "\"><Song Folder=\"" + n + "\"/></SetList>" },
+                                                  { n + "/" + n + "/" + n + ".TV2song", songXml },
+                                                  { n + "/" + n + "/" + n + ".wav", "stem of " + n },
+                                                  { n + "/" + n + "/" + n + ".mid", "MThd of " + n } });
+        const auto archive = scratch().getChildFile ("demo.zip");
+        archive.replaceWithData (bytes.data(), bytes.size());
+        const auto unpacked = scratch().getChildFile ("unpacked");
+        juce::String reason;
+        ASSERT_TRUE (SongPackages::unpackArchive (archive, unpacked, {}, &reason)) << reason;
+        EXPECT_TRUE (fileIn (fileIn (fileIn (unpacked, name), name), name + ".wav").existsAsFile());
+        const auto fromFolder = SongPackages::importSetListFolder (fileIn (unpacked, name), programFolders, report);
+        ASSERT_NE (fromFolder, nullptr) << report.reason;
+        ASSERT_EQ (fromFolder->songs.size(), 1) << report.failedSongs.joinIntoString (", ");
+        expectInside (fromFolder->songs[0], name);
+        unpacked.deleteRecursively();
+    }
+
+    EXPECT_TRUE (cwd.contents().isEmpty()) << cwd.contents().joinIntoString (", ");
+}
+
+// The demo unpack judges every entry before it writes anything, its folder
+// included: with the folder's place, or the folder itself, locked against
+// writing, the refusal names the entry at fault, not the first write that
+// failed, and nothing is left behind.
+TEST_F (SongPackagesTest, UnpackingJudgesEveryEntryBeforeTheFirstWrite)
+{
+    using namespace zipfixtures;
+    struct Case
+    {
+        const char* what;
+        std::vector<RawEntry> entries;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "a symbolic link after good entries",
+          { { "Set/", "" }, { "Set/a.wav", "a" }, { "Set/link", "/etc/passwd", ~0ull, 0, 0, 0, 0120777u << 16 } },
+          "entry 'Set/link' is a symbolic link" },
+        { "a file named twice", { { "Set/a.wav", "a" }, { "Set/b.wav", "b" }, { "SET/A.wav", "A" } },
+          "entry 'Set/a.wav': duplicate entry name" },
+        { "a file where a folder is", { { "Set/a.wav", "a" }, { "Set", "x" } }, "entry 'Set' clashes with another entry" },
+        { "a folder where a file is", { { "Set", "x" }, { "Set/a.wav", "a" } }, "entry 'Set' clashes with another entry" },
+    };
+
+    const auto place = scratch().getChildFile ("place");
+    const auto folder = place.getChildFile ("unpacked");
+    const auto archive = scratch().getChildFile ("demo.zip");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto bytes = rawZip (c.entries);
+        archive.replaceWithData (bytes.data(), bytes.size());
+
+        for (const bool folderExists : { false, true })
+        {
+            SCOPED_TRACE (folderExists ? "the folder is there, locked" : "its place is locked");
+            place.createDirectory();
+            if (folderExists)
+                folder.createDirectory();
+            {
+                testkit::ReadOnlyFolder locked (folderExists ? folder : place);
+                if (! locked.isLocked())
+                    GTEST_SKIP() << "this machine cannot lock a folder";
+                juce::String reason;
+                EXPECT_FALSE (SongPackages::unpackArchive (archive, folder, {}, &reason));
+                EXPECT_EQ (reason, c.reason);
+            }
+            EXPECT_EQ (folder.exists(), folderExists);
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+            place.deleteRecursively();
+        }
+
+        // Unlocked, the refusal is the same and leaves no folder.
+        juce::String reason;
+        EXPECT_FALSE (SongPackages::unpackArchive (archive, folder, {}, &reason));
+        EXPECT_EQ (reason, c.reason);
+        EXPECT_FALSE (folder.exists());
+        EXPECT_FALSE (place.exists());
+    }
 }

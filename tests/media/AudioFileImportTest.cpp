@@ -245,3 +245,30 @@ TEST_F (AudioFileImportTest, AHeaderClaimingMoreThanTheFileHoldsWritesOnlyWhatIs
     EXPECT_TRUE (refused.why.contains ("free space")) << refused.why;
     EXPECT_TRUE (namesIn (media()).isEmpty()) << namesIn (media()).joinIntoString (", ");
 }
+
+// A stem whose name begins with "~" is copied and converted into the song's
+// folder like any other: never into a home folder or the working folder.
+TEST_F (AudioFileImportTest, StemsNamedWithATildeLandInTheirFolder)
+{
+    ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
+    for (const auto& name : namesWithATilde())
+    {
+        SCOPED_TRACE (name);
+        const auto wav = writeSineFile (fileIn (scratch(), name + ".wav"), AudioFileKind::wav);
+        const auto flac = writeSineFile (fileIn (scratch(), name + ".flac"), AudioFileKind::flac);
+
+        const auto copy = AudioFileImport::copyInto (wav, media());
+        EXPECT_EQ (copy, fileIn (media(), name + ".wav"));
+        EXPECT_TRUE (copy.hasIdenticalContentTo (wav));
+
+        const auto again = AudioFileImport::convertInto (wav, media());
+        ASSERT_EQ (again.kind, Kind::imported) << again.why;
+        EXPECT_EQ (again.file, fileIn (media(), name + " (2).wav"));
+
+        const auto converted = AudioFileImport::convertInto (flac, media());
+        ASSERT_EQ (converted.kind, Kind::imported) << converted.why;
+        EXPECT_EQ (converted.file, fileIn (media(), name + " (3).wav"));
+        EXPECT_NE (openWav (converted.file), nullptr);
+    }
+    EXPECT_TRUE (cwd.contents().isEmpty()) << cwd.contents().joinIntoString (", ");
+}

@@ -115,6 +115,28 @@ ReadOnlyFolder::ReadOnlyFolder (const juce::File& f) : folder (f)
     locked = ! isWritable();
 }
 
+ScratchWorkingFolder::ScratchWorkingFolder (const juce::File& f)
+    : folder (f), previous (juce::File::getCurrentWorkingDirectory())
+{
+    folder.deleteRecursively();
+    folder.createDirectory();
+    folder.setAsCurrentWorkingDirectory();
+}
+
+ScratchWorkingFolder::~ScratchWorkingFolder()
+{
+    previous.setAsCurrentWorkingDirectory();
+}
+
+juce::StringArray ScratchWorkingFolder::contents() const
+{
+    juce::StringArray found;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
+        found.add (entry.getFile().getRelativePathFrom (folder));
+    found.sort (false);
+    return found;
+}
+
 ReadOnlyFolder::~ReadOnlyFolder()
 {
     if (immutable)

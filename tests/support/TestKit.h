@@ -85,6 +85,40 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ReadOnlyFolder)
 };
 
+/** Makes an empty folder the working folder while it lives, and the one
+    before it again afterwards: a path meant to lie below another folder that
+    came out relative lands here, where the test sees it. */
+class ScratchWorkingFolder
+{
+public:
+    explicit ScratchWorkingFolder (const juce::File& folder);
+    ~ScratchWorkingFolder();
+
+    /** What appeared in it, as paths relative to it. */
+    juce::StringArray contents() const;
+
+private:
+    juce::File folder, previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScratchWorkingFolder)
+};
+
+/** Names with a "~" that the framework's getChildFile would take for a home
+    folder ("~" is the user's, "~root" root's) or, with no such user, for a
+    path relative to the working folder. */
+inline const juce::StringArray& namesWithATilde()
+{
+    static const juce::StringArray names { "~Intro", "~", "~root", "~ Interlude ~", "a~b" };
+    return names;
+}
+
+/** The file name inside folder, joined as text (getChildFile would read a
+    leading "~"). */
+inline juce::File fileIn (const juce::File& folder, const juce::String& name)
+{
+    return juce::File (folder.getFullPathName() + "/" + name);
+}
+
 /** mp3 is encoded by the lame command (tools/setup.sh installs it for the
     tests) from a WAV file at 192 kbit/s, with its encoder delay and padding
     in the file's Info frame. */
