@@ -126,7 +126,7 @@ void MidiFilePage::midifileNotLoaded (TV2DataSets::SongStructure& song)
     if (told == missingFileTold)
         return;
     missingFileTold = told;
-    dialog().Open (VrnDialogWindow::message, "MISSING FILE!",
+    dialog().Open (VrnDialogWindow::selfClosingMessage, "MISSING FILE!",
                    "The MIDI file of the song \"" + song.Name + "\" was not found:\n" + file.getFullPathName()
                        + "\n\nThe song plays without it and keeps its link to the file.",
                    nullptr, false);
@@ -436,5 +436,5 @@ juce::File MidiFilePage::karaokeFileFor (TV2DataSets::SetListStructure& setList,
         name = name.dropLastCharacters (1);
     name << extension;
 
-    return MediaFolders::isSafeFileName (name) ? juce::File (folder).getChildFile (name) : juce::File();
+    return MediaFolders::childFile (juce::File (folder), name);
 }

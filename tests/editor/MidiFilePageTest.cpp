@@ -11,6 +11,7 @@
 #include "engine/VrnMidiFilePlayer.h"
 #include "engine/VrnSimpleMetronome.h"
 #include "library/LocalMediaFile.h"
+#include "library/MediaFolders.h"
 #include "support/MidiFixtures.h"
 #include "widgets/HighlightTextComponent.h"
 #include "widgets/MidifileViewerComponent.h"
@@ -229,14 +230,22 @@ TEST_F (MidiFilePageTest, AMissingMidiFileStaysTheSongsAndIsNamedWhenTheSongIsCh
         if (c.kept)
         {
             EXPECT_EQ (localMediaFile (song->midifileURL), c.file);
-            EXPECT_EQ (dialog.getKind(), VrnDialogWindow::message);
+            // A notice that goes by itself: nothing waits for a tap on stage.
+            EXPECT_EQ (dialog.getKind(), VrnDialogWindow::selfClosingMessage);
             EXPECT_EQ (dialog.getTitle(), "MISSING FILE!");
             EXPECT_TRUE (dialog.getText().contains (c.file.getFullPathName())) << dialog.getText();
             EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "MISSING FILE! - Gone.mid");
+            // Frames as the display shows them (the editor is on no screen here).
+            EXPECT_TRUE (testkit::pumpUntil ([&]
+                                             {
+                                                 editor->refreshDisplays();
+                                                 return dialog.getKind() == VrnDialogWindow::closed;
+                                             },
+                                             30000))
+                << "the box is still open";
+            EXPECT_TRUE (testkit::pumpUntil ([&] { return ! dialog.isVisible(); }));
 
             // Edits of the song rebuild its page; the user has heard of the file.
-            dialog.Close();
-            testkit::pumpFor (20);
             mixer().CreateMixer();
             EXPECT_EQ (dialog.getKind(), VrnDialogWindow::closed) << dialog.getTitle();
             EXPECT_EQ (label ("lbl_MidifileEdit_Info"), "MISSING FILE! - Gone.mid");
@@ -254,7 +263,7 @@ TEST_F (MidiFilePageTest, AMissingMidiFileStaysTheSongsAndIsNamedWhenTheSongIsCh
     testkit::pumpFor (20);
     song->midifileURL = juce::URL (gone);
     showSong();
-    EXPECT_EQ (dialog.getKind(), VrnDialogWindow::message);
+    EXPECT_EQ (dialog.getKind(), VrnDialogWindow::selfClosingMessage);
     EXPECT_EQ (dialog.getTitle(), "MISSING FILE!");
 
     // The link outlives a save and a new start, and finds the file once it is back.
@@ -363,6 +372,32 @@ TEST_F (MidiFilePageTest, ASubtitleFileBecomesAKaraokeFileInTheSongsMediaFolder)
     EXPECT_EQ (localMediaFile (song->midifileURL), longName);
     EXPECT_EQ (boxes.messages, juce::StringArray ("ERROR"));
     EXPECT_EQ (page().karaokeLines.size(), 1);
+}
+
+// A song and set list named with a "~" get their karaoke file in the song's
+// folder below the import folder, not in a home folder or the working folder.
+TEST_F (MidiFilePageTest, AKaraokeFileOfASongNamedWithATildeIsMadeInTheSongsFolder)
+{
+    const auto srt = scratch().getChildFile ("Files/Lyrics.srt");
+    srt.getParentDirectory().createDirectory();
+    srt.replaceWithText ("1\n00:00:01,000 --> 00:00:03,500\nHello\n");
+    testkit::ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
+    const auto imports = processor->getImportFolder().getLocalFile();
+
+    for (const auto& name : testkit::namesWithATilde())
+    {
+        SCOPED_TRACE (name);
+        song->Name = name;
+        processor->setLists.getLast().Name = name;
+        choose (srt);
+        const auto karaoke = localMediaFile (song->midifileURL);
+        EXPECT_TRUE (karaoke.existsAsFile()) << karaoke.getFullPathName();
+        EXPECT_EQ (karaoke.getFileName(), name + ".mid");
+        EXPECT_EQ (karaoke.getParentDirectory().getFileName(), MediaFolders::folderName (name, song->UUID));
+        EXPECT_TRUE (karaoke.isAChildOf (imports)) << karaoke.getFullPathName();
+        EXPECT_EQ (page().karaokeLines.size(), 1);
+    }
+    EXPECT_TRUE (cwd.contents().isEmpty()) << cwd.contents().joinIntoString (", ");
 }
 
 TEST_F (MidiFilePageTest, AKaraokeFileShowsEachSubtitleAtItsTimeAndAsItWasWrittenAtAnyTempo)
