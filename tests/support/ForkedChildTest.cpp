@@ -62,9 +62,6 @@ pid_t forkChild (void (*child)())
 
 // The fork that starts the web engine's child is told from the others: only
 // that child lets SIGTERM end it normally and, in the sanitizer build, leaves
-// without the leak check.
-// The fork that starts the web engine's child is told from the others: only
-// that child lets SIGTERM end it normally and, in the sanitizer build, leaves
 // without the leak check. Making a view forks more than once (the framework
 // runs a program to ask the desktop's colours when it first needs them).
 TEST (ForkedChild, OnlyTheFrameworksForkOfTheWebEngineIsTheEngines)

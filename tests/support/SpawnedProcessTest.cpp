@@ -7,7 +7,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
