@@ -17,7 +17,7 @@
 namespace
 {
 /** The application as a child process with the current environment (the
-    test's HOME), its output discarded. */
+    test's HOME), writing to the test's own output. */
 class RunningApp : public testkit::SpawnedProcess
 {
 public:

@@ -2,6 +2,7 @@
 // when it was asked for), in which order, which waiting saves a later one
 // replaces, how failures reach the caller, and what a killed program leaves.
 #include "support/LibraryFixtures.h"
+#include "support/SpawnedProcess.h"
 #include "support/TestKit.h"
 
 #include "library/TV2FileManager.h"
@@ -13,13 +14,10 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace TV2DataSets;
 using testkit::LibraryState;
@@ -444,41 +442,30 @@ const testkit::ChildProgram savingChild ("library-saves", [] (const juce::String
     }
 });
 
-/** A started child program with its output on a pipe. */
+/** A started child program with its output on a pipe; its standard error is
+    the test program's own, so a sanitizer's report from it shows in the
+    test's log. */
 class Child
 {
 public:
     explicit Child (const juce::StringArray& arguments)
     {
         int fds[2];
-        if (::pipe (fds) != 0)
+        if (::pipe2 (fds, O_CLOEXEC) != 0)
             return;
         output = fds[0];
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose (&actions, fds[0]);
-        posix_spawn_file_actions_addclose (&actions, fds[1]);
-        posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-        std::vector<std::string> texts { testkit::testExecutable().getFullPathName().toStdString() };
+        std::vector<std::string> words;
         for (const auto& a : arguments)
-            texts.push_back (a.toStdString());
-        std::vector<char*> argv;
-        for (auto& t : texts)
-            argv.push_back (t.data());
-        argv.push_back (nullptr);
-
-        if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy (&actions);
+            words.push_back (a.toStdString());
+        process = std::make_unique<testkit::SpawnedProcess> (testkit::testExecutable().getFullPathName().toStdString(),
+                                                             std::move (words), std::vector<std::string> {},
+                                                             std::string {}, fds[1]);
         ::close (fds[1]);
     }
 
     ~Child()
     {
-        kill();
         if (output >= 0)
             ::close (output);
     }
@@ -511,20 +498,21 @@ public:
         }
     }
 
+    /** Kills it; the test fails when it had ended by itself before (a crash,
+        or a sanitizer that stopped it). */
     void kill()
     {
-        if (pid > 0)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-            pid = -1;
-        }
+        if (! started())
+            return;
+        process->signal (SIGKILL);
+        ASSERT_TRUE (process->waitForEnd (10000));
+        EXPECT_EQ (process->exitCode(), 128 + SIGKILL) << "the child had ended by itself";
     }
 
-    bool started() const { return pid > 0; }
+    bool started() const { return process != nullptr && process->started(); }
 
 private:
-    pid_t pid = -1;
+    std::unique_ptr<testkit::SpawnedProcess> process;
     int output = -1;
     juce::String pending;
 };

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <csignal>
@@ -18,6 +19,7 @@
 #if JUCE_LINUX || JUCE_BSD
  #include <dirent.h>
  #include <fcntl.h>
+ #include <pthread.h>
  #include <sys/ioctl.h>
 #endif
 
@@ -225,6 +227,13 @@ bool VrnCustomWebBrowser::PageFolder::isOwnPage (const juce::String& url) const
 //==============================================================================
 namespace
 {
+// Set on the thread that makes a view while the framework's view is made,
+// until its first fork: the one that starts the engine (the framework forks
+// again later in the making, for a program it runs). That fork's handlers,
+// and its child from then on, see forkingTheEngine.
+thread_local bool startingTheEngine = false;
+thread_local bool forkingTheEngine = false;
+
 #if JUCE_LINUX || JUCE_BSD
 std::vector<int> openDescriptors()
 {
@@ -242,6 +251,18 @@ std::vector<int> openDescriptors()
     }
 
     return descriptors;
+}
+
+/** The descriptors open before the framework's view is made, which starts the
+    engine; from here until the view has been made this thread counts as
+    starting it. */
+std::vector<int> descriptorsBeforeTheEngineStarts()
+{
+    static const bool watchingForks = pthread_atfork ([] { forkingTheEngine = std::exchange (startingTheEngine, false); },
+                                                      [] { forkingTheEngine = false; },
+                                                      nullptr) == 0;
+    startingTheEngine = watchingForks;
+    return openDescriptors();
 }
 
 juce::String pipeOf (int fd)
@@ -263,7 +284,7 @@ int accessMode (int fd)
 
 VrnCustomWebBrowser::VrnCustomWebBrowser (const juce::WebBrowserComponent::Options& options)
    #if JUCE_LINUX || JUCE_BSD
-    : VrnCustomWebBrowser (options, openDescriptors())
+    : VrnCustomWebBrowser (options, descriptorsBeforeTheEngineStarts())
    #else
     : VrnCustomWebBrowser (options, {})
    #endif
@@ -274,6 +295,8 @@ VrnCustomWebBrowser::VrnCustomWebBrowser (const juce::WebBrowserComponent::Optio
                                           [[maybe_unused]] const std::vector<int>& descriptorsBefore)
     : juce::WebBrowserComponent (options)
 {
+    startingTheEngine = false;
+
    #if JUCE_LINUX || JUCE_BSD
     // The view's pipes to its engine process have their other ends there; the
     // one it keeps to stop its own reader thread has both ends here.
@@ -452,6 +475,11 @@ juce::String VrnCustomWebBrowser::inlineImages (const juce::String& page,
 void VrnCustomWebBrowser::pageFinishedLoading (const juce::String& url)
 {
     finishedPages.add (url);
+}
+
+bool VrnCustomWebBrowser::isTheEnginesFork() noexcept
+{
+    return forkingTheEngine;
 }
 
 #if JUCE_LINUX || JUCE_BSD

@@ -65,6 +65,13 @@ public:
         SIGTERM end the child normally. Async-signal-safe. */
     static void letTerminateEndTheEngineProcessNormally() noexcept;
 
+    /** True in the child of the fork by which the framework starts a view's
+        engine, from that fork's own handlers on (and in the parent while those
+        handlers run). Outside a standalone program that child runs the engine
+        in place, without starting a new program: a fork handler tells it from
+        the children of other forks by this. Async-signal-safe. */
+    static bool isTheEnginesFork() noexcept;
+
     /** True for the command line the web view starts its engine process with. */
     static bool isEngineProcessCommandLine (int argc, const char* const* argv) noexcept;
 

@@ -10,6 +10,7 @@
 #include "editor/VideoPage.h"
 #include "media/TV2VideoPlayer.h"
 #include "support/MidiFixtures.h"
+#include "support/SpawnedProcess.h"
 #include "widgets/HighlightTextComponent.h"
 
 namespace
@@ -26,15 +27,22 @@ protected:
         if (juce::SystemStats::getEnvironmentVariable (childFlag, {}).isNotEmpty())
             return false;
 
+        // The script ends with the test program's exit status (128 plus the
+        // signal's number when a signal, a sanitizer's too, ended it).
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        juce::ChildProcess child;
-        const juce::StringArray command { "env", juce::String (childFlag) + "=1", "bash", TOVRANA_TWO_SCREENS,
-                                          testkit::testExecutable().getFullPathName(),
-                                          juce::String ("--gtest_filter=VideoTwoScreens.") + test->name() };
-        EXPECT_TRUE (child.start (command));
-        const auto output = child.readAllProcessOutput();
-        child.waitForProcessToFinish (60000);
-        EXPECT_EQ (child.getExitCode(), 0u) << output;
+        const auto outputFile = juce::File::createTempFile (".txt");
+        juce::String output;
+        {
+            testkit::SpawnedProcess child ("/bin/bash",
+                                           { TOVRANA_TWO_SCREENS, testkit::testExecutable().getFullPathName().toStdString(),
+                                             std::string ("--gtest_filter=VideoTwoScreens.") + test->name() },
+                                           { std::string (childFlag) + "=1" }, outputFile.getFullPathName().toStdString());
+            EXPECT_TRUE (child.started());
+            EXPECT_TRUE (child.waitForEnd (60000));
+            output = outputFile.loadFileAsString();
+            EXPECT_EQ (child.exitCode(), 0) << output;
+        }
+        outputFile.deleteFile();
         EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
         return true;
     }

@@ -2,6 +2,7 @@
 // resource name, decodes, and has the size the documents expect; the drawing
 // tool makes filmstrips and rejects bad lines.
 
+#include "support/SpawnedProcess.h"
 #include "support/TestKit.h"
 
 #include <BinaryData.h>
@@ -33,17 +34,21 @@ struct ToolRun
     juce::String output;
 };
 
+/** Runs the drawing tool; a run that a signal ended (a crash, or a sanitizer
+    that stopped it) fails the test. */
 ToolRun runAssetGen (const juce::File& list, const juce::File& outputFolder)
 {
-    juce::ChildProcess tool;
+    const auto outputFile = list.getSiblingFile ("assetgen-output.txt");
+    testkit::SpawnedProcess tool (TOVRANA_ASSETGEN_PATH,
+                                  { list.getFullPathName().toStdString(), outputFolder.getFullPathName().toStdString() },
+                                  {}, outputFile.getFullPathName().toStdString());
     ToolRun run;
-    if (! tool.start (
-            juce::StringArray{ TOVRANA_ASSETGEN_PATH, list.getFullPathName(), outputFolder.getFullPathName() },
-            juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! tool.started())
         return run;
-    run.output = tool.readAllProcessOutput();
-    if (tool.waitForProcessToFinish (60000))
-        run.exitCode = (int) tool.getExitCode();
+    if (tool.waitForEnd (60000))
+        run.exitCode = tool.exitCode();
+    run.output = outputFile.loadFileAsString();
+    EXPECT_FALSE (tool.diedBySignal()) << "the tool ended by signal " << tool.exitCode() - 128 << "\n" << run.output;
     return run;
 }
 } // namespace

@@ -1,8 +1,12 @@
 #pragma once
 
 // A program that a test runs as its child: started without a shell, with
-// settings added to the test's environment and its output kept in a file or
-// discarded; killed and reaped if it still runs when the object goes.
+// settings added to the test's environment; killed and reaped if it still runs
+// when the object goes. Whatever the child writes ends up in the test
+// program's own output, at once or once the child has ended: a sanitizer's
+// report from the child then shows in the test's log, where the sanitizer run
+// looks for reports. A child that a sanitizer stops dies by a signal, which
+// diedBySignal() tells (the framework's ChildProcess reads that as exit code 0).
 
 #include <string>
 #include <sys/types.h>
@@ -14,10 +18,15 @@ class SpawnedProcess
 {
 public:
     /** Starts path with the arguments; environment holds "NAME=value" settings
-        that go ahead of an inherited value of the same name. Standard output
-        and error both go to outputFile. See started(). */
+        that go ahead of an inherited value of the same name. With no
+        outputFile, standard output and error are the test program's own;
+        otherwise both go to outputFile, which is copied to the test program's
+        standard error once the child has ended. A standardOutput descriptor
+        (a pipe's writing end, say) takes standard output instead; standard
+        error stays as outputFile says. See started(). */
     SpawnedProcess (const std::string& path, std::vector<std::string> arguments,
-                    std::vector<std::string> environment = {}, const std::string& outputFile = "/dev/null");
+                    std::vector<std::string> environment = {}, const std::string& outputFile = {},
+                    int standardOutput = -1);
     ~SpawnedProcess();
 
     bool started() const { return pid > 0; }
@@ -36,9 +45,12 @@ public:
     bool signal (int sig) const;
 
 private:
+    std::string program, outputFile;
     pid_t pid = -1;
     bool ended = false, signalled = false;
     int code = -1;
+
+    void reaped (int status);
 
     SpawnedProcess (const SpawnedProcess&) = delete;
     SpawnedProcess& operator= (const SpawnedProcess&) = delete;

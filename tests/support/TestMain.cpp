@@ -9,33 +9,49 @@
 #include "support/TestKit.h"
 #include "widgets/VrnCustomWebBrowser.h"
 
+#include <csignal>
 #include <cstring>
 #include <pthread.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-// A child forked from this many-threaded process without starting a new
-// program keeps only the thread that forked: whatever the others held looks
-// leaked to LeakSanitizer when the child exits. Such a child (the web view's
-// engine) leaves without that check, with its exit status; a process that
-// starts a program of its own checks as usual.
-static void leaveWithoutLeakCheck (int status, void*)
+namespace
 {
-    _exit (status);
+// Set in the child of the fork that starts the web view's engine, and only
+// there: outside a standalone program that child runs the engine in place of
+// this program without starting a new one.
+volatile sig_atomic_t inTheWebEnginesChild = 0;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine's child keeps only the thread that forked: whatever the
+// other threads of this many-threaded program held looks leaked to
+// LeakSanitizer when it exits. It leaves without that check, with its exit
+// status. Every other process (this program, a child it forks, a program it
+// starts) is checked as usual.
+void leaveWithoutLeakCheckInTheWebEnginesChild (int status, void*)
+{
+    if (inTheWebEnginesChild)
+        _exit (status);
 }
 #endif
+} // namespace
 
 int main (int argc, char** argv)
 {
-    // Outside a standalone program the web view runs its engine in a forked
-    // child without starting a new program.
+   #if defined(__SANITIZE_ADDRESS__)
+    // Registered after the sanitizer's own check at exit, so it runs first.
+    // Registered here rather than in the child: a child that starts a program
+    // runs nothing but async-signal-safe code between fork and exec.
+    on_exit (leaveWithoutLeakCheckInTheWebEnginesChild, nullptr);
+   #endif
+
     pthread_atfork (nullptr, nullptr, []
     {
+        if (! VrnCustomWebBrowser::isTheEnginesFork())
+            return;
+
+        inTheWebEnginesChild = 1;
         VrnCustomWebBrowser::letTerminateEndTheEngineProcessNormally();
-       #if defined(__SANITIZE_ADDRESS__)
-        on_exit (leaveWithoutLeakCheck, nullptr);
-       #endif
     });
 
     // A child program of a test: "--child=<name>" and its arguments.

@@ -7,9 +7,11 @@
 # Usage: tools/sanitizers/run-suites.sh <build folder> [jobs] [suite pattern]
 # (the pattern, an extended regular expression, picks the suites to run).
 # Each suite's output goes to <build folder>/sanitizer-logs/<suite>.log (a
-# parameterised suite's "/" becomes "-"). A suite fails when a test fails or
+# parameterised suite's "/" becomes "-"). A suite fails when a test fails,
 # when a sanitizer report shows in its output, also one from a child process
-# that wrote there; the suites that failed are listed at the end.
+# that wrote there, or when it ran fewer tests than the program lists for it
+# (a test that ended the program with exit code 0, say); the suites that
+# failed are listed at the end.
 set -uo pipefail
 
 # One Xvfb for the whole run.
@@ -29,7 +31,15 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:suppr
 
 # Every suite the program lists: "Suite." and the parameterised "Prefix/Suite."
 # (a typed suite's line goes on with a comment); the test names are indented.
-suites="$("$tests" --gtest_list_tests | sed -En 's/^([^ ]+)\.( .*)?$/\1/p' | grep -E "^(${3:-.*})$")"
+# listed.txt holds each suite with its number of tests.
+if ! "$tests" --gtest_list_tests >"$logs/list.txt"; then
+  echo "the test program does not list its tests" >&2
+  exit 1
+fi
+awk '/^[^ ]+\.( .*)?$/ { suite = $1; sub(/\.$/, "", suite); count[suite] = 0; order[++n] = suite; next }
+     /^  [^ ]/ && suite != "" { ++count[suite] }
+     END { for (i = 1; i <= n; ++i) print order[i], count[order[i]] }' "$logs/list.txt" >"$logs/listed.txt"
+suites="$(cut -d' ' -f1 "$logs/listed.txt" | grep -E "^(${3:-.*})$")"
 if [ -z "$suites" ]; then
   echo "no suite listed${3:+ matches $3}" >&2
   exit 1
@@ -38,19 +48,37 @@ fi
 # The start of a report of AddressSanitizer, LeakSanitizer or UBSan.
 reports='==[0-9]+==ERROR: [A-Za-z]+Sanitizer|: runtime error: |^SUMMARY: [A-Za-z]+Sanitizer: '
 
+# The tests a log says ran, from the program's last summary (a child's output
+# copied into the log comes before it): "[==========] N tests from ... ran."
+# and the PASSED, SKIPPED and FAILED counts after it, which must agree; a
+# skipped test counts as run, and so does a disabled one (listed, never
+# run). Prints N (disabled ones added) and the skipped ones, or nothing
+# without a whole summary.
+tests_ran() {
+  awk '/^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\./ { ran = $2; counted = 0; skipped = 0; disabled = 0; seen = 1; next }
+       seen && /^\[  (PASSED|SKIPPED|FAILED) +\] [0-9]+ tests?[,.]/ { counted += $4; if ($2 == "SKIPPED") skipped = $4 }
+       seen && /^  YOU HAVE [0-9]+ DISABLED TESTS?/ { disabled = $3 }
+       END { if (seen && ran == counted) print ran + disabled, skipped }' "$1"
+}
+
 run_suite() {
-  local suite="$1" log="$logs/${1//\//-}.log"
+  local suite="$1" log="$logs/${1//\//-}.log" listed ran
+  listed="$(awk -v s="$suite" '$1 == s { print $2 }' "$logs/listed.txt")"
   if ! "$tests" --gtest_filter="$suite.*" >"$log" 2>&1; then
     echo "FAILED $suite"
   elif grep -qE "$reports" "$log"; then
     echo "FAILED $suite (a sanitizer report)"
+  elif ran="$(tests_ran "$log" | cut -d' ' -f1)"; [ -z "$ran" ]; then
+    echo "FAILED $suite (no whole summary of the tests run)"
+  elif [ "$ran" != "$listed" ]; then
+    echo "FAILED $suite (ran $ran of $listed tests listed)"
   else
     echo "ok     $suite"
   fi
 }
 alone='Jack|RealPointer'
 
-export -f run_suite
+export -f run_suite tests_ran
 export tests logs reports
 
 {
@@ -59,6 +87,7 @@ export tests logs reports
 } | tee "$logs/summary.txt"
 
 echo "suites run: $(wc -l <"$logs/summary.txt")"
-echo "tests run: $(grep -h '^\[  PASSED  \]\|^\[  FAILED  \] [0-9]' "$logs"/*.log | awk '{s += $4} END {print s + 0}')"
+for log in "$logs"/*.log; do tests_ran "$log"; done |
+  awk '{ ran += $1; skipped += $2 } END { print "tests run: " ran + 0 " (skipped: " skipped + 0 ")" }'
 grep -lE "$reports" "$logs"/*.log || true
 ! grep -q '^FAILED' "$logs/summary.txt"

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs tools/sanitizers/run-suites.sh on a made-up test program whose suites
+# end in each way the runner must tell: all tests run, fewer run than listed,
+# no summary at all (a test that ended the program with exit code 0), a
+# skipped test, a sanitizer report, a failed test, and a child's copied output
+# with a summary of its own ahead of the program's.
+# Usage: check_runner.sh <run-suites.sh>
+set -uo pipefail
+
+runner="${1:?run-suites.sh}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/build/tests"
+program="$work/build/tests/tovrana_tests"
+
+cat >"$program" <<'PROGRAM'
+#!/usr/bin/env bash
+summary() { # ran passed [skipped failed]
+  echo "[==========] $1 test$([ "$1" = 1 ] || echo s) from 1 test suite ran. (3 ms total)"
+  echo "[  PASSED  ] $2 test$([ "$2" = 1 ] || echo s)."
+  [ "${3:-0}" = 0 ] || { echo "[  SKIPPED ] $3 test, listed below:"; echo "[  SKIPPED ] Skipping.Two"; }
+  [ "${4:-0}" = 0 ] || { echo "[  FAILED  ] $4 test, listed below:"; echo "[  FAILED  ] Failing.One"; echo; echo " 1 FAILED TEST"; }
+}
+case "$1" in
+  --gtest_list_tests)
+    printf '%s\n' Whole. '  One' '  Two' Short. '  One' '  Two' '  Three' Silent. '  One' \
+      Skipping. '  One' '  Two' Reporting. '  One' Ways/Param. '  Case/0  # GetParam() = 1' \
+      '  Case/1  # GetParam() = 2' WithChild. '  One' Failing. '  One'
+    ;;
+  --gtest_filter=Whole.*) summary 2 2 ;;
+  --gtest_filter=Short.*) summary 2 2 ;;
+  --gtest_filter=Silent.*) echo "[ RUN      ] Silent.One" ;;
+  --gtest_filter=Skipping.*) summary 2 1 1 ;;
+  --gtest_filter=Reporting.*) echo "==4321==ERROR: LeakSanitizer: detected memory leaks" >&2; summary 1 1 ;;
+  --gtest_filter=Ways/Param.*) summary 2 2 ;;
+  --gtest_filter=WithChild.*)
+    echo "--- output of a child ---"; summary 5 5; echo "--- end of its output ---"; summary 1 1 ;;
+  --gtest_filter=Failing.*) summary 1 0 0 1; exit 1 ;;
+  *) exit 2 ;;
+esac
+PROGRAM
+chmod +x "$program"
+
+output="$(DISPLAY="${DISPLAY:-:none}" bash "$runner" "$work/build" 2)"
+status=$?
+echo "$output"
+
+failures=0
+expect() {
+  if ! grep -qxF -- "$1" <<<"$output"; then
+    echo "MISSING: $1"
+    failures=$((failures + 1))
+  fi
+}
+expect "ok     Whole"
+expect "FAILED Short (ran 2 of 3 tests listed)"
+expect "FAILED Silent (no whole summary of the tests run)"
+expect "ok     Skipping"
+expect "FAILED Reporting (a sanitizer report)"
+expect "ok     Ways/Param"
+expect "ok     WithChild"
+expect "FAILED Failing"
+expect "suites run: 8"
+expect "tests run: 11 (skipped: 1)"
+if [ "$status" -eq 0 ]; then
+  echo "the runner succeeded although suites failed"
+  failures=$((failures + 1))
+fi
+[ "$failures" -eq 0 ]
