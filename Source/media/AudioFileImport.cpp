@@ -271,6 +271,10 @@ namespace
     Written writeAsNewFile (const juce::File& wanted, juce::File& named,
                             const std::function<Written (const juce::File&)>& write)
     {
+        // No usable name in the folder: nothing is written anywhere else.
+        if (wanted == juce::File())
+            return Written::failed;
+
         juce::TemporaryFile temp (wanted, juce::TemporaryFile::useHiddenFile);
         auto written = write (temp.getFile());
         if (written == Written::complete)
@@ -323,6 +327,8 @@ Outcome convertInto (const juce::File& source, const juce::File& folder, const P
     const auto wanted = MediaFolders::childFile (folder, isWav && source.hasFileExtension ("wav")
                                                              ? source.getFileName()
                                                              : source.getFileNameWithoutExtension() + ".wav");
+    if (wanted == juce::File())
+        return outcome (Kind::failed, source, "its name cannot be a file name in " + folder.getFullPathName());
 
     juce::File named;
     const auto written = writeAsNewFile (wanted, named, [&] (const juce::File& temp)

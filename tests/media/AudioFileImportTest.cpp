@@ -270,5 +270,16 @@ TEST_F (AudioFileImportTest, StemsNamedWithATildeLandInTheirFolder)
         EXPECT_EQ (converted.file, fileIn (media(), name + " (3).wav"));
         EXPECT_NE (openWav (converted.file), nullptr);
     }
+
+    // A name that is no safe file name (a control character in it) is
+    // refused with its reason; nothing is written, here or anywhere else.
+    const auto before = namesIn (media());
+    const auto odd = writeSineFile (fileIn (scratch(), "odd\x01name.wav"), AudioFileKind::wav);
+    EXPECT_EQ (AudioFileImport::copyInto (odd, media()), juce::File());
+    const auto refused = AudioFileImport::convertInto (odd, media());
+    EXPECT_EQ (refused.kind, Kind::failed);
+    EXPECT_EQ (refused.why, "its name cannot be a file name in " + media().getFullPathName());
+    EXPECT_EQ (namesIn (media()), before);
+    EXPECT_TRUE (juce::File ("/").findChildFiles (juce::File::findFiles, false, ".odd*").isEmpty());
     EXPECT_TRUE (cwd.contents().isEmpty()) << cwd.contents().joinIntoString (", ");
 }
