@@ -213,7 +213,7 @@ bool MixerPage::relinkTrack (int trackId, const juce::File& chosen)
         // as the file is called (the link holds it escaped: "~" and spaces).
         const auto name = MediaFolders::lastComponent (juce::URL::removeEscapeChars (other.fileURL.getFileName()));
         const auto candidate = MediaFolders::childFile (folder, name);
-        if (candidate != juce::File() && candidate.existsAsFile())
+        if (candidate.existsAsFile())
             other.fileURL = juce::URL (candidate);
     }
 

@@ -81,13 +81,11 @@ void checkEntryNames (const minidocx::Zip& zip, const char* where)
     lookup does). */
 void checkEntriesUnpackable (const minidocx::Zip& zip)
 {
-    const auto keyOf = [] (const std::string& name)
+    const auto keyOf = [] (std::string name)
     {
-        auto key = name;
-        while (! key.empty() && key.back() == '/')
-            key.pop_back();
-        std::transform (key.begin(), key.end(), key.begin(), [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; });
-        return key;
+        while (! name.empty() && name.back() == '/')
+            name.pop_back();
+        return minidocx::Zip::lookupKey (name);
     };
 
     const auto refuse = [] (const std::string& name, const char* problem)
@@ -103,9 +101,10 @@ void checkEntriesUnpackable (const minidocx::Zip& zip)
         const auto key = keyOf (entry.name);
         for (auto cut = key.rfind ('/'); cut != std::string::npos && cut > 0; cut = key.rfind ('/', cut - 1))
         {
-            if (const auto file = files.find (key.substr (0, cut)); file != files.end())
+            const auto folder = key.substr (0, cut);
+            if (const auto file = files.find (folder); file != files.end())
                 refuse (file->second, " clashes with another entry");
-            folders.insert (key.substr (0, cut));
+            folders.insert (folder);
         }
 
         if (entry.isDirectory)
@@ -269,8 +268,6 @@ public:
                            + (name.containsAnyOf ("/\\") || name == ".." ? " leaves the package folder" : " is not a usable file name"));
 
         const auto target = MediaFolders::childFile (mediaFolder, name);
-        if (target == juce::File() || ! target.isAChildOf (mediaFolder))
-            throw Refused ("entry " + quoted (name).toStdString() + " leaves the package folder");
 
         // A reference that another one already brought names the same file,
         // the one written (or missing) under the first reference's name.

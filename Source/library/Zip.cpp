@@ -39,16 +39,6 @@ std::uint32_t dosTimeOf (std::time_t t)
                             | (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-/** The name as the lookup compares it: ASCII letters in lower case. */
-std::string lookupKey (const std::string& name)
-{
-    auto key = name;
-    for (auto& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = (char) (c - 'A' + 'a');
-    return key;
-}
-
 [[noreturn]] void fail (const std::string& text) { throw exception (text, "miniz"); }
 
 /** Reads exactly size bytes at offset, or throws. */
@@ -66,6 +56,15 @@ void readAt (juce::InputStream& in, std::uint64_t offset, void* buffer, size_t s
     }
 }
 } // namespace
+
+std::string Zip::lookupKey (const std::string& name)
+{
+    auto key = name;
+    for (auto& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = (char) (c - 'A' + 'a');
+    return key;
+}
 
 Zip::Zip() = default;
 
@@ -440,7 +439,7 @@ void Zip::readCentralDirectory()
 
     entryIndex.reserve (entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
-        if (const auto [it, added] = entryIndex.emplace (lookupKey (entries[i].name), i); ! added)
+        if (const auto [it, added] = entryIndex.emplace (Zip::lookupKey (entries[i].name), i); ! added)
             it->second = duplicateName;
 
     checkEntriesApart();
@@ -496,7 +495,7 @@ void Zip::checkEntriesApart()
 
 const Zip::Entry* Zip::find (const std::string& name) const
 {
-    const auto it = entryIndex.find (lookupKey (name));
+    const auto it = entryIndex.find (Zip::lookupKey (name));
     if (it == entryIndex.end())
         return nullptr;
     if (it->second == duplicateName)
@@ -506,7 +505,7 @@ const Zip::Entry* Zip::find (const std::string& name) const
 
 bool Zip::hasEntry (const std::string& name) const
 {
-    return state == State::reading && entryIndex.count (lookupKey (name)) != 0;
+    return state == State::reading && entryIndex.count (Zip::lookupKey (name)) != 0;
 }
 
 void Zip::extract (const Entry& entry, const std::function<void (const char*, size_t)>& sink)

@@ -117,6 +117,9 @@ public:
         empty when unusable (empty, or ending with a separator). */
     static std::string entryNameOf (const std::filesystem::path& path);
 
+    /** A name as the lookup compares it: ASCII letters in lower case. */
+    static std::string lookupKey (const std::string& name);
+
     static constexpr std::uint64_t maxStringBytes = 64u * 1024u * 1024u;
 
 private:
