@@ -825,10 +825,8 @@ void MarkerEditorPage::CreateMarkersFromSRT()
         return;
     }
 
-    using Flags = juce::FileBrowserComponent::FileChooserFlags;
-    editor.fileChooser = std::make_unique<juce::FileChooser> ("Select Subtitle File", start, "*.srt");
-    editor.fileChooser->launchAsync (Flags::openMode | Flags::canSelectFiles,
-                                     [use = std::move (use)] (const juce::FileChooser& chooser) { use (chooser.getResult()); });
+    editor.fileChooser.launch ({ "Select Subtitle File", start, "*.srt", VrnFileChooser::Mode::openFile },
+                               VrnFileChooser::firstFile (std::move (use)));
 }
 
 int MarkerEditorPage::addMarkersFromSubtitleFile (const juce::File& file)

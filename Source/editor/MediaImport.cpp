@@ -181,11 +181,14 @@ void MediaImport::launchChooser (const juce::String& patterns, std::function<voi
         return;
     }
 
-    using Flags = juce::FileBrowserComponent::FileChooserFlags;
-    editor.fileChooser = std::make_unique<juce::FileChooser> (chooserTitle, start, patterns);
-    editor.fileChooser->launchAsync (Flags::openMode | Flags::canSelectFiles | Flags::canSelectMultipleItems,
-                                     [done = std::move (done)] (const juce::FileChooser& chooser)
-                                     { done (chooser.getURLResults()); });
+    editor.fileChooser.launch ({ chooserTitle, start, patterns, VrnFileChooser::Mode::openFiles },
+                               [done = std::move (done)] (const juce::Array<juce::File>& files)
+                               {
+                                   juce::Array<juce::URL> urls;
+                                   for (const auto& file : files)
+                                       urls.add (juce::URL (file));
+                                   done (urls);
+                               });
 }
 
 void MediaImport::rememberFolderOf (const juce::Array<juce::URL>& chosen)

@@ -148,10 +148,8 @@ void MidiFilePage::AddMidiFileToSong()
         return;
     }
 
-    using Flags = juce::FileBrowserComponent::FileChooserFlags;
-    editor.fileChooser = std::make_unique<juce::FileChooser> ("Select Midi File", start, "*.mid;*.kar;*.srt");
-    editor.fileChooser->launchAsync (Flags::openMode | Flags::canSelectFiles,
-                                     [use = std::move (use)] (const juce::FileChooser& chooser) { use (chooser.getResult()); });
+    editor.fileChooser.launch ({ "Select Midi File", start, "*.mid;*.kar;*.srt", VrnFileChooser::Mode::openFile },
+                               VrnFileChooser::firstFile (std::move (use)));
 }
 
 void MidiFilePage::midifileChosen (const juce::File& file)

@@ -233,11 +233,7 @@ void MidiMapPage::rememberFolderOf (const juce::File& chosen)
 
 void MidiMapPage::launchFileChooser (const FileRequest& request, std::function<void (const juce::File&)> chosen)
 {
-    using Flags = juce::FileBrowserComponent::FileChooserFlags;
-    const int flags = request.save ? Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting
-                                   : Flags::openMode | Flags::canSelectFiles;
-
-    editor.fileChooser = std::make_unique<juce::FileChooser> (request.title, request.start, request.patterns);
-    editor.fileChooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
-                                     { chosen (chooser.getResult()); });
+    using Mode = VrnFileChooser::Mode;
+    editor.fileChooser.launch ({ request.title, request.start, request.patterns, request.save ? Mode::saveFile : Mode::openFile },
+                               VrnFileChooser::firstFile (std::move (chosen)));
 }

@@ -32,11 +32,8 @@ MixerPage::MixerPage (PluginProjectAudioProcessorEditor& owner) : EditorFeature 
     chooseFile = [this] (const juce::String& title, const juce::File& start, const juce::String& patterns,
                          std::function<void (const juce::File&)> chosen)
     {
-        using Flags = juce::FileBrowserComponent::FileChooserFlags;
-        editor.fileChooser = std::make_unique<juce::FileChooser> (title, start, patterns);
-        editor.fileChooser->launchAsync (Flags::openMode | Flags::canSelectFiles,
-                                         [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
-                                         { chosen (chooser.getResult()); });
+        editor.fileChooser.launch ({ title, start, patterns, VrnFileChooser::Mode::openFile },
+                                   VrnFileChooser::firstFile (std::move (chosen)));
     };
 }
 

@@ -97,14 +97,10 @@ Packages::Packages (PluginProjectAudioProcessorEditor& owner) : EditorFeature (o
     chooseFile = [this] (const juce::String& title, const juce::File& start, bool save,
                          std::function<void (const juce::File&)> chosen)
     {
-        using Flags = juce::FileBrowserComponent::FileChooserFlags;
-        const auto flags = save ? Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting
-                                : Flags::openMode | Flags::canSelectFiles;
-        editor.fileChooser = std::make_unique<juce::FileChooser> (title, start, "*.zip");
-        editor.fileChooser->launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
-                                         { chosen (chooser.getResult()); });
+        using Mode = VrnFileChooser::Mode;
+        editor.fileChooser.launch ({ title, start, "*.zip", save ? Mode::saveFile : Mode::openFile },
+                                   VrnFileChooser::firstFile (std::move (chosen)));
     };
-
 }
 
 Packages::~Packages()

@@ -6,6 +6,7 @@
 #include "editor/FrameRefresh.h"
 #include "editor/PageNavigation.h"
 #include "library/TV2FileManager.h"
+#include "widgets/VrnFileChooser.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -163,8 +164,8 @@ public:
     juce::String lastUserDirectory, lastAudioFilesDirectory, lastImportExportDirectory, lastVideoFilesDirectory,
         lastMidifileDirectory, lastSrtFileDirectory;
 
-    /** The editor's one file chooser; a new one replaces the previous. */
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    /** The editor's one file chooser; each launch replaces the chooser showing. */
+    VrnFileChooser fileChooser;
 
     /** The included documents moved between pages. */
     PluginUI* bottomMenu = nullptr;

@@ -27,11 +27,8 @@ SettingsPage::SettingsPage (PluginProjectAudioProcessorEditor& owner) : EditorFe
     chooseFolder = [this] (const juce::String& title, const juce::File& start,
                            std::function<void (const juce::File&)> chosen)
     {
-        using Flags = juce::FileBrowserComponent::FileChooserFlags;
-        editor.fileChooser = std::make_unique<juce::FileChooser> (title, start, juce::String());
-        editor.fileChooser->launchAsync (Flags::openMode | Flags::canSelectDirectories,
-                                         [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
-                                         { chosen (chooser.getResult()); });
+        editor.fileChooser.launch ({ title, start, {}, VrnFileChooser::Mode::chooseFolder },
+                                   VrnFileChooser::firstFile (std::move (chosen)));
     };
 }
 

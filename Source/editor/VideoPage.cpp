@@ -26,11 +26,8 @@ VideoPage::VideoPage (PluginProjectAudioProcessorEditor& owner) : EditorFeature 
 
     chooseFile = [this] (const juce::File& start, std::function<void (const juce::File&)> chosen)
     {
-        using Flags = juce::FileBrowserComponent::FileChooserFlags;
-        editor.fileChooser = std::make_unique<juce::FileChooser> ("Select Video File", start, "*", true);
-        editor.fileChooser->launchAsync (Flags::openMode | Flags::canSelectFiles,
-                                         [chosen = std::move (chosen)] (const juce::FileChooser& chooser)
-                                         { chosen (chooser.getResult()); });
+        editor.fileChooser.launch ({ "Select Video File", start, "*", VrnFileChooser::Mode::openFile },
+                                   VrnFileChooser::firstFile (std::move (chosen)));
     };
 }
 

@@ -167,6 +167,83 @@ TEST_F (PackagesTest, ASetListExportedAndImportedBecomesTheCurrentSetList)
     EXPECT_EQ (localMediaFile (imported.songs[0].tracks[1].fileURL).loadFileAsString(), "stem 1");
 }
 
+namespace
+{
+template <typename Kind>
+Kind* findInside (juce::Component& parent, const std::function<bool (Kind&)>& matches = {})
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* k = dynamic_cast<Kind*> (child); k != nullptr && (matches == nullptr || matches (*k)))
+            return k;
+        if (auto* k = findInside<Kind> (*child, matches))
+            return k;
+    }
+    return nullptr;
+}
+
+/** The file dialog that shows without a desktop chooser: its file browser. */
+juce::FileBrowserComponent* shownFileBrowser()
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr ? findInside<juce::FileBrowserComponent> (*modal) : nullptr;
+}
+
+/** Presses the dialog's Save or Open button, as the user does. */
+void pressActionButton (juce::FileBrowserComponent& browser)
+{
+    auto* window = browser.getTopLevelComponent();
+    auto* button = findInside<juce::TextButton> (*window, [&] (juce::TextButton& b) { return b.getButtonText() == browser.getActionVerb(); });
+    ASSERT_NE (button, nullptr);
+    ASSERT_TRUE (button->isEnabled());
+    button->triggerClick();
+}
+} // namespace
+
+// Without a desktop chooser the export's file dialog proposes "<name>.zip" in
+// the last exchange folder; pressing Save must write the package there, also
+// for a name that begins with "~".
+TEST_F (PackagesTest, AnExportSavedInTheFileDialogLandsInTheFolderItShowed)
+{
+    for (const juce::String command : { "song", "set list" })
+    {
+        SCOPED_TRACE (command);
+        openWithSong();
+        processor->setLists.getLast().Name = "~Tour";
+        processor->setLists.getLast().songs[0].Name = "~Intro";
+        const auto exchange = scratch().getChildFile ("Exchange " + command);
+        ASSERT_TRUE (exchange.createDirectory());
+        editor->lastImportExportDirectory = exchange.getFullPathName();
+        editor->fileChooser.setDialog (VrnFileChooser::Dialog::ownAlways);
+        const juce::String name = command == "song" ? "~Intro.zip" : "~Tour.zip";
+        const juce::File atTheRoot ("/" + name);
+        const auto wasAtTheRoot = atTheRoot.exists();
+
+        if (command == "song")
+            pages().song->doSongAction (-1, "EXPORT");
+        else
+            pages().setList->doSetListAction ("EXPORT");
+        ASSERT_TRUE (testkit::pumpUntil ([] { return shownFileBrowser() != nullptr; }, 10000));
+        auto* browser = shownFileBrowser();
+        EXPECT_EQ (browser->getRoot(), exchange);
+        pressActionButton (*browser);
+        ASSERT_TRUE (testkit::pumpUntil ([] { return shownFileBrowser() == nullptr; }, 10000));
+        ASSERT_TRUE (waitForJob());
+
+        EXPECT_TRUE (juce::File (exchange.getFullPathName() + "/" + name).existsAsFile());
+        EXPECT_EQ (processor->GetGlobalOption ("lastImportExportDirectory", {}), exchange.getFullPathName());
+        EXPECT_TRUE (boxes.titles.isEmpty()) << boxes.titles.joinIntoString (", ");
+        if (! wasAtTheRoot && atTheRoot.exists())
+        {
+            ADD_FAILURE() << "the package was written to " << atTheRoot.getFullPathName();
+            atTheRoot.deleteFile();
+        }
+        editor.reset();
+        processor.reset();
+        boxes.titles.clear();
+    }
+}
+
 TEST_F (PackagesTest, AFailedImportAddsNothingAndSaysSo)
 {
     openWithSong();
