@@ -186,9 +186,11 @@ void MidiMapPage::exportMap()
                   [this] (const juce::File& chosen)
                   {
                       // A failed export leaves a file that was there as it was.
-                      if (map() == nullptr || ! map()->exportToFile (chosen))
-                          dialog().Open (VrnDialogWindow::warning, "ERROR!",
-                                         "There was an error while exporting the file.", nullptr, true);
+                      if (map() != nullptr && map()->exportToFile (chosen))
+                          return true;
+                      dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while exporting the file.",
+                                     nullptr, true);
+                      return false;
                   });
 }
 
@@ -204,10 +206,11 @@ void MidiMapPage::importMap()
                           dialog().Open (VrnDialogWindow::warning, "LOAD ERROR",
                                          "There was an error while loading the file you've provided.", nullptr,
                                          true);
+                      return true;  // the folder looked in is kept, whatever the file held
                   });
 }
 
-void MidiMapPage::chooseAndUse (const FileRequest& request, std::function<void (const juce::File&)> use)
+void MidiMapPage::chooseAndUse (const FileRequest& request, std::function<bool (const juce::File&)> use)
 {
     chooseFile (request,
                 [this, use = std::move (use), alive = std::weak_ptr<bool> (alive)] (const juce::File& chosen)
@@ -215,11 +218,8 @@ void MidiMapPage::chooseAndUse (const FileRequest& request, std::function<void (
                     if (alive.expired())
                         return;
 
-                    if (chosen != juce::File())
-                    {
+                    if (chosen != juce::File() && use (chosen))
                         rememberFolderOf (chosen);
-                        use (chosen);
-                    }
 
                     editor.sendActionMessage ("grabKeyboardFocus");
                 });

@@ -72,9 +72,10 @@ private:
     void resetAll();
     void exportMap();
     void importMap();
-    /** Asks for a file; a chosen one becomes the last folder and goes to use.
-        Either way the editor takes the keyboard focus back. */
-    void chooseAndUse (const FileRequest& request, std::function<void (const juce::File&)> use);
+    /** Asks for a file and hands a chosen one to use; its folder becomes the
+        last folder when use succeeds. Either way the editor takes the
+        keyboard focus back. */
+    void chooseAndUse (const FileRequest& request, std::function<bool (const juce::File&)> use);
     void rememberFolderOf (const juce::File& chosen);
     void launchFileChooser (const FileRequest& request, std::function<void (const juce::File&)> chosen);
 

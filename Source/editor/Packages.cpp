@@ -169,12 +169,15 @@ void Packages::exportSong()
             return;
 
         dialog().Open (VrnDialogWindow::wait, "EXPORTING SONG", pleaseWait, nullptr, false);
-        rememberFolderOf (file);
         startJob ([this, song = SongStructure (*current), file] (const std::atomic<bool>& stop)
         {
             const auto report = SongPackages::exportSong (song, file, [&stop] { return stop.load(); });
-            whenDone ([this, report]
-            { showExportResult (dialog(), report, "The song has been exported successfully.", "There was an error while exporting the song."); });
+            whenDone ([this, report, file]
+            {
+                if (report.ok)
+                    rememberFolderOf (file);
+                showExportResult (dialog(), report, "The song has been exported successfully.", "There was an error while exporting the song.");
+            });
         });
     });
 }
@@ -256,7 +259,6 @@ void Packages::exportSetList()
         if (file == juce::File() || isBusy())
             return;
 
-        rememberFolderOf (file);
         if (current == nullptr || current->UUID != uuid)
         {
             dialog().Open (VrnDialogWindow::warning, "ERROR!", "There was an error while exporting the Set List.", nullptr, true);
@@ -268,8 +270,10 @@ void Packages::exportSetList()
         startJob ([this, copy, file] (const std::atomic<bool>& stop)
         {
             const auto report = SongPackages::exportSetList (*copy, file, [&stop] { return stop.load(); });
-            whenDone ([this, report]
+            whenDone ([this, report, file]
             {
+                if (report.ok)
+                    rememberFolderOf (file);
                 showExportResult (dialog(), report, "The set list has been exported successfully.",
                                   "There was an error while exporting the Set List.");
             });

@@ -39,12 +39,133 @@ bool anyWindowIsAlwaysOnTop()
             return true;
     return false;
 }
+
+//==============================================================================
+/** The framework's file browser, told what is picked and typed by the names
+    its listing holds: the framework builds each listed file, and the file
+    named in its box, with getChildFile. */
+class NamedFileBrowser final : public juce::FileBrowserComponent
+{
+public:
+    NamedFileBrowser (VrnFileChooser::Mode m, const juce::File& start, const juce::FileFilter* filter)
+        : juce::FileBrowserComponent (browserFlags (m), start, filter, nullptr), mode (m), nameBox (nameBoxOf (*this))
+    {
+        jassert (nameBox != nullptr);
+    }
+
+    /** Runs when what the browser names may have changed. */
+    std::function<void()> onChange;
+    /** Runs on a double click on a file, or Return in the name box. */
+    std::function<void()> onConfirm;
+
+    juce::String typedName() const { return nameBox != nullptr ? nameBox->getText() : juce::String(); }
+
+    /** The rows picked in the list, as files of the folder shown. */
+    juce::Array<juce::File> pickedFiles() const
+    {
+        juce::Array<juce::File> files;
+        auto* list = listOf();
+        if (list == nullptr)
+            return files;
+
+        const auto& listing = list->directoryContentsList;
+        const auto rows = list->getSelectedRows();
+        for (int i = 0; i < rows.size(); ++i)
+        {
+            juce::DirectoryContentsList::FileInfo info;
+            if (listing.getFileInfo (rows[i], info))
+                if (const auto file = MediaFolders::childFile (listing.getDirectory(), info.filename); file != juce::File())
+                    files.add (file);
+        }
+        return files;
+    }
+
+    /** What the browser names now: the files picked from its list (several
+        files), the folder it shows (folders, with no name typed), or the
+        name in its box joined to that folder. Empty when that names nothing
+        a chooser of this mode may answer with. */
+    juce::Array<juce::File> chosenFiles() const
+    {
+        if (mode == VrnFileChooser::Mode::openFiles)
+        {
+            juce::Array<juce::File> files;
+            for (const auto& file : pickedFiles())
+                if (file.existsAsFile())
+                    files.add (file);
+            return files;
+        }
+
+        const auto name = typedName();
+        if (name.isEmpty())
+            return mode == VrnFileChooser::Mode::chooseFolder && getRoot().isDirectory() ? juce::Array<juce::File> { getRoot() }
+                                                                                        : juce::Array<juce::File>();
+
+        const auto file = VrnFileChooser::fileNamedIn (getRoot(), name);
+        const bool usable = mode == VrnFileChooser::Mode::chooseFolder ? file.isDirectory()
+                          : mode == VrnFileChooser::Mode::saveFile     ? file != juce::File() && ! file.isDirectory()
+                                                                       : file.existsAsFile();
+        return usable ? juce::Array<juce::File> { file } : juce::Array<juce::File>();
+    }
+
+    void selectionChanged() override
+    {
+        juce::FileBrowserComponent::selectionChanged();
+
+        // The framework passes over a picked name that its getChildFile
+        // misreads; the box shows what is picked, whatever the name.
+        juce::StringArray names;
+        for (const auto& file : pickedFiles())
+            if (file.isDirectory() ? mode == VrnFileChooser::Mode::chooseFolder : mode != VrnFileChooser::Mode::chooseFolder)
+                names.add (file.getFileName());
+        if (nameBox != nullptr && ! names.isEmpty())
+            nameBox->setText (names.joinIntoString (", "), false);
+
+        if (onChange != nullptr)
+            onChange();
+    }
+
+    void fileDoubleClicked (const juce::File&) override
+    {
+        const auto picked = pickedFiles();
+        const auto file = mode == VrnFileChooser::Mode::openFiles ? (picked.size() == 1 ? picked.getFirst() : juce::File())
+                                                                  : VrnFileChooser::fileNamedIn (getRoot(), typedName());
+        if (file.isDirectory())
+        {
+            setRoot (file);
+            if (mode == VrnFileChooser::Mode::chooseFolder && nameBox != nullptr)
+                nameBox->setText ({}, false);
+            if (onChange != nullptr)
+                onChange();
+        }
+        else if (onConfirm != nullptr)
+        {
+            onConfirm();
+        }
+    }
+
+    void browserRootChanged (const juce::File& root) override
+    {
+        juce::FileBrowserComponent::browserRootChanged (root);
+        if (onChange != nullptr)
+            onChange();
+    }
+
+private:
+    juce::FileListComponent* listOf() const
+    {
+        for (auto* child : getChildren())
+            if (auto* list = dynamic_cast<juce::FileListComponent*> (child))
+                return list;
+        return nullptr;
+    }
+
+    const VrnFileChooser::Mode mode;
+    juce::TextEditor* const nameBox;
+};
 } // namespace
 
 //==============================================================================
-/** The framework's file browser in a dialog window whose answer is worked
-    out here: the name in the browser's box joined to the folder it shows by
-    fileNamedIn, never by the browser's own getSelectedFile. */
+/** The browser in a dialog window with Save (or Open) and Cancel. */
 class VrnFileChooser::OwnDialog final : public juce::DialogWindow, private juce::FileBrowserListener
 {
 public:
@@ -58,20 +179,19 @@ public:
           finished (std::move (onFinished)),
           filter (mode == Mode::chooseFolder ? juce::String() : (request.patterns.isEmpty() ? juce::String ("*") : request.patterns),
                   mode == Mode::chooseFolder ? "*" : juce::String(), {}),
-          browser (browserFlags (mode), request.start, &filter, nullptr),
-          nameBox (nameBoxOf (browser))
+          browser (mode, request.start, &filter)
     {
-        jassert (nameBox != nullptr);
-
         okButton.setButtonText (browser.getActionVerb());
         okButton.onClick = [this] { confirm(); };
         cancelButton.onClick = [this] { finish ({}); };
+        browser.onChange = [this] { selectionChanged(); };
+        browser.onConfirm = [this] { confirm(); };
+        browser.addListener (this);
 
         content.addAndMakeVisible (browser);
         content.addAndMakeVisible (okButton);
         content.addAndMakeVisible (cancelButton);
         content.onResize = [this] { layOut(); };
-        browser.addListener (this);
 
         setContentNonOwned (&content, false);
         setResizable (true, true);
@@ -121,44 +241,14 @@ private:
         cancelButton.setBounds (buttons.removeFromRight (cancelButton.getWidth()));
     }
 
-    juce::String typedName() const { return nameBox != nullptr ? nameBox->getText() : juce::String(); }
-
-    /** What the browser names now: the files picked from its list (several
-        files), the folder it shows (folders, with no name typed), or the
-        name in its box joined to that folder. Empty when that names nothing
-        this chooser may answer with. */
-    juce::Array<juce::File> chosenFiles() const
-    {
-        if (mode == Mode::openFiles)
-        {
-            // The box is read only here; the browser keeps the files picked
-            // from its list with their whole paths.
-            juce::Array<juce::File> files;
-            for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
-                if (const auto file = browser.getSelectedFile (i); file.existsAsFile())
-                    files.add (file);
-            return files;
-        }
-
-        const auto name = typedName();
-        if (name.isEmpty())
-            return mode == Mode::chooseFolder && browser.getRoot().isDirectory() ? juce::Array<juce::File> { browser.getRoot() }
-                                                                                 : juce::Array<juce::File>();
-
-        const auto file = fileNamedIn (browser.getRoot(), name);
-        const bool usable = mode == Mode::chooseFolder ? file.isDirectory()
-                          : mode == Mode::saveFile     ? file != juce::File() && ! file.isDirectory()
-                                                       : file.existsAsFile();
-        return usable ? juce::Array<juce::File> { file } : juce::Array<juce::File>();
-    }
-
     /** A name that cannot be a file in the folder shown still lets Save be
         pressed, so that the user is told why. */
     bool canConfirm() const
     {
         if (mode != Mode::saveFile)
-            return ! chosenFiles().isEmpty();
-        return typedName().isNotEmpty() && ! fileNamedIn (browser.getRoot(), typedName()).isDirectory();
+            return ! browser.chosenFiles().isEmpty();
+        const auto name = browser.typedName();
+        return name.isNotEmpty() && ! fileNamedIn (browser.getRoot(), name).isDirectory();
     }
 
     void confirm()
@@ -166,11 +256,11 @@ private:
         if (! canConfirm())
             return;
 
-        const auto files = chosenFiles();
+        const auto files = browser.chosenFiles();
         if (files.isEmpty())
         {
             messageBoxes.showMessage (NativeMessageBoxes::Icon::warning, "CHOOSE ANOTHER NAME",
-                                      "\"" + typedName() + "\" cannot be the name of a file in "
+                                      "\"" + browser.typedName() + "\" cannot be the name of a file in "
                                           + browser.getRoot().getFullPathName() + ".\nPlease choose another name.",
                                       this);
             return;
@@ -204,17 +294,11 @@ private:
             finished (files);
     }
 
+    // A new name typed into the box reaches the browser's listeners only.
     void selectionChanged() override { okButton.setEnabled (canConfirm()); }
     void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
-    void browserRootChanged (const juce::File&) override { selectionChanged(); }
-
-    // A double click on a file, or Return in the name box: the browser's own
-    // idea of the file is ignored, as it is for Save and Open.
-    void fileDoubleClicked (const juce::File&) override
-    {
-        selectionChanged();
-        confirm();
-    }
+    void fileDoubleClicked (const juce::File&) override {}
+    void browserRootChanged (const juce::File&) override {}
 
     const Mode mode;
     NativeMessageBoxes& messageBoxes;
@@ -223,8 +307,7 @@ private:
 
     Content content;
     juce::WildcardFileFilter filter;
-    juce::FileBrowserComponent browser;
-    juce::TextEditor* nameBox;
+    NamedFileBrowser browser;
     juce::TextButton okButton, cancelButton { "Cancel" };
 
     JUCE_DECLARE_NON_COPYABLE (OwnDialog)

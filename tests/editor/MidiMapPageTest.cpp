@@ -301,7 +301,7 @@ TEST_F (MidiMapPageTest, ExportAndImportGoThroughTheChosenFile)
     EXPECT_EQ (editor->lastUserDirectory, folder.getFullPathName());
 }
 
-TEST_F (MidiMapPageTest, AnExportToAReadOnlyPlaceKeepsTheOldFileAndSaysSo)
+TEST_F (MidiMapPageTest, AnExportToAReadOnlyPlaceKeepsTheOldFileAndTheLastFolderAndSaysSo)
 {
     const auto folder = scratch().getChildFile ("locked");
     const auto file = folder.getChildFile ("MidiMap.xml");
@@ -312,11 +312,14 @@ TEST_F (MidiMapPageTest, AnExportToAReadOnlyPlaceKeepsTheOldFileAndSaysSo)
     if (! locked.isLocked())
         GTEST_SKIP() << "this machine cannot make a folder read-only for this user";
 
+    const auto lastFolder = editor->lastUserDirectory;
     chooserAnswers (file);
     press ("btn_MidiMap_Export");
 
     EXPECT_TRUE (waitForMessage ("ERROR!: There was an error while exporting the file."));
     EXPECT_EQ (file.loadFileAsString(), "the old export");
+    EXPECT_EQ (editor->lastUserDirectory, lastFolder);
+    EXPECT_NE (processor->GetGlobalOption ("lastUserDirectory", {}), folder.getFullPathName());
 }
 
 TEST_F (MidiMapPageTest, APortThatCannotBeOpenedIsShownUntilTheEditorCloses)

@@ -244,6 +244,40 @@ TEST_F (PackagesTest, AnExportSavedInTheFileDialogLandsInTheFolderItShowed)
     }
 }
 
+TEST_F (PackagesTest, AFailedOrRefusedExportKeepsTheLastExchangeFolder)
+{
+    openWithSong();
+    const auto lastFolder = editor->lastImportExportDirectory;
+
+    // The package cannot be written where it was chosen.
+    const auto locked = scratch().getChildFile ("Locked");
+    ASSERT_TRUE (locked.createDirectory());
+    {
+        testkit::ReadOnlyFolder readOnly (locked);
+        if (! readOnly.isLocked())
+            GTEST_SKIP() << "this machine cannot make a folder read-only for this user";
+        choose (locked.getChildFile ("Opener.zip"));
+        pages().song->doSongAction (-1, "EXPORT");
+        ASSERT_TRUE (waitForJob());
+    }
+    EXPECT_EQ (boxes.titles, juce::StringArray { "ERROR!" });
+
+    // The set list changed while the chooser showed.
+    std::function<void (const juce::File&)> answer;
+    packages().chooseFile = [&] (const juce::String&, const juce::File&, bool, std::function<void (const juce::File&)> chosen)
+    { answer = std::move (chosen); };
+    pages().setList->doSetListAction ("EXPORT");
+    ASSERT_NE (answer, nullptr);
+    processor->addNewSetList ("Another gig");
+    answer (scratch().getChildFile ("Gig.zip"));
+    ASSERT_TRUE (waitForJob());
+    EXPECT_EQ (boxes.titles, (juce::StringArray { "ERROR!", "ERROR!" }));
+    EXPECT_FALSE (scratch().getChildFile ("Gig.zip").exists());
+
+    EXPECT_EQ (editor->lastImportExportDirectory, lastFolder);
+    EXPECT_NE (processor->GetGlobalOption ("lastImportExportDirectory", {}), scratch().getFullPathName());
+}
+
 TEST_F (PackagesTest, AFailedImportAddsNothingAndSaysSo)
 {
     openWithSong();

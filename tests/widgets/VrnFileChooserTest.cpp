@@ -1,0 +1,238 @@
+// The program's own file dialog, shown where no desktop chooser is installed:
+// what the user proposes, types or picks lands in the folder the dialog shows,
+// whatever the name's first character, or is refused with its reason.
+#include "support/TestKit.h"
+#include "widgets/NativeMessageBoxes.h"
+#include "widgets/VrnFileChooser.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+struct AnsweringBoxes : NativeMessageBoxes
+{
+    void showMessage (Icon, const juce::String& title, const juce::String& text, juce::Component*) override
+    {
+        titles.add (title);
+        texts.add (text);
+    }
+
+    void askOkCancel (const juce::String& title, const juce::String&, juce::Component*, std::function<void (bool)> onResult) override
+    {
+        titles.add (title);
+        onResult (answer);
+    }
+
+    bool answer = false;
+    juce::StringArray titles, texts;
+};
+
+template <typename Kind>
+Kind* findInside (juce::Component& parent, const std::function<bool (Kind&)>& matches = {})
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* k = dynamic_cast<Kind*> (child); k != nullptr && (matches == nullptr || matches (*k)))
+            return k;
+        if (auto* k = findInside<Kind> (*child, matches))
+            return k;
+    }
+    return nullptr;
+}
+
+class VrnFileChooserTest : public testkit::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        testkit::TempHomeTest::SetUp();
+        folder = home.getChildFile ("Exchange");
+        ASSERT_TRUE (folder.createDirectory());
+        chooser.setMessageBoxes (&boxes);
+    }
+
+    void TearDown() override
+    {
+        chooserOwner.reset();  // closes a dialog a failed check left open
+        testkit::TempHomeTest::TearDown();
+    }
+
+    /** Shows the dialog; the answer lands in `answer`. */
+    void launch (VrnFileChooser::Mode mode, const juce::File& start, const juce::String& patterns = {})
+    {
+        answer.reset();
+        chooser.launch ({ "Choose", start, patterns, mode }, [this] (const juce::Array<juce::File>& files) { answer = files; });
+        ASSERT_NE (chooser.getOwnDialog(), nullptr);
+    }
+
+    juce::FileBrowserComponent& browser() const { return *findInside<juce::FileBrowserComponent> (*chooser.getOwnDialog()); }
+    juce::TextEditor& nameBox() const { return *findInside<juce::TextEditor> (browser()); }
+
+    juce::TextButton* button (const juce::String& text) const
+    {
+        return findInside<juce::TextButton> (*chooser.getOwnDialog(), [&] (juce::TextButton& b) { return b.getButtonText() == text; });
+    }
+
+    /** Presses a button of the dialog and waits for an answer. Whether one came. */
+    bool press (const juce::String& text, int waitMs = 2000)
+    {
+        testkit::pumpPosted();  // the box tells of a new text in a message
+        auto* b = button (text);
+        if (b == nullptr || ! b->isEnabled())
+            return false;
+        b->triggerClick();
+        return testkit::pumpUntil ([this] { return answer.has_value(); }, waitMs);
+    }
+
+    /** Picks a file or folder in the dialog's list, as a click on its row does. */
+    void pick (const juce::File& file)
+    {
+        auto* list = findInside<juce::FileListComponent> (browser());
+        ASSERT_NE (list, nullptr);
+        const auto row = [&]
+        {
+            juce::DirectoryContentsList::FileInfo info;
+            for (int i = 0; list->directoryContentsList.getFileInfo (i, info); ++i)
+                if (info.filename == file.getFileName())
+                    return i;
+            return -1;
+        };
+        // The list takes in what its folder holds in a message of its own.
+        ASSERT_TRUE (testkit::pumpUntil ([&]
+        {
+            if (row() < 0)
+                return false;
+            list->selectRow (row());
+            return list->isRowSelected (row());
+        }, 5000)) << file.getFullPathName();
+    }
+
+    juce::File folder;
+    AnsweringBoxes boxes;
+    std::unique_ptr<VrnFileChooser> chooserOwner = std::make_unique<VrnFileChooser> (VrnFileChooser::Dialog::ownAlways);
+    VrnFileChooser& chooser = *chooserOwner;
+    std::optional<juce::Array<juce::File>> answer;
+};
+} // namespace
+
+TEST_F (VrnFileChooserTest, ASavedNameLandsInTheFolderShownWhateverItsFirstCharacter)
+{
+    testkit::ScratchWorkingFolder working (home.getChildFile ("working"));
+    auto names = testkit::namesWithATilde();
+    names.add ("Plain");
+    for (const auto& base : names)
+    {
+        const auto name = base + ".zip";
+        const auto expected = testkit::fileIn (folder, name);
+        SCOPED_TRACE (name);
+
+        // Proposed by the program, and saved as it stands.
+        launch (VrnFileChooser::Mode::saveFile, expected, "*.zip");
+        EXPECT_EQ (browser().getRoot(), folder);
+        EXPECT_EQ (nameBox().getText(), name);
+        ASSERT_TRUE (press ("Save"));
+        EXPECT_EQ (*answer, juce::Array<juce::File> { expected });
+
+        // Typed by the user into a dialog that shows the folder.
+        launch (VrnFileChooser::Mode::saveFile, folder, "*.zip");
+        nameBox().setText (name);
+        ASSERT_TRUE (press ("Save"));
+        EXPECT_EQ (*answer, juce::Array<juce::File> { expected });
+    }
+    EXPECT_TRUE (boxes.titles.isEmpty()) << boxes.titles.joinIntoString (", ");
+    EXPECT_EQ (working.contents(), juce::StringArray());
+}
+
+TEST_F (VrnFileChooserTest, AListedFileOrFolderWhoseNameBeginsWithATildeCanBePicked)
+{
+    const auto bass = testkit::fileIn (folder, "~Bass.wav"), lead = testkit::fileIn (folder, "~Lead.wav");
+    ASSERT_TRUE (bass.replaceWithText ("bass") && lead.replaceWithText ("lead"));
+    const auto stems = testkit::fileIn (folder, "~Stems");
+    ASSERT_TRUE (stems.createDirectory());
+
+    launch (VrnFileChooser::Mode::openFile, folder, "*.wav");
+    pick (bass);
+    EXPECT_EQ (nameBox().getText(), "~Bass.wav");
+    ASSERT_TRUE (press ("Open"));
+    EXPECT_EQ (*answer, juce::Array<juce::File> { bass });
+
+    launch (VrnFileChooser::Mode::openFiles, folder, "*.wav");
+    pick (lead);
+    ASSERT_TRUE (press ("Open"));
+    EXPECT_EQ (*answer, juce::Array<juce::File> { lead });
+
+    launch (VrnFileChooser::Mode::chooseFolder, folder);
+    pick (stems);
+    ASSERT_TRUE (press ("Open"));
+    EXPECT_EQ (*answer, juce::Array<juce::File> { stems });
+
+    // With nothing picked, a folder chooser answers with the folder shown.
+    launch (VrnFileChooser::Mode::chooseFolder, stems);
+    ASSERT_TRUE (press ("Open"));
+    EXPECT_EQ (*answer, juce::Array<juce::File> { stems });
+}
+
+TEST_F (VrnFileChooserTest, ANameThatCannotBeAFileThereIsRefusedWithItsReason)
+{
+    for (const juce::String name : { "..", "../Up.zip", "Tab\tName.zip" })
+    {
+        SCOPED_TRACE (name.quoted());
+        boxes.titles.clear();
+        launch (VrnFileChooser::Mode::saveFile, folder, "*.zip");
+        nameBox().setText (name);
+        EXPECT_FALSE (press ("Save", 300));
+        EXPECT_EQ (boxes.titles, juce::StringArray { "CHOOSE ANOTHER NAME" });
+        EXPECT_TRUE (boxes.texts[0].contains (folder.getFullPathName())) << boxes.texts[0];
+        EXPECT_FALSE (answer.has_value());
+        EXPECT_NE (chooser.getOwnDialog(), nullptr);
+    }
+
+    // A folder's name is no file to save: Save stays disabled, as in any
+    // chooser.
+    ASSERT_TRUE (testkit::fileIn (folder, "~Old").createDirectory());
+    nameBox().setText ("~Old");
+    testkit::pumpPosted();
+    ASSERT_NE (button ("Save"), nullptr);
+    EXPECT_FALSE (button ("Save")->isEnabled());
+}
+
+TEST_F (VrnFileChooserTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const auto existing = testkit::fileIn (folder, "~Tour.zip");
+    ASSERT_TRUE (existing.replaceWithText ("old package"));
+    launch (VrnFileChooser::Mode::saveFile, existing, "*.zip");
+
+    boxes.answer = false;
+    EXPECT_FALSE (press ("Save", 300));
+    EXPECT_EQ (boxes.titles, juce::StringArray { "File already exists" });
+    EXPECT_NE (chooser.getOwnDialog(), nullptr);
+
+    boxes.answer = true;
+    ASSERT_TRUE (press ("Save"));
+    EXPECT_EQ (*answer, juce::Array<juce::File> { existing });
+    EXPECT_EQ (existing.loadFileAsString(), "old package");
+}
+
+TEST_F (VrnFileChooserTest, CancellingAnswersNothingAndANewChooserClosesTheOneShowing)
+{
+    launch (VrnFileChooser::Mode::openFile, folder);
+    ASSERT_TRUE (press ("Cancel"));
+    EXPECT_TRUE (answer->isEmpty());
+    EXPECT_EQ (chooser.getOwnDialog(), nullptr);
+
+    // The first chooser never answers once the second has replaced it, nor
+    // the second once the owner has gone.
+    int firstAnswers = 0, secondAnswers = 0;
+    chooser.launch ({ "First", folder, {}, VrnFileChooser::Mode::openFile }, [&] (const auto&) { ++firstAnswers; });
+    {
+        VrnFileChooser other { VrnFileChooser::Dialog::ownAlways };
+        other.launch ({ "Other", folder, {}, VrnFileChooser::Mode::openFile }, [&] (const auto&) { ++secondAnswers; });
+        ASSERT_NE (other.getOwnDialog(), nullptr);
+    }
+    chooser.launch ({ "Second", folder, {}, VrnFileChooser::Mode::openFile }, [&] (const auto&) { ++secondAnswers; });
+    testkit::pumpFor (200);
+    EXPECT_EQ (firstAnswers, 0);
+    EXPECT_EQ (secondAnswers, 0);
+}
