@@ -165,33 +165,30 @@ private:
 } // namespace
 
 //==============================================================================
-/** The browser in a dialog window with Save (or Open) and Cancel. */
-class VrnFileChooser::OwnDialog final : public juce::DialogWindow, private juce::FileBrowserListener
+/** The browser in a window laid out as the framework's own file dialog: the
+    title above it, Cancel and Save (or Open) below. */
+class VrnFileChooser::OwnDialog final : public juce::ResizableWindow, private juce::FileBrowserListener
 {
 public:
     OwnDialog (const Request& request, NativeMessageBoxes& boxes,
                std::function<void (const juce::Array<juce::File>&)> onFinished)
-        : juce::DialogWindow (request.title,
-                              juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::AlertWindow::backgroundColourId),
-                              true, true),
+        : juce::ResizableWindow (request.title,
+                                 juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::AlertWindow::backgroundColourId),
+                                 true),
           mode (request.mode),
           messageBoxes (boxes),
           finished (std::move (onFinished)),
           filter (mode == Mode::chooseFolder ? juce::String() : (request.patterns.isEmpty() ? juce::String ("*") : request.patterns),
                   mode == Mode::chooseFolder ? "*" : juce::String(), {}),
-          browser (mode, request.start, &filter)
+          browser (mode, request.start, &filter),
+          content (request.title, browser)
     {
-        okButton.setButtonText (browser.getActionVerb());
-        okButton.onClick = [this] { confirm(); };
-        cancelButton.onClick = [this] { finish ({}); };
+        content.okButton.setButtonText (browser.getActionVerb());
+        content.okButton.onClick = [this] { confirm(); };
+        content.cancelButton.onClick = [this] { finish ({}); };
         browser.onChange = [this] { selectionChanged(); };
         browser.onConfirm = [this] { confirm(); };
         browser.addListener (this);
-
-        content.addAndMakeVisible (browser);
-        content.addAndMakeVisible (okButton);
-        content.addAndMakeVisible (cancelButton);
-        content.onResize = [this] { layOut(); };
 
         setContentNonOwned (&content, false);
         setResizable (true, true);
@@ -209,37 +206,46 @@ public:
         exitModalState (0);
     }
 
-    void closeButtonPressed() override { finish ({}); }
-
-    bool escapeKeyPressed() override
-    {
-        finish ({});
-        return true;
-    }
+    void userTriedToCloseWindow() override { finish ({}); }
 
 private:
-    struct Content : juce::Component
+    struct Content final : juce::Component
     {
-        std::function<void()> onResize;
+        Content (const juce::String& title, juce::FileBrowserComponent& b) : juce::Component (title), browser (b)
+        {
+            addAndMakeVisible (browser);
+            addAndMakeVisible (okButton);
+            addAndMakeVisible (cancelButton);
+            okButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+            cancelButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
+            setInterceptsMouseClicks (false, true);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            header.draw (g, getLocalBounds().reduced (6).removeFromTop ((int) header.getHeight()).toFloat());
+        }
+
         void resized() override
         {
-            if (onResize != nullptr)
-                onResize();
-        }
-    };
+            constexpr int buttonHeight = 26;
+            header.createLayout (getLookAndFeel().createFileChooserHeaderText (getName(), {}), (float) getWidth() - 12.0f);
 
-    void layOut()
-    {
-        constexpr int buttonHeight = 26;
-        auto area = content.getLocalBounds();
-        browser.setBounds (area.removeFromTop (area.getHeight() - buttonHeight - 20));
-        auto buttons = area.reduced (16, 10);
-        okButton.changeWidthToFitText (buttonHeight);
-        okButton.setBounds (buttons.removeFromRight (okButton.getWidth() + 16));
-        buttons.removeFromRight (16);
-        cancelButton.changeWidthToFitText (buttonHeight);
-        cancelButton.setBounds (buttons.removeFromRight (cancelButton.getWidth()));
-    }
+            auto area = getLocalBounds();
+            area.removeFromTop (juce::roundToInt (header.getHeight()) + 10);
+            browser.setBounds (area.removeFromTop (area.getHeight() - buttonHeight - 20));
+            auto buttons = area.reduced (16, 10);
+            okButton.changeWidthToFitText (buttonHeight);
+            okButton.setBounds (buttons.removeFromRight (okButton.getWidth() + 16));
+            buttons.removeFromRight (16);
+            cancelButton.changeWidthToFitText (buttonHeight);
+            cancelButton.setBounds (buttons.removeFromRight (cancelButton.getWidth()));
+        }
+
+        juce::FileBrowserComponent& browser;
+        juce::TextButton okButton, cancelButton { "Cancel" };
+        juce::TextLayout header;
+    };
 
     /** A name that cannot be a file in the folder shown still lets Save be
         pressed, so that the user is told why. */
@@ -295,7 +301,7 @@ private:
     }
 
     // A new name typed into the box reaches the browser's listeners only.
-    void selectionChanged() override { okButton.setEnabled (canConfirm()); }
+    void selectionChanged() override { content.okButton.setEnabled (canConfirm()); }
     void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
     void fileDoubleClicked (const juce::File&) override {}
     void browserRootChanged (const juce::File&) override {}
@@ -305,10 +311,9 @@ private:
     std::function<void (const juce::Array<juce::File>&)> finished;
     bool done = false;
 
-    Content content;
     juce::WildcardFileFilter filter;
     NamedFileBrowser browser;
-    juce::TextButton okButton, cancelButton { "Cancel" };
+    Content content;
 
     JUCE_DECLARE_NON_COPYABLE (OwnDialog)
 };
