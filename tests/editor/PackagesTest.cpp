@@ -9,11 +9,13 @@
 #include "support/HttpTestServer.h"
 #include "widgets/VrnFileDownloader.h"
 #include "widgets/NativeMessageBoxes.h"
+#include "widgets/FileDialogTestKit.h"
 #include "widgets/VrnDialogWindow.h"
 
 #include <gtest/gtest.h>
 
 using namespace editortest;
+using namespace filedialogtest;
 using namespace TV2DataSets;
 
 namespace
@@ -166,39 +168,6 @@ TEST_F (PackagesTest, ASetListExportedAndImportedBecomesTheCurrentSetList)
     EXPECT_EQ (processor->getCurrentSong()->UUID, imported.songs[0].UUID);
     EXPECT_EQ (localMediaFile (imported.songs[0].tracks[1].fileURL).loadFileAsString(), "stem 1");
 }
-
-namespace
-{
-template <typename Kind>
-Kind* findInside (juce::Component& parent, const std::function<bool (Kind&)>& matches = {})
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* k = dynamic_cast<Kind*> (child); k != nullptr && (matches == nullptr || matches (*k)))
-            return k;
-        if (auto* k = findInside<Kind> (*child, matches))
-            return k;
-    }
-    return nullptr;
-}
-
-/** The file dialog that shows without a desktop chooser: its file browser. */
-juce::FileBrowserComponent* shownFileBrowser()
-{
-    auto* modal = juce::Component::getCurrentlyModalComponent();
-    return modal != nullptr ? findInside<juce::FileBrowserComponent> (*modal) : nullptr;
-}
-
-/** Presses the dialog's Save or Open button, as the user does. */
-void pressActionButton (juce::FileBrowserComponent& browser)
-{
-    auto* window = browser.getTopLevelComponent();
-    auto* button = findInside<juce::TextButton> (*window, [&] (juce::TextButton& b) { return b.getButtonText() == browser.getActionVerb(); });
-    ASSERT_NE (button, nullptr);
-    ASSERT_TRUE (button->isEnabled());
-    button->triggerClick();
-}
-} // namespace
 
 // Without a desktop chooser the export's file dialog proposes "<name>.zip" in
 // the last exchange folder; pressing Save must write the package there, also

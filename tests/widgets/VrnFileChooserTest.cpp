@@ -2,6 +2,7 @@
 // what the user proposes, types or picks lands in the folder the dialog shows,
 // whatever the name's first character, or is refused with its reason.
 #include "support/TestKit.h"
+#include "widgets/FileDialogTestKit.h"
 #include "widgets/NativeMessageBoxes.h"
 #include "widgets/VrnFileChooser.h"
 
@@ -29,19 +30,6 @@ struct AnsweringBoxes : NativeMessageBoxes
     juce::StringArray titles, texts;
 };
 
-template <typename Kind>
-Kind* findInside (juce::Component& parent, const std::function<bool (Kind&)>& matches = {})
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* k = dynamic_cast<Kind*> (child); k != nullptr && (matches == nullptr || matches (*k)))
-            return k;
-        if (auto* k = findInside<Kind> (*child, matches))
-            return k;
-    }
-    return nullptr;
-}
-
 class VrnFileChooserTest : public testkit::TempHomeTest
 {
 protected:
@@ -67,13 +55,10 @@ protected:
         ASSERT_NE (chooser.getOwnDialog(), nullptr);
     }
 
-    juce::FileBrowserComponent& browser() const { return *findInside<juce::FileBrowserComponent> (*chooser.getOwnDialog()); }
-    juce::TextEditor& nameBox() const { return *findInside<juce::TextEditor> (browser()); }
+    juce::FileBrowserComponent& browser() const { return *filedialogtest::findInside<juce::FileBrowserComponent> (*chooser.getOwnDialog()); }
+    juce::TextEditor& nameBox() const { return *filedialogtest::findInside<juce::TextEditor> (browser()); }
 
-    juce::TextButton* button (const juce::String& text) const
-    {
-        return findInside<juce::TextButton> (*chooser.getOwnDialog(), [&] (juce::TextButton& b) { return b.getButtonText() == text; });
-    }
+    juce::TextButton* button (const juce::String& text) const { return filedialogtest::dialogButton (browser(), text); }
 
     /** Presses a button of the dialog and waits for an answer. Whether one came. */
     bool press (const juce::String& text, int waitMs = 2000)
@@ -89,7 +74,7 @@ protected:
     /** Picks a file or folder in the dialog's list, as a click on its row does. */
     void pick (const juce::File& file)
     {
-        auto* list = findInside<juce::FileListComponent> (browser());
+        auto* list = filedialogtest::findInside<juce::FileListComponent> (browser());
         ASSERT_NE (list, nullptr);
         const auto row = [&]
         {
