@@ -124,11 +124,14 @@ public:
             onChange();
     }
 
+    // Return in the name box names what the box holds; a double click on a
+    // row, the row (the box keeps an earlier name when the row is a folder).
     void fileDoubleClicked (const juce::File&) override
     {
         const auto picked = pickedFiles();
-        const auto file = mode == VrnFileChooser::Mode::openFiles ? (picked.size() == 1 ? picked.getFirst() : juce::File())
-                                                                  : VrnFileChooser::fileNamedIn (getRoot(), typedName());
+        const bool fromNameBox = nameBox != nullptr && nameBox->hasKeyboardFocus (false);
+        const auto file = fromNameBox ? VrnFileChooser::fileNamedIn (getRoot(), typedName())
+                                      : (picked.size() == 1 ? picked.getFirst() : juce::File());
         if (file.isDirectory())
         {
             setRoot (file);

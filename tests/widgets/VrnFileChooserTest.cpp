@@ -1,6 +1,7 @@
 // The program's own file dialog, shown where no desktop chooser is installed:
 // what the user proposes, types or picks lands in the folder the dialog shows,
 // whatever the name's first character, or is refused with its reason.
+#include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
 #include "widgets/FileDialogTestKit.h"
 #include "widgets/NativeMessageBoxes.h"
@@ -69,6 +70,22 @@ protected:
             return false;
         b->triggerClick();
         return testkit::pumpUntil ([this] { return answer.has_value(); }, waitMs);
+    }
+
+    /** Double-clicks the row of a file or folder in the dialog's list. */
+    void doubleClick (const juce::File& file)
+    {
+        pick (file);
+        auto* list = filedialogtest::findInside<juce::FileListComponent> (browser());
+        auto* row = list->getComponentForRowNumber (list->getSelectedRow());
+        ASSERT_NE (row, nullptr);
+        auto& window = *chooser.getOwnDialog();
+        const auto centre = window.getLocalPoint (row, row->getLocalBounds().getCentre()).toFloat();
+        testkit::SyntheticMouse mouse (window);
+        mouse.click (centre);
+        mouse.advance (50);
+        mouse.click (centre);
+        testkit::pumpPosted();
     }
 
     /** Picks a file or folder in the dialog's list, as a click on its row does. */
@@ -157,6 +174,29 @@ TEST_F (VrnFileChooserTest, AListedFileOrFolderWhoseNameBeginsWithATildeCanBePic
     launch (VrnFileChooser::Mode::chooseFolder, stems);
     ASSERT_TRUE (press ("Open"));
     EXPECT_EQ (*answer, juce::Array<juce::File> { stems });
+}
+
+TEST_F (VrnFileChooserTest, ADoubleClickOpensAFolderOrAnswersWithAFile)
+{
+    const auto sub = testkit::fileIn (folder, "~Sub");
+    ASSERT_TRUE (sub.createDirectory());
+    const auto bass = testkit::fileIn (sub, "~Bass.wav");
+    ASSERT_TRUE (bass.replaceWithText ("bass"));
+
+    // Saving, the proposed name goes with the user into the folder.
+    launch (VrnFileChooser::Mode::saveFile, testkit::fileIn (folder, "~Intro.zip"), "*.zip");
+    doubleClick (sub);
+    ASSERT_FALSE (answer.has_value());
+    EXPECT_EQ (browser().getRoot(), sub);
+    ASSERT_TRUE (press ("Save"));
+    EXPECT_EQ (*answer, juce::Array<juce::File> { testkit::fileIn (sub, "~Intro.zip") });
+
+    launch (VrnFileChooser::Mode::openFile, folder, "*.wav");
+    doubleClick (sub);
+    EXPECT_EQ (browser().getRoot(), sub);
+    doubleClick (bass);
+    ASSERT_TRUE (testkit::pumpUntil ([this] { return answer.has_value(); }, 2000));
+    EXPECT_EQ (*answer, juce::Array<juce::File> { bass });
 }
 
 TEST_F (VrnFileChooserTest, ANameThatCannotBeAFileThereIsRefusedWithItsReason)
