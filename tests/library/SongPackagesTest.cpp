@@ -34,7 +34,7 @@ protected:
 
     SongPackages::MediaFolderFor mediaFolder()
     {
-        return [root = mediaRoot] (const SetListStructure& setList, const SongStructure& song)
+        return [root = mediaRoot] (const SetListStructure& setList, const SongStructure& song, juce::String*)
         { return root.getChildFile (setList.UUID).getChildFile (song.UUID); };
     }
 
@@ -220,7 +220,7 @@ TEST_F (SongPackagesTest, AnExistingMediaFileIsReplacedByExactlyTheEntrysBytes)
     SetListStructure target;
     Report report;
     const auto imported = SongPackages::importSong (package, target,
-                                                    [folder] (const SetListStructure&, const SongStructure&) { return folder; }, report);
+                                                    [folder] (const SetListStructure&, const SongStructure&, juce::String*) { return folder; }, report);
     ASSERT_NE (imported, nullptr);
     EXPECT_EQ (folder.getChildFile ("short.wav").loadFileAsString(), "short");
 }
@@ -521,8 +521,8 @@ TEST_F (SongPackagesTest, NamesWithATildeStayInsideTheirFoldersThroughEveryReade
     using testkit::fileIn;
     testkit::ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
     const auto base = scratch().getChildFile ("base");
-    const SongPackages::MediaFolderFor programFolders = [base] (const SetListStructure& setList, const SongStructure& song)
-    { return MediaFolders::songMediaFolder (base, setList, song); };
+    const SongPackages::MediaFolderFor programFolders = [base] (const SetListStructure& setList, const SongStructure& song, juce::String* whyNot)
+    { return MediaFolders::songMediaFolder (base, setList, song, whyNot); };
     const auto sources = scratch().getChildFile ("sources");
     sources.createDirectory();
 
