@@ -680,6 +680,12 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
                     throw Refused ("the folder for entry " + shown + " cannot be created");
                 madeFolders.insert (parent.getFullPathName());
             }
+            // The checks above left no entry a name that another one takes, so
+            // something here came from elsewhere since: the framework's stream
+            // would write into it (through it, for a link) without cutting it.
+            if (target.exists() || target.isSymbolicLink())
+                throw Refused ("entry " + shown + " cannot be written: a file of that name is already there");
+
             // Unbuffered (the copy goes in blocks of 64 KiB anyway), so a
             // failed write shows at once; and not flushed to the disk file by
             // file, which made the unpack of a large archive take minutes:
