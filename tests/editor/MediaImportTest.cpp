@@ -566,8 +566,8 @@ TEST_F (MediaImportTest, WithNoMediaFolderForTheSongNothingIsWrittenAndTheReason
     EXPECT_FALSE (processor->isLoading.load());
     waitForImportEnd();
     EXPECT_TRUE (currentSong().tracks.isEmpty());
-    EXPECT_EQ (boxes.messages, juce::StringArray ("ERROR!"));
-    EXPECT_EQ (boxes.texts, juce::StringArray ("The files were not added: " + reason + "."));
+    EXPECT_EQ (boxes.messages, juce::StringArray ("ERROR!")) << boxes.messages.joinIntoString (", ");
+    EXPECT_EQ (boxes.texts, juce::StringArray ("The files were not added: " + reason + ".")) << boxes.texts.joinIntoString ("\n");
 
     const auto midi = testkit::writeMidiFile (scratch().getChildFile ("tovrana-no-media-folder.mid"),
                                               testkit::midiFileBytes ({ testkit::midiTrack ({ testkit::at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 480) }) }, 480));
@@ -575,7 +575,7 @@ TEST_F (MediaImportTest, WithNoMediaFolderForTheSongNothingIsWrittenAndTheReason
     pages().song->doSongAction (-1, "CREATEMULTI");
     waitForImportEnd();
     EXPECT_EQ (setList().songs.size(), 1);
-    EXPECT_EQ (boxes.messages, juce::StringArray ({ "ERROR!", "LOAD ERROR" }));
+    EXPECT_EQ (boxes.messages, juce::StringArray ({ "ERROR!", "LOAD ERROR" })) << boxes.messages.joinIntoString (", ");
     EXPECT_EQ (boxes.texts[1], "The following files could not be loaded:\ntovrana-no-media-folder.mid (" + reason + ")");
 
     for (const auto* name : { "tovrana-no-media-folder.wav", "tovrana-no-media-folder.mid" })

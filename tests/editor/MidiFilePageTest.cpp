@@ -425,7 +425,8 @@ TEST_F (MidiFilePageTest, WithNoMediaFolderForTheSongNoKaraokeFileIsWritten)
     EXPECT_EQ (boxes.messages, juce::StringArray ("ERROR"));
     EXPECT_EQ (boxes.texts, juce::StringArray ("The karaoke MIDI file was not written: no media folder for the song can be "
                                                "made in the import folder \"" + unusable.getFullPathName()
-                                               + "\". The song's MIDI file was not changed."));
+                                               + "\". The song's MIDI file was not changed."))
+        << boxes.texts.joinIntoString ("\n");
     EXPECT_EQ (localMediaFile (song->midifileURL), attached);
     EXPECT_FALSE (juce::File ("/tovrana no media folder.mid").exists());
     EXPECT_EQ (imports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);

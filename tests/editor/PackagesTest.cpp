@@ -251,7 +251,8 @@ TEST_F (PackagesTest, WithNoMediaFolderForTheSongAnImportIsRefusedWithTheReason)
     ASSERT_TRUE (waitForJob());
 
     EXPECT_EQ (boxes.texts, (juce::StringArray { "There was an error while importing the song.\n\n" + reason,
-                                                 "There was an error while importing the Set List.\n\n" + reason }));
+                                                 "There was an error while importing the Set List.\n\n" + reason }))
+        << boxes.texts.joinIntoString ("\n");
     EXPECT_EQ (processor->setLists.getLast().songs.size(), songs);
     EXPECT_EQ (processor->setLists.size(), setLists);
     EXPECT_EQ (imports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
