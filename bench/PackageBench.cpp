@@ -69,7 +69,7 @@ TOVRANA_BENCHMARK (song_packages)
     const auto importSeconds = bench::timeSeconds ([&]
     {
         imported = SongPackages::importSong (package, target,
-                                             [&] (const TV2DataSets::SetListStructure&, const TV2DataSets::SongStructure&) { return media; },
+                                             [&] (const TV2DataSets::SetListStructure&, const TV2DataSets::SongStructure&, juce::String*) { return media; },
                                              report);
     });
 

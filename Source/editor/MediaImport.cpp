@@ -108,7 +108,13 @@ public:
             auto song = MidiFileSong::fromMidiFile (*data, file.getFileName());
             NewSongs::giveFreshUUIDs (song, true);
 
-            const auto folder = MediaFolders::songMediaFolder (baseFolder, setList, song);
+            const auto folder = MediaFolders::songMediaFolder (baseFolder, setList, song, &whyNot);
+            if (folder == juce::File())
+            {
+                failed.add (file.getFileName() + " (" + whyNot + ")");
+                continue;
+            }
+
             const auto copy = AudioFileImport::copyInto (file, folder);
             if (copy == juce::File())
             {
@@ -276,7 +282,18 @@ void MediaImport::doAddFilesToSong (const juce::Array<juce::URL>& files, bool co
         return;
     }
 
-    const auto folder = convert ? juce::File (editor.getSongDocumentPathString (setList, song)) : juce::File();
+    juce::File folder;
+    if (convert)
+    {
+        juce::String whyNot;
+        const auto path = editor.getSongDocumentPathString (setList, song, &whyNot);
+        if (path.isEmpty())
+        {
+            dialog().Open (VrnDialogWindow::warning, "ERROR!", "The files were not added: " + whyNot + ".", nullptr, true);
+            return;
+        }
+        folder = juce::File (path);
+    }
 
     engine().beginLoading();
     importSetListUUID = setList->UUID;

@@ -121,7 +121,10 @@ private:
     bool karaokeShowing() const;
     void transposeChosen (int itemId);
     void mutesChosen();
-    juce::File karaokeFileFor (TV2DataSets::SetListStructure& setList, TV2DataSets::SongStructure& song) const;
+    /** The karaoke file made for the song, in its media folder; File() when
+        the song has no media folder (whyNot says why). */
+    juce::File karaokeFileFor (TV2DataSets::SetListStructure& setList, TV2DataSets::SongStructure& song,
+                               juce::String& whyNot) const;
 
     std::unique_ptr<MidifileViewerComponent> pianoRoll;
     std::unique_ptr<HighlightTextComponent> karaokeView;

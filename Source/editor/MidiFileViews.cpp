@@ -206,9 +206,18 @@ bool MidiFilePage::CreateKaraokeMidiFromSRT (const juce::File& subtitles, TV2Dat
         return false;
     }
 
-    const auto target = karaokeFileFor (setList, song);
+    juce::String whyNot;
+    const auto target = karaokeFileFor (setList, song, whyNot);
+    if (target == juce::File())
+    {
+        dialog().Open (VrnDialogWindow::warning, "ERROR",
+                       "The karaoke MIDI file was not written: " + whyNot + ". The song's MIDI file was not changed.",
+                       nullptr, true);
+        return false;
+    }
+
     const auto bytes = KaraokeMidi::fileBytes (read.cues, song.Tempo);
-    if (target == juce::File() || ! target.getParentDirectory().createDirectory()
+    if (! target.getParentDirectory().createDirectory()
         || ! SafeFiles::writeBytesAtomically (target, bytes.getData(), bytes.getSize()))
     {
         dialog().Open (VrnDialogWindow::warning, "ERROR",
@@ -416,9 +425,10 @@ void MidiFilePage::refreshFrame (double position)
 }
 
 //==============================================================================
-juce::File MidiFilePage::karaokeFileFor (TV2DataSets::SetListStructure& setList, TV2DataSets::SongStructure& song) const
+juce::File MidiFilePage::karaokeFileFor (TV2DataSets::SetListStructure& setList, TV2DataSets::SongStructure& song,
+                                         juce::String& whyNot) const
 {
-    const auto folder = editor.getSongDocumentPathString (&setList, &song);
+    const auto folder = editor.getSongDocumentPathString (&setList, &song, &whyNot);
     if (folder.isEmpty())
         return {};
 

@@ -206,12 +206,14 @@ bool MixerPage::relinkTrack (int trackId, const juce::File& chosen)
     const auto folder = chosen.getParentDirectory();
     for (auto& other : song->tracks)
     {
-        if (&other == track || localMediaFile (other.fileURL).existsAsFile())
+        const auto missing = localMediaFile (other.fileURL);
+        if (&other == track || missing.existsAsFile())
             continue;
 
-        // Only the name's last path component, whichever separator it uses,
-        // as the file is called (the link holds it escaped: "~" and spaces).
-        const auto name = MediaFolders::lastComponent (juce::URL::removeEscapeChars (other.fileURL.getFileName()));
+        // The name of the file the link names, as it is called on disk (a
+        // file: link holds it escaped, a plain path as it is: "+" stays "+");
+        // only its last path component, whichever separator it uses.
+        const auto name = MediaFolders::lastComponent (missing.getFileName());
         const auto candidate = MediaFolders::childFile (folder, name);
         if (candidate.existsAsFile())
             other.fileURL = juce::URL (candidate);

@@ -51,11 +51,10 @@ juce::String failedSongsText (const SongPackages::Report& report)
 }
 
 /** Deletes the media folders of an imported set list that is not kept. */
-void removeMediaOf (const SetListStructure& setList,
-                    const std::function<juce::File (const SetListStructure&, const SongStructure&)>& folderFor)
+void removeMediaOf (const SetListStructure& setList, const SongPackages::MediaFolderFor& folderFor)
 {
     for (const auto& song : setList.songs)
-        folderFor (setList, song).deleteRecursively();
+        folderFor (setList, song, nullptr).deleteRecursively();
 }
 
 /*  Success with media left out stays until dismissed, naming them. */
@@ -137,15 +136,15 @@ void Packages::whenDone (std::function<void()> onMessageThread)
     });
 }
 
-std::function<juce::File (const SetListStructure&, const SongStructure&)> Packages::mediaFolders() const
+SongPackages::MediaFolderFor Packages::mediaFolders() const
 {
     if (mediaFolderFor != nullptr)
         return mediaFolderFor;
 
     // The folder getSongDocumentPathString names, computed on the worker.
     const auto base = MediaFolders::baseFolder (engine().getImportFolder());
-    return [base] (const SetListStructure& setList, const SongStructure& song)
-    { return MediaFolders::songMediaFolder (base, setList, song); };
+    return [base] (const SetListStructure& setList, const SongStructure& song, juce::String* whyNot)
+    { return MediaFolders::songMediaFolder (base, setList, song, whyNot); };
 }
 
 void Packages::rememberFolderOf (const juce::File& chosen)
@@ -215,7 +214,7 @@ void Packages::importSong()
             if (song != nullptr && stop.load())
             {
                 // Finished as the page went: nobody will add the song.
-                folderFor (target, *song).deleteRecursively();
+                folderFor (target, *song, nullptr).deleteRecursively();
                 return;
             }
             whenDone ([this, song, report, uuid = target.UUID]

@@ -57,9 +57,10 @@ public:
     std::function<void (const juce::String& title, const juce::File& start, bool save,
                         std::function<void (const juce::File&)>)> chooseFile;
 
-    /** The media folder of a song of a set list; the library's own when empty
-        (tests set it). */
-    std::function<juce::File (const TV2DataSets::SetListStructure&, const TV2DataSets::SongStructure&)> mediaFolderFor;
+    /** The media folder of a song of a set list (File() and why when it can
+        have none); the library's own when empty (tests set it). */
+    std::function<juce::File (const TV2DataSets::SetListStructure&, const TV2DataSets::SongStructure&, juce::String*)>
+        mediaFolderFor;
 
     /** True while a worker runs. */
     bool isBusy() const;
@@ -70,7 +71,8 @@ private:
     void startJob (std::function<void (const std::atomic<bool>& stop)> work);
     void whenDone (std::function<void()> onMessageThread);
     void rememberFolderOf (const juce::File& chosen);
-    std::function<juce::File (const TV2DataSets::SetListStructure&, const TV2DataSets::SongStructure&)> mediaFolders() const;
+    std::function<juce::File (const TV2DataSets::SetListStructure&, const TV2DataSets::SongStructure&, juce::String*)>
+        mediaFolders() const;
 
     /** Adds a new set list (it becomes current), saves it and selects its first song. */
     void addImportedSetList (std::unique_ptr<TV2DataSets::SetListStructure> setList);

@@ -436,13 +436,15 @@ void PluginProjectAudioProcessorEditor::paint (juce::Graphics& g)
 }
 
 juce::String PluginProjectAudioProcessorEditor::getSongDocumentPathString (TV2DataSets::SetListStructure* setList,
-                                                                        TV2DataSets::SongStructure* song)
+                                                                        TV2DataSets::SongStructure* song,
+                                                                        juce::String* whyNot)
 {
     if (setList == nullptr || song == nullptr)
         return {};
 
     const auto base = MediaFolders::baseFolder (engine().getImportFolder());
-    return MediaFolders::songMediaFolder (base, *setList, *song).getFullPathName() + "/";
+    const auto folder = MediaFolders::songMediaFolder (base, *setList, *song, whyNot);
+    return folder != juce::File() ? folder.getFullPathName() + "/" : juce::String();
 }
 
 juce::Rectangle<int> PluginProjectAudioProcessorEditor::boundsInMainUI (const juce::Component& component) const

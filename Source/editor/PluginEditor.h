@@ -124,10 +124,12 @@ public:
     MobileStyleTextEditor& getTextForm (const juce::String& title, const juce::String& defaultText,
                                         const juce::String& allowedCharacters, int maxLength = 0);
 
-    /** The folder that holds media copied or made for a song, ending in "/"
-        (empty without both records); see MediaFolders. Nothing is created. */
+    /** The folder that holds media copied or made for a song, ending in "/";
+        see MediaFolders::songMediaFolder. Empty without both records, or when
+        no folder can be named for the song (whyNot, when given, then says
+        why): the caller refuses and writes nothing. Nothing is created. */
     juce::String getSongDocumentPathString (TV2DataSets::SetListStructure* setList,
-                                            TV2DataSets::SongStructure* song);
+                                            TV2DataSets::SongStructure* song, juce::String* whyNot = nullptr);
 
     /** The bounds of a component of the main UI in the main UI's own
         (design) coordinates, wherever it is nested. */

@@ -121,9 +121,17 @@ juce::File baseFolder (const juce::URL& importFolder)
 }
 
 juce::File songMediaFolder (const juce::File& baseFolder, const TV2DataSets::SetListStructure& setList,
-                            const TV2DataSets::SongStructure& song)
+                            const TV2DataSets::SongStructure& song, juce::String* whyNot)
 {
-    return childFile (childFile (childFile (baseFolder, applicationFolderName), folderName (setList.Name, setList.UUID)),
-                      folderName (song.Name, song.UUID));
+    const auto folder = childFile (childFile (childFile (baseFolder, applicationFolderName), folderName (setList.Name, setList.UUID)),
+                                   folderName (song.Name, song.UUID));
+
+    // A refused join gives no folder, never a path of its own (the
+    // filesystem root, the working folder) to write the media into.
+    if (folder == juce::File() && whyNot != nullptr)
+        *whyNot = baseFolder == juce::File()
+                      ? juce::String ("there is no import folder for the song's media")
+                      : "no media folder for the song can be made in the import folder \"" + baseFolder.getFullPathName() + "\"";
+    return folder;
 }
 }  // namespace MediaFolders

@@ -62,7 +62,11 @@ juce::String lastComponent (const juce::String& name);
     names, or the documents folder when it names none. */
 juce::File baseFolder (const juce::URL& importFolder);
 
-/** The song's media folder below `baseFolder`. Nothing is created on disk. */
+/** The song's media folder below `baseFolder`. Nothing is created on disk.
+    File() when no folder can be named there: no base folder, or a base whose
+    path the joins do not keep (one that ends in "/." or "/..", say); whyNot,
+    when given, then says so in words for the user. Every caller that writes
+    a song's media goes through here and writes nothing without a folder. */
 juce::File songMediaFolder (const juce::File& baseFolder, const TV2DataSets::SetListStructure& setList,
-                            const TV2DataSets::SongStructure& song);
+                            const TV2DataSets::SongStructure& song, juce::String* whyNot = nullptr);
 }  // namespace MediaFolders

@@ -251,8 +251,9 @@ public:
     /** caseBlind: the source finds its files ignoring ASCII letter case (an
         archive does; a folder does not), so two references that differ
         only so are one file. */
-    MediaImporter (const juce::File& folder, Undo& undoIn, Report& reportIn, bool caseBlind)
-        : mediaFolder (folder), undo (undoIn), report (reportIn), ignoreCase (caseBlind) {}
+    MediaImporter (const MediaFolderFor& folderFor, const SetListStructure& setList, const SongStructure& song,
+                   Undo& undoIn, Report& reportIn, bool caseBlind)
+        : mediaFolder (folderFor (setList, song, &whyNoFolder)), undo (undoIn), report (reportIn), ignoreCase (caseBlind) {}
 
     /** Points the reference at its file in the media folder and calls bring
         (source name, target) to fill it, once per name. An unsafe name refuses
@@ -280,6 +281,10 @@ public:
             return;
         }
 
+        // A song without media needs no folder; one with media is refused.
+        if (mediaFolder == juce::File())
+            throw Refused (whyNoFolder.isNotEmpty() ? whyNoFolder.toStdString() : std::string ("the song has no media folder"));
+
         reference = juce::URL (target);
         undo.makeFolder (mediaFolder);
         const auto present = bring (name, target);
@@ -303,6 +308,7 @@ private:
         bool present = false;
     };
 
+    juce::String whyNoFolder;
     juce::File mediaFolder;
     Undo& undo;
     Report& report;
@@ -333,7 +339,7 @@ std::unique_ptr<SongStructure> extractSongFromZip (const SetListStructure& setLi
                                                    const MediaFolderFor& mediaFolderFor, Undo& undo, Report& report)
 {
     auto song = songFromDocument (songXml);
-    MediaImporter importer (mediaFolderFor (setList, *song), undo, report, true);
+    MediaImporter importer (mediaFolderFor, setList, *song, undo, report, true);
 
     const auto bring = [&] (const juce::String& name, const juce::File& target)
     {
@@ -575,7 +581,7 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
             }
 
             auto song = songFromDocument (*songXml);
-            MediaImporter importer (mediaFolder (*setList, *song), undo, report, false);
+            MediaImporter importer (mediaFolder, *setList, *song, undo, report, false);
             const auto bring = [&] (const juce::String& name, const juce::File& target)
             {
                 if (stopRequested (shouldStop))
@@ -674,6 +680,12 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
                     throw Refused ("the folder for entry " + shown + " cannot be created");
                 madeFolders.insert (parent.getFullPathName());
             }
+            // The checks above left no entry a name that another one takes, so
+            // something here came from elsewhere since: the framework's stream
+            // would write into it (through it, for a link) without cutting it.
+            if (target.exists() || target.isSymbolicLink())
+                throw Refused ("entry " + shown + " cannot be written: a file of that name is already there");
+
             // Unbuffered (the copy goes in blocks of 64 KiB anyway), so a
             // failed write shows at once; and not flushed to the disk file by
             // file, which made the unpack of a large archive take minutes:

@@ -39,8 +39,9 @@ namespace SongPackages
 using SetListStructure = TV2DataSets::SetListStructure;
 using SongStructure = TV2DataSets::SongStructure;
 
-/** The media folder of a song of a set list (existing or not). */
-using MediaFolderFor = std::function<juce::File (const SetListStructure&, const SongStructure&)>;
+/** The media folder of a song of a set list (existing or not); File() when
+    the song can have none, and then whyNot (when given) says why. */
+using MediaFolderFor = std::function<juce::File (const SetListStructure&, const SongStructure&, juce::String* whyNot)>;
 
 /** Asked between blocks of work; true stops the operation. May be empty. */
 using ShouldStop = std::function<bool()>;

@@ -40,7 +40,7 @@ TOVRANA_FUZZ_TARGET (zip_package)
     TV2DataSets::SetListStructure target;
     target.Name = "Target";
     target.UUID = "target";
-    const auto mediaFor = [&] (const TV2DataSets::SetListStructure& setList, const TV2DataSets::SongStructure& song)
+    const auto mediaFor = [&] (const TV2DataSets::SetListStructure& setList, const TV2DataSets::SongStructure& song, juce::String*)
     { return media.getChildFile (setList.UUID).getChildFile (song.UUID); };
 
     // An archive that a reader accepts names nothing but well-formed UTF-8

@@ -547,6 +547,42 @@ TEST_F (MediaImportTest, FilesAndSongsNamedWithATildeGoBelowTheImportFolder)
     EXPECT_TRUE (cwd.contents().isEmpty()) << cwd.contents().joinIntoString (", ");
 }
 
+// An import folder whose path the joins do not keep ("imports/.") names no
+// media folder for a song: a converted import is refused before it starts,
+// songs from MIDI files name the reason, and nothing is written (the folder's
+// path used to come back as "/", the filesystem root).
+TEST_F (MediaImportTest, WithNoMediaFolderForTheSongNothingIsWrittenAndTheReasonIsShown)
+{
+    openWithSong();
+    const juce::File unusable (importFolder.getFullPathName() + "/.");
+    processor->setImportFolder (juce::URL (unusable));
+    processor->SetGlobalOption ("ImportFileMethod", "2");
+    const auto reason = "no media folder for the song can be made in the import folder \"" + unusable.getFullPathName() + "\"";
+
+    // Names that nothing else writes, so that the root is checked for them alone.
+    const auto wav = fixture ("tovrana-no-media-folder.wav", AudioFileKind::wav);
+    import().AddFilesToSongWithRequests (urls ({ wav }));
+    EXPECT_FALSE (import().isImporting());
+    EXPECT_FALSE (processor->isLoading.load());
+    waitForImportEnd();
+    EXPECT_TRUE (currentSong().tracks.isEmpty());
+    EXPECT_EQ (boxes.messages, juce::StringArray ("ERROR!")) << boxes.messages.joinIntoString (", ");
+    EXPECT_EQ (boxes.texts, juce::StringArray ("The files were not added: " + reason + ".")) << boxes.texts.joinIntoString ("\n");
+
+    const auto midi = testkit::writeMidiFile (scratch().getChildFile ("tovrana-no-media-folder.mid"),
+                                              testkit::midiFileBytes ({ testkit::midiTrack ({ testkit::at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 480) }) }, 480));
+    import().chooseFiles = [&] (const juce::String&, const juce::File&, const juce::String&, auto done) { done (urls ({ midi })); };
+    pages().song->doSongAction (-1, "CREATEMULTI");
+    waitForImportEnd();
+    EXPECT_EQ (setList().songs.size(), 1);
+    EXPECT_EQ (boxes.messages, juce::StringArray ({ "ERROR!", "LOAD ERROR" })) << boxes.messages.joinIntoString (", ");
+    EXPECT_EQ (boxes.texts[1], "The following files could not be loaded:\ntovrana-no-media-folder.mid (" + reason + ")");
+
+    for (const auto* name : { "tovrana-no-media-folder.wav", "tovrana-no-media-folder.mid" })
+        EXPECT_FALSE (juce::File ("/").getChildFile (name).exists()) << name;
+    EXPECT_EQ (importFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
 // After songs were reordered the set list's first record is not the first
 // card: the song selected after the import is the first card the page shows.
 TEST_F (MediaImportTest, SongsFromMidiFilesSelectTheFirstCardThePageShows)

@@ -400,6 +400,38 @@ TEST_F (MidiFilePageTest, AKaraokeFileOfASongNamedWithATildeIsMadeInTheSongsFold
     EXPECT_TRUE (cwd.contents().isEmpty()) << cwd.contents().joinIntoString (", ");
 }
 
+// An import folder whose path the joins do not keep ("imports/.") names no
+// media folder for the song: the karaoke file is refused with the reason,
+// the song keeps its MIDI file, and nothing is written (the folder's path
+// used to come back as "/", the filesystem root).
+TEST_F (MidiFilePageTest, WithNoMediaFolderForTheSongNoKaraokeFileIsWritten)
+{
+    const auto srt = scratch().getChildFile ("Files/Lyrics.srt");
+    srt.getParentDirectory().createDirectory();
+    srt.replaceWithText ("1\n00:00:01,000 --> 00:00:03,500\nHello\n");
+    const auto attached = midiFile();
+    choose (attached);
+    ASSERT_EQ (localMediaFile (song->midifileURL), attached);
+
+    const auto imports = scratch().getChildFile ("imports");
+    imports.createDirectory();
+    const juce::File unusable (imports.getFullPathName() + "/.");
+    processor->setImportFolder (juce::URL (unusable));
+    song->Name = "tovrana no media folder"; // a name nothing else writes at the root
+    boxes.messages.clear();
+    boxes.texts.clear();
+
+    choose (srt);
+    EXPECT_EQ (boxes.messages, juce::StringArray ("ERROR"));
+    EXPECT_EQ (boxes.texts, juce::StringArray ("The karaoke MIDI file was not written: no media folder for the song can be "
+                                               "made in the import folder \"" + unusable.getFullPathName()
+                                               + "\". The song's MIDI file was not changed."))
+        << boxes.texts.joinIntoString ("\n");
+    EXPECT_EQ (localMediaFile (song->midifileURL), attached);
+    EXPECT_FALSE (juce::File ("/tovrana no media folder.mid").exists());
+    EXPECT_EQ (imports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
 TEST_F (MidiFilePageTest, AKaraokeFileShowsEachSubtitleAtItsTimeAndAsItWasWrittenAtAnyTempo)
 {
     // The file is written for the song it is made for: its tempo is the

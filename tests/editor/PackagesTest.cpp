@@ -53,7 +53,7 @@ protected:
         editor->getDialog().setNativeMessageBoxes (&boxes);
         scratch().createDirectory();
         mediaRoot = scratch().getChildFile ("Media");
-        packages().mediaFolderFor = [root = mediaRoot] (const SetListStructure& setList, const SongStructure& song)
+        packages().mediaFolderFor = [root = mediaRoot] (const SetListStructure& setList, const SongStructure& song, juce::String*)
         { return root.getChildFile (setList.UUID).getChildFile (song.UUID); };
 
         processor->addNewSetList ("Gig");
@@ -293,6 +293,49 @@ TEST_F (PackagesTest, AFailedImportAddsNothingAndSaysSo)
         EXPECT_FALSE (mediaRoot.exists());
         EXPECT_FALSE (scratch().getSiblingFile ("evil.wav").exists());
     }
+}
+
+// With the program's own media folders below an import folder whose path the
+// joins do not keep ("imports/."), a package whose song has media is refused
+// with that reason and writes nothing.
+TEST_F (PackagesTest, WithNoMediaFolderForTheSongAnImportIsRefusedWithTheReason)
+{
+    openWithSong();
+    const auto songPackage = scratch().getChildFile ("Opener.zip"), setListPackage = scratch().getChildFile ("Gig.zip");
+    choose (songPackage);
+    pages().song->doSongAction (-1, "EXPORT");
+    ASSERT_TRUE (waitForJob());
+    choose (setListPackage);
+    pages().setList->doSetListAction ("EXPORT");
+    ASSERT_TRUE (waitForJob());
+    ASSERT_TRUE (songPackage.existsAsFile() && setListPackage.existsAsFile());
+
+    packages().mediaFolderFor = nullptr;
+    const auto imports = scratch().getChildFile ("imports");
+    imports.createDirectory();
+    const juce::File unusable (imports.getFullPathName() + "/.");
+    processor->setImportFolder (juce::URL (unusable));
+    const auto reason = "No media folder for the song can be made in the import folder \"" + unusable.getFullPathName() + "\".";
+    boxes.titles.clear();
+    boxes.texts.clear();
+
+    const auto songs = processor->setLists.getLast().songs.size();
+    const auto setLists = processor->setLists.size();
+    choose (songPackage);
+    pages().song->doSongAction (-1, "IMPORT");
+    ASSERT_TRUE (testkit::pumpUntil ([this] { return ! boxes.titles.isEmpty(); }, 30000));
+    ASSERT_TRUE (waitForJob());
+    choose (setListPackage);
+    pages().setList->doSetListAction ("IMPORT");
+    ASSERT_TRUE (testkit::pumpUntil ([this] { return boxes.titles.size() == 2; }, 30000));
+    ASSERT_TRUE (waitForJob());
+
+    EXPECT_EQ (boxes.texts, (juce::StringArray { "There was an error while importing the song.\n\n" + reason,
+                                                 "There was an error while importing the Set List.\n\n" + reason }))
+        << boxes.texts.joinIntoString ("\n");
+    EXPECT_EQ (processor->setLists.getLast().songs.size(), songs);
+    EXPECT_EQ (processor->setLists.size(), setLists);
+    EXPECT_EQ (imports.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST_F (PackagesTest, ADamagedDemoDownloadIsRefusedWithItsReason)

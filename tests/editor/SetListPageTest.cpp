@@ -744,4 +744,10 @@ TEST_F (SetListPageTest, SongMediaFolderLiesBelowTheImportFolder)
                "/media/stems/Tovrana2/Gig_" + list.UUID + "/Song 1_" + song.UUID + "/");
     EXPECT_EQ (editor->getSongDocumentPathString (&list, nullptr), "");
     EXPECT_FALSE (base.exists()) << "nothing is created";
+
+    // No folder for the song: nothing, and why; never "/" (the filesystem root).
+    processor->setImportFolder (juce::URL (juce::File ("/media/stems/.")));
+    juce::String whyNot;
+    EXPECT_EQ (editor->getSongDocumentPathString (&list, &song, &whyNot), "");
+    EXPECT_EQ (whyNot, "no media folder for the song can be made in the import folder \"/media/stems/.\"");
 }

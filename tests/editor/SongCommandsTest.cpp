@@ -487,17 +487,21 @@ TEST_F (SongCommandsTest, RemovingTracksLeavesTheirFilesAndRelinkingFindsTheOthe
     EXPECT_TRUE (song->modified);
 }
 
-// Files named with a "~" are found beside the one chosen for a missing
-// track, by their own names, not looked for in a home folder.
+// Files named with a "~", a "+" or a "%" are found beside the one chosen for a
+// missing track, by the names of the files their links name (a file: link
+// or a plain path), not looked for in a home folder.
 TEST_F (SongCommandsTest, RelinkingFindsFilesNamedWithATildeBesideTheChosenOne)
 {
     openWithSongs ({ 1 });
     testkit::ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
     const auto moved = scratch().getChildFile ("moved");
-    const auto& names = testkit::namesWithATilde();
+    auto names = testkit::namesWithATilde();
+    names.addArray ({ "A+B", "a + b+", "take %41" });
     for (const auto& name : names)
     {
-        addTrack (name, song->tracks.size(), testkit::fileIn (scratch().getChildFile ("gone"), name + ".wav"));
+        const auto gone = testkit::fileIn (scratch().getChildFile ("gone"), name + ".wav");
+        addTrack (name, song->tracks.size(), gone);
+        addTrack (name + " (plain path)", song->tracks.size(), gone).fileURL = juce::URL (gone.getFullPathName());
         stem ("moved/" + juce::String (song->tracks.size()) + ".wav").moveFileTo (testkit::fileIn (moved, name + ".wav"));
         // The same name in the working folder must not be taken instead.
         stem ("moved/x.wav").moveFileTo (testkit::fileIn (scratch().getChildFile ("cwd"), name + ".wav"));
@@ -510,8 +514,9 @@ TEST_F (SongCommandsTest, RelinkingFindsFilesNamedWithATildeBesideTheChosenOne)
     { done (chosen); };
     mixer().doTrackAction (song->tracks.getLast().ID, "FIND_FILE");
 
-    for (int i = 0; i < names.size(); ++i)
-        EXPECT_EQ (localMediaFile (song->tracks[i].fileURL).getFullPathName(), testkit::fileIn (moved, names[i] + ".wav").getFullPathName());
+    for (int i = 0; i < song->tracks.size() - 1; ++i)
+        EXPECT_EQ (localMediaFile (song->tracks[i].fileURL).getFullPathName(),
+                   testkit::fileIn (moved, names[i / 2] + ".wav").getFullPathName()) << song->tracks[i].Name;
     EXPECT_EQ (localMediaFile (song->tracks.getLast().fileURL), chosen);
 }
 

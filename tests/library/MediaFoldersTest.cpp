@@ -24,6 +24,34 @@ TEST (MediaFoldersTest, SongFolderSitsTwoLevelsBelowTheApplicationFolder)
                "/data/media/Tovrana2/Tour 2024_" + uuid1 + "/Ballads vol. 2_" + uuid2);
 }
 
+// No base folder, or one whose path the joins do not keep, gives no media
+// folder and says why; a folder is never made up (the root, the working folder).
+TEST (MediaFoldersTest, ASongWithoutAFolderToGoInGetsNoneAndTheReason)
+{
+    SetListStructure setList;
+    setList.Name = "Tour";
+    setList.UUID = uuid1;
+    SongStructure song;
+    song.Name = "Ballad";
+    song.UUID = uuid2;
+
+    const std::pair<juce::File, juce::String> cases[] = {
+        { juce::File(), "there is no import folder for the song's media" },
+        { juce::File ("/data/media/."), "no media folder for the song can be made in the import folder \"/data/media/.\"" },
+        { juce::File ("/data/media/.."), "no media folder for the song can be made in the import folder \"/data/media/..\"" },
+    };
+    for (const auto& [base, reason] : cases)
+    {
+        juce::String whyNot;
+        EXPECT_EQ (MediaFolders::songMediaFolder (base, setList, song, &whyNot), juce::File()) << base.getFullPathName();
+        EXPECT_EQ (whyNot, reason);
+    }
+
+    juce::String whyNot;
+    EXPECT_NE (MediaFolders::songMediaFolder (juce::File ("/data/media"), setList, song, &whyNot), juce::File());
+    EXPECT_TRUE (whyNot.isEmpty());
+}
+
 // The media go below the import folder only when it is a local folder;
 // anything else falls back to the documents folder.
 TEST (MediaFoldersTest, TheBaseFolderIsALocalImportFolderOrTheDocumentsFolder)

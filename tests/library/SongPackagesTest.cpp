@@ -34,7 +34,7 @@ protected:
 
     SongPackages::MediaFolderFor mediaFolder()
     {
-        return [root = mediaRoot] (const SetListStructure& setList, const SongStructure& song)
+        return [root = mediaRoot] (const SetListStructure& setList, const SongStructure& song, juce::String*)
         { return root.getChildFile (setList.UUID).getChildFile (song.UUID); };
     }
 
@@ -220,7 +220,7 @@ TEST_F (SongPackagesTest, AnExistingMediaFileIsReplacedByExactlyTheEntrysBytes)
     SetListStructure target;
     Report report;
     const auto imported = SongPackages::importSong (package, target,
-                                                    [folder] (const SetListStructure&, const SongStructure&) { return folder; }, report);
+                                                    [folder] (const SetListStructure&, const SongStructure&, juce::String*) { return folder; }, report);
     ASSERT_NE (imported, nullptr);
     EXPECT_EQ (folder.getChildFile ("short.wav").loadFileAsString(), "short");
 }
@@ -322,6 +322,58 @@ TEST_F (SongPackagesTest, UnpackingRefusesEntriesThatLeaveTheFolderAndKeepsNothi
     ASSERT_TRUE (SongPackages::unpackArchive (archive, folder));
     EXPECT_EQ (folder.getChildFile ("Set/1/a.wav").loadFileAsString(), "a");
     EXPECT_FALSE (SongPackages::unpackArchive (archive, folder)); // never over existing files
+}
+
+// Something that appears at an entry's place after the checks (planted while
+// the entry before it is written) is never written into or through: the
+// unpack is refused naming that entry, and the file, or what a link points
+// to, keeps its bytes.
+TEST_F (SongPackagesTest, UnpackingNeverWritesIntoAFileThatAppearedAtItsPlace)
+{
+    const auto folder = scratch().getChildFile ("unpacked");
+    const auto outside = scratch().getChildFile ("outside.txt");
+    const auto planted = folder.getChildFile ("Set/b.wav");
+    const auto bytes = zipfixtures::rawZip ({ { "Set/a.wav", "a" }, { "Set/b.wav", "new" } });
+    const auto archive = scratch().getChildFile ("demo.zip");
+    archive.replaceWithData (bytes.data(), bytes.size());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        { "a file", [&] { planted.replaceWithText ("planted before the entry"); } },
+        { "a link to a file outside", [&] { outside.replaceWithText ("outside"); outside.createSymbolicLink (planted, false); } },
+        { "a link to no file yet", [&] { outside.createSymbolicLink (planted, false); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        outside.deleteFile();
+        bool done = false;
+        const auto plantOnce = [&]
+        {
+            if (! done && folder.getChildFile ("Set/a.wav").exists())
+            {
+                c.plant();
+                done = true;
+            }
+            return false;
+        };
+
+        juce::String reason;
+        EXPECT_FALSE (SongPackages::unpackArchive (archive, folder, plantOnce, &reason));
+        EXPECT_TRUE (done);
+        EXPECT_EQ (reason, "entry 'Set/b.wav' cannot be written: a file of that name is already there");
+        EXPECT_FALSE (folder.exists()) << planted.loadFileAsString();
+        if (outside.existsAsFile())
+            EXPECT_EQ (outside.loadFileAsString(), "outside");
+        else
+            EXPECT_FALSE (outside.exists());
+    }
+    outside.deleteFile();
 }
 
 TEST_F (SongPackagesTest, EveryArchiveReaderRefusesAnUnsafeEntryNameBeforeWritingAnything)
@@ -521,8 +573,8 @@ TEST_F (SongPackagesTest, NamesWithATildeStayInsideTheirFoldersThroughEveryReade
     using testkit::fileIn;
     testkit::ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
     const auto base = scratch().getChildFile ("base");
-    const SongPackages::MediaFolderFor programFolders = [base] (const SetListStructure& setList, const SongStructure& song)
-    { return MediaFolders::songMediaFolder (base, setList, song); };
+    const SongPackages::MediaFolderFor programFolders = [base] (const SetListStructure& setList, const SongStructure& song, juce::String* whyNot)
+    { return MediaFolders::songMediaFolder (base, setList, song, whyNot); };
     const auto sources = scratch().getChildFile ("sources");
     sources.createDirectory();
 
