@@ -5,7 +5,9 @@
 # skipped and a disabled test, a sanitizer report, a failed test, a child's
 # copied output with a summary of its own ahead of the program's, and a child
 # that re-runs the test program and prints a whole summary of its one test,
-# after which the suite ends with exit code 0 and no report.
+# after which the suite ends with exit code 0 and no report. The runner is
+# started with sanitizer options that go against the ones it needs, which a
+# suite checks it sees overridden but kept.
 # Usage: check_runner.sh <run-suites.sh>
 set -uo pipefail
 
@@ -42,11 +44,17 @@ report() { # suite, then each test's result: COMPLETED, SKIPPED or SUPPRESSED (d
     echo "]}]}"
   } >"${output#json:}"
 }
+last() { # the setting an option string gives an option: its last one
+  local setting="" part
+  IFS=: read -ra parts <<<"$1"
+  for part in "${parts[@]}"; do [[ "$part" == "$2="* ]] && setting="${part#*=}"; done
+  echo "$setting"
+}
 case "$1" in
   --gtest_list_tests)
     printf '%s\n' Whole. '  One' '  Two' Short. '  One' '  Two' '  Three' Silent. '  One' \
       Skipping. '  One' '  Two' '  DISABLED_Three' Reporting. '  One' Ways/Param. '  Case/0  # GetParam() = 1' \
-      '  Case/1  # GetParam() = 2' WithChild. '  One' ChildOnly. '  One' Failing. '  One'
+      '  Case/1  # GetParam() = 2' WithChild. '  One' ChildOnly. '  One' Options. '  One' Failing. '  One'
     ;;
   --gtest_filter=Whole.\*) summary 2 2; report Whole COMPLETED COMPLETED ;;
   --gtest_filter=Short.\*) summary 2 2; report Short COMPLETED COMPLETED ;;
@@ -62,13 +70,22 @@ case "$1" in
   --gtest_filter=ChildOnly.\*)
     echo "[ RUN      ] ChildOnly.One"; "$0" --gtest_filter=ChildOnly.One 2>&1 ;;
   --gtest_filter=ChildOnly.One) summary 1 1; report ChildOnly COMPLETED ;;
+  --gtest_filter=Options.\*)
+    echo "ASAN_OPTIONS=${ASAN_OPTIONS:-}"; echo "UBSAN_OPTIONS=${UBSAN_OPTIONS:-}"
+    [ "$(last "${ASAN_OPTIONS:-}" detect_leaks)$(last "${ASAN_OPTIONS:-}" abort_on_error)" = 11 ] &&
+      [ "$(last "${UBSAN_OPTIONS:-}" print_stacktrace)$(last "${UBSAN_OPTIONS:-}" halt_on_error)" = 11 ] &&
+      [ -n "$(last "${UBSAN_OPTIONS:-}" suppressions)" ] &&
+      [ "$(last "${ASAN_OPTIONS:-}" check_initialization_order)" = 1 ] &&
+      [ "$(last "${UBSAN_OPTIONS:-}" report_error_type)" = 1 ] || exit 1
+    summary 1 1; report Options COMPLETED ;;
   --gtest_filter=Failing.\*) summary 1 0 0 1; report Failing COMPLETED; exit 1 ;;
   *) exit 2 ;;
 esac
 PROGRAM
 chmod +x "$program"
 
-output="$(DISPLAY="${DISPLAY:-:none}" bash "$runner" "$work/build" 2)"
+output="$(DISPLAY="${DISPLAY:-:none}" ASAN_OPTIONS="detect_leaks=0:check_initialization_order=1:abort_on_error=0" \
+  UBSAN_OPTIONS="halt_on_error=0:report_error_type=1:print_stacktrace=0" bash "$runner" "$work/build" 2)"
 status=$?
 echo "$output"
 
@@ -87,9 +104,10 @@ expect "FAILED Reporting (a sanitizer report)"
 expect "ok     Ways/Param"
 expect "ok     WithChild"
 expect "FAILED ChildOnly (no whole summary of the tests run)"
+expect "ok     Options"
 expect "FAILED Failing"
-expect "suites run: 9"
-expect "tests run: 12 (skipped: 1)"
+expect "suites run: 10"
+expect "tests run: 13 (skipped: 1)"
 if [ "$status" -eq 0 ]; then
   echo "the runner succeeded although suites failed"
   failures=$((failures + 1))

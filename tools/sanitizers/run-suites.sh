@@ -27,8 +27,10 @@ tests="$build/tests/tovrana_tests"
 logs="$build/sanitizer-logs"
 rm -rf "$logs" && mkdir -p "$logs"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:suppressions=$here/ubsan.supp"
+# The caller's sanitizer options stay, but the ones the run needs come after
+# them: of an option set twice the sanitizer takes the last setting.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsan.supp"
 
 # Every suite the program lists: "Suite." and the parameterised "Prefix/Suite."
 # (a typed suite's line goes on with a comment); the test names are indented.
