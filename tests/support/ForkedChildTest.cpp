@@ -108,7 +108,11 @@ TEST (ForkedChild, KeepsTheLeakCheckInTheSanitizerBuild)
    #if ! defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "only the sanitizer build checks for leaks";
    #else
-    if (juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {}).contains ("detect_leaks=0"))
+    // Of an option set more than once the last setting holds (the sanitizer
+    // run puts the ones it needs after the caller's).
+    const auto options = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {});
+    if (options.contains ("detect_leaks=")
+        && options.fromLastOccurrenceOf ("detect_leaks=", false, false).initialSectionNotContaining (": ,") == "0")
         GTEST_SKIP() << "the leak check is off";
 
     // The child's report goes to a file of the test's: it belongs to this

@@ -6,7 +6,8 @@
 # end.
 # Usage: tools/sanitizers/run-suites.sh <build folder> [jobs] [suite pattern]
 # (the pattern, an extended regular expression, picks the suites to run).
-# Each suite's output goes to <build folder>/sanitizer-logs/<suite>.log (a
+# Each suite's output goes to <build folder>/sanitizer-logs/<suite>.log and
+# the test program's report of the tests it ran to <suite>.json beside it (a
 # parameterised suite's "/" becomes "-"). A suite fails when a test fails,
 # when a sanitizer report shows in its output, also one from a child process
 # that wrote there, or when it ran fewer tests than the program lists for it
@@ -26,8 +27,10 @@ tests="$build/tests/tovrana_tests"
 logs="$build/sanitizer-logs"
 rm -rf "$logs" && mkdir -p "$logs"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}:suppressions=$here/ubsan.supp"
+# The caller's sanitizer options stay, but the ones the run needs come after
+# them: of an option set twice the sanitizer takes the last setting.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsan.supp"
 
 # Every suite the program lists: "Suite." and the parameterised "Prefix/Suite."
 # (a typed suite's line goes on with a comment); the test names are indented.
@@ -48,27 +51,34 @@ fi
 # The start of a report of AddressSanitizer, LeakSanitizer or UBSan.
 reports='==[0-9]+==ERROR: [A-Za-z]+Sanitizer|: runtime error: |^SUMMARY: [A-Za-z]+Sanitizer: '
 
-# The tests a log says ran, from the program's last summary (a child's output
-# copied into the log comes before it): "[==========] N tests from ... ran."
-# and the PASSED, SKIPPED and FAILED counts after it, which must agree; a
-# skipped test counts as run, and so does a disabled one (listed, never
-# run). Prints N (disabled ones added) and the skipped ones, or nothing
-# without a whole summary.
+# The tests a suite ran, from the report that the test program writes once
+# every test has ended (--gtest_output=json:<file>). The log cannot tell: a
+# child's output copied into it carries a summary of its own, which is all
+# there is when the suite ends early. The file is named on the suite's
+# command line, so the children the tests start (the test program again,
+# with "--child=..." or a filter of its own) neither get it nor write it, as
+# they would an environment variable. Every test in the report counts, a
+# skipped one and a disabled one (listed, never run) too. Prints their number
+# and the skipped ones, or nothing without a whole report.
 tests_ran() {
-  awk '/^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\./ { ran = $2; counted = 0; skipped = 0; disabled = 0; seen = 1; next }
-       seen && /^\[  (PASSED|SKIPPED|FAILED) +\] [0-9]+ tests?[,.]/ { counted += $4; if ($2 == "SKIPPED") skipped = $4 }
-       seen && /^  YOU HAVE [0-9]+ DISABLED TESTS?/ { disabled = $3 }
-       END { if (seen && ran == counted) print ran + disabled, skipped }' "$1"
+  python3 -c '
+import json, sys
+try:
+    with open(sys.argv[1]) as file:
+        tests = [test for suite in json.load(file)["testsuites"] for test in suite["testsuite"]]
+    print(len(tests), sum(test["result"] == "SKIPPED" for test in tests))
+except (OSError, ValueError, LookupError, TypeError):
+    pass' "$1"
 }
 
 run_suite() {
-  local suite="$1" log="$logs/${1//\//-}.log" listed ran
+  local suite="$1" log="$logs/${1//\//-}.log" report="$logs/${1//\//-}.json" listed ran
   listed="$(awk -v s="$suite" '$1 == s { print $2 }' "$logs/listed.txt")"
-  if ! "$tests" --gtest_filter="$suite.*" >"$log" 2>&1; then
+  if ! "$tests" --gtest_filter="$suite.*" --gtest_output="json:$report" >"$log" 2>&1; then
     echo "FAILED $suite"
   elif grep -qE "$reports" "$log"; then
     echo "FAILED $suite (a sanitizer report)"
-  elif ran="$(tests_ran "$log" | cut -d' ' -f1)"; [ -z "$ran" ]; then
+  elif ran="$(tests_ran "$report" | cut -d' ' -f1)"; [ -z "$ran" ]; then
     echo "FAILED $suite (no whole summary of the tests run)"
   elif [ "$ran" != "$listed" ]; then
     echo "FAILED $suite (ran $ran of $listed tests listed)"
@@ -87,7 +97,7 @@ export tests logs reports
 } | tee "$logs/summary.txt"
 
 echo "suites run: $(wc -l <"$logs/summary.txt")"
-for log in "$logs"/*.log; do tests_ran "$log"; done |
+for report in "$logs"/*.json; do tests_ran "$report"; done |
   awk '{ ran += $1; skipped += $2 } END { print "tests run: " ran + 0 " (skipped: " skipped + 0 ")" }'
 grep -lE "$reports" "$logs"/*.log || true
 ! grep -q '^FAILED' "$logs/summary.txt"
