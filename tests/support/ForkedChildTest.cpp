@@ -19,11 +19,11 @@ namespace
 {
 std::atomic<int> enginesForks { 0 };
 
-// Registered before main, so before the web view's own fork handlers: a
-// prepare handler registered earlier runs later, when the view's has marked
+// Registered before main, so before the test program's fork handler: a
+// prepare handler registered earlier runs later, when that one has marked
 // the engine's fork.
 const bool countingForks = pthread_atfork ([] {
-    if (VrnCustomWebBrowser::isTheEnginesFork())
+    if (testkit::isTheWebEnginesFork())
         ++enginesForks;
 }, nullptr, nullptr) == 0;
 
@@ -82,7 +82,8 @@ TEST (ForkedChild, OnlyTheFrameworksForkOfTheWebEngineIsTheEngines)
         before = enginesForks.load();
         {
             VrnCustomWebBrowser browser;
-            EXPECT_FALSE (VrnCustomWebBrowser::isTheEnginesFork()) << "only during the fork";
+            EXPECT_FALSE (testkit::isTheWebEnginesFork()) << "only during the fork";
+            EXPECT_EQ (VrnCustomWebBrowser::viewThisThreadIsMaking(), 0u) << "only while it is made";
         }
         EXPECT_EQ (enginesForks.load(), before + 1);
     }

@@ -31,6 +31,19 @@ private:
     bool hadXdgConfig = false;
 };
 
+/** Registers the test program's fork handler for the web view's engine, at
+    the start of main. Outside a standalone program the framework's fork
+    that starts the engine runs it in place, in a child of the test program
+    that keeps only the forking thread; that child alone lets SIGTERM end it
+    normally (as the application's engine process does) and, in the
+    sanitizer build, leaves without the leak check. */
+void watchForTheWebEnginesFork();
+
+/** True in the child of the fork that starts a web view's engine, from that
+    fork's own handlers on (in the parent, to the fork handlers registered
+    before the test program's, during that fork). Async-signal-safe. */
+bool isTheWebEnginesFork() noexcept;
+
 /** Runs the message loop until condition() holds or timeoutMs passes.
     Returns whether the condition held. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
