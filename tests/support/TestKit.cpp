@@ -1,8 +1,10 @@
 #include "support/TestKit.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <tuple>
 #include <map>
 
 namespace testkit
@@ -16,6 +18,61 @@ namespace
         return present ? juce::String (value) : juce::String();
     }
 } // namespace
+
+ProgramFolders::ProgramFolders()
+{
+    previousHome = getEnv ("HOME", hadHome);
+    previousTemp = getEnv ("TMPDIR", hadTemp);
+
+    // mkdtemp: a new folder of this program alone.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tovrana_tests-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        std::perror ("tovrana_tests: no folder of its own in the temp folder");
+        std::abort();
+    }
+    folder = juce::File (juce::String (pattern.c_str()));
+
+    const auto home = folder.getChildFile ("home"), temp = folder.getChildFile ("tmp");
+    if (! home.createDirectory().wasOk() || ! temp.createDirectory().wasOk())
+    {
+        std::perror ("tovrana_tests: no HOME and temp folder of its own");
+        std::abort();
+    }
+
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+    for (auto* name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
+        unsetenv (name);
+}
+
+ProgramFolders::~ProgramFolders()
+{
+    for (const auto& [name, had, previous] : { std::tuple { "HOME", hadHome, previousHome },
+                                               std::tuple { "TMPDIR", hadTemp, previousTemp } })
+    {
+        if (had)
+            setenv (name, previous.toRawUTF8(), 1);
+        else
+            unsetenv (name);
+    }
+
+    folder.deleteRecursively();
+}
+
+juce::StringArray ProgramFolders::leftBehind() const
+{
+    juce::StringArray found;
+    for (const auto& [name, inside] : { std::pair { "HOME", folder.getChildFile ("home") },
+                                        std::pair { "TMPDIR", folder.getChildFile ("tmp") } })
+        for (const auto& entry : juce::RangedDirectoryIterator (inside, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            found.add (juce::String (name) + "/" + entry.getFile().getRelativePathFrom (inside)
+                       + (entry.isDirectory() ? "/" : " (" + juce::String (entry.getFileSize()) + " bytes)"));
+    found.sort (false);
+    return found;
+}
 
 void TempHomeTest::SetUp()
 {

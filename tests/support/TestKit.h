@@ -31,6 +31,33 @@ private:
     bool hadXdgConfig = false;
 };
 
+/** The test program's own HOME and temp folder (TMPDIR), both new and empty,
+    inside the temp folder it was started with, and no XDG folder variables,
+    so that the framework and the libraries it loads (the web view's engine
+    keeps its cache under ~/.cache and its data under ~/.local/share) derive
+    theirs from that HOME. Made at the start of the test program: nothing a
+    test does reaches the HOME the program started with, and what a test
+    leaves behind shows in this program's own folders, apart from the files
+    of other test programs running beside it. The destructor puts HOME and
+    TMPDIR back and removes both folders. */
+class ProgramFolders
+{
+public:
+    ProgramFolders();
+    ~ProgramFolders();
+
+    /** Every file and folder inside the program's HOME and temp folder, as
+        "HOME/..." or "TMPDIR/..." with its size in bytes. */
+    juce::StringArray leftBehind() const;
+
+private:
+    juce::File folder;
+    juce::String previousHome, previousTemp;
+    bool hadHome = false, hadTemp = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ProgramFolders)
+};
+
 /** Registers the test program's fork handler for the web view's engine, at
     the start of main. Outside a standalone program the framework's fork
     that starts the engine runs it in place, in a child of the test program
