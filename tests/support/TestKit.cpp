@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <tuple>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testkit
 {
@@ -19,59 +20,85 @@ namespace
     }
 } // namespace
 
-ProgramFolders::ProgramFolders()
+namespace
 {
-    previousHome = getEnv ("HOME", hadHome);
-    previousTemp = getEnv ("TMPDIR", hadTemp);
+    struct OwnFolders
+    {
+        pid_t program = 0;
+        juce::File folder;
+    };
 
-    // mkdtemp: a new folder of this program alone.
+    OwnFolders ownFolders;
+
+    /** Every file and folder inside the program's HOME and temp folder, as
+        "HOME/..." or "TMPDIR/..." with its size in bytes. */
+    juce::StringArray leftBehind()
+    {
+        juce::StringArray found;
+        for (const auto& [name, inside] : { std::pair { "HOME", ownFolders.folder.getChildFile ("home") },
+                                            std::pair { "TMPDIR", ownFolders.folder.getChildFile ("tmp") } })
+            for (const auto& entry : juce::RangedDirectoryIterator (inside, true, "*", juce::File::findFilesAndDirectories,
+                                                                    juce::File::FollowSymlinks::no))
+                found.add (juce::String (name) + "/" + entry.getFile().getRelativePathFrom (inside)
+                           + (entry.isDirectory() ? "/" : " (" + juce::String (entry.getFileSize()) + " bytes)"));
+        found.sort (false);
+        return found;
+    }
+
+    void checkAndRemoveOwnFolders()
+    {
+        // A forked child that leaves through exit() (the web engine's) runs
+        // this too: the folders are the program's.
+        if (getpid() != ownFolders.program)
+            return;
+
+        const auto left = leftBehind();
+        ownFolders.folder.deleteRecursively();
+        if (left.isEmpty())
+            return;
+
+        std::fprintf (stderr, "Left behind by the tests (removed now):\n");
+        for (const auto& entry : left)
+            std::fprintf (stderr, "  %s\n", entry.toRawUTF8());
+
+        // Leaving from inside exit() takes _exit(); the buffered output first.
+        std::fflush (nullptr);
+        _exit (1);
+    }
+
+    [[noreturn]] void giveUp (const char* what)
+    {
+        std::perror (what);
+        std::abort();
+    }
+} // namespace
+
+void runInFoldersOfItsOwn()
+{
     auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
                        .getChildFile ("tovrana_tests-XXXXXX").getFullPathName().toStdString();
     if (mkdtemp (pattern.data()) == nullptr)
-    {
-        std::perror ("tovrana_tests: no folder of its own in the temp folder");
-        std::abort();
-    }
-    folder = juce::File (juce::String (pattern.c_str()));
+        giveUp ("tovrana_tests: a folder of its own in the temp folder");
 
-    const auto home = folder.getChildFile ("home"), temp = folder.getChildFile ("tmp");
-    if (! home.createDirectory().wasOk() || ! temp.createDirectory().wasOk())
-    {
-        std::perror ("tovrana_tests: no HOME and temp folder of its own");
-        std::abort();
-    }
+    ownFolders.program = getpid();
+    ownFolders.folder = juce::File (juce::String (pattern.c_str()));
+
+    const auto home = ownFolders.folder.getChildFile ("home"), temp = ownFolders.folder.getChildFile ("tmp"),
+               runtime = ownFolders.folder.getChildFile ("runtime");
+    if (! home.createDirectory().wasOk() || ! temp.createDirectory().wasOk()
+        || mkdir (runtime.getFullPathName().toRawUTF8(), 0700) != 0)
+        giveUp ("tovrana_tests: a HOME, temp and runtime folder of its own");
 
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 0);
     for (auto* name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
         unsetenv (name);
-}
 
-ProgramFolders::~ProgramFolders()
-{
-    for (const auto& [name, had, previous] : { std::tuple { "HOME", hadHome, previousHome },
-                                               std::tuple { "TMPDIR", hadTemp, previousTemp } })
-    {
-        if (had)
-            setenv (name, previous.toRawUTF8(), 1);
-        else
-            unsetenv (name);
-    }
-
-    folder.deleteRecursively();
-}
-
-juce::StringArray ProgramFolders::leftBehind() const
-{
-    juce::StringArray found;
-    for (const auto& [name, inside] : { std::pair { "HOME", folder.getChildFile ("home") },
-                                        std::pair { "TMPDIR", folder.getChildFile ("tmp") } })
-        for (const auto& entry : juce::RangedDirectoryIterator (inside, true, "*", juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::no))
-            found.add (juce::String (name) + "/" + entry.getFile().getRelativePathFrom (inside)
-                       + (entry.isDirectory() ? "/" : " (" + juce::String (entry.getFileSize()) + " bytes)"));
-    found.sort (false);
-    return found;
+    // Handlers registered at exit run in reverse order, interleaved with the
+    // destructors of static objects: this one after those of objects made
+    // later on.
+    std::atexit (checkAndRemoveOwnFolders);
 }
 
 void TempHomeTest::SetUp()

@@ -31,32 +31,23 @@ private:
     bool hadXdgConfig = false;
 };
 
-/** The test program's own HOME and temp folder (TMPDIR), both new and empty,
-    inside the temp folder it was started with, and no XDG folder variables,
-    so that the framework and the libraries it loads (the web view's engine
-    keeps its cache under ~/.cache and its data under ~/.local/share) derive
-    theirs from that HOME. Made at the start of the test program: nothing a
-    test does reaches the HOME the program started with, and what a test
-    leaves behind shows in this program's own folders, apart from the files
-    of other test programs running beside it. The destructor puts HOME and
-    TMPDIR back and removes both folders. */
-class ProgramFolders
-{
-public:
-    ProgramFolders();
-    ~ProgramFolders();
+/** Gives the test program a HOME and a temp folder (TMPDIR) of its own, new
+    and empty, inside the temp folder it was started with, with no XDG folder
+    variables, so that the framework and the libraries it loads (the web
+    view's engine keeps its cache under ~/.cache and its data under
+    ~/.local/share) derive theirs from that HOME; and, where no desktop
+    session gives one, a runtime folder (XDG_RUNTIME_DIR, where the desktop's
+    settings service keeps its 2-byte "dconf/user" file, otherwise under
+    ~/.cache). No test reaches the HOME the program started with, and a
+    program sees only its own files there, whatever runs beside it.
 
-    /** Every file and folder inside the program's HOME and temp folder, as
-        "HOME/..." or "TMPDIR/..." with its size in bytes. */
-    juce::StringArray leftBehind() const;
-
-private:
-    juce::File folder;
-    juce::String previousHome, previousTemp;
-    bool hadHome = false, hadTemp = false;
-
-    JUCE_DECLARE_NON_COPYABLE (ProgramFolders)
-};
+    A test leaves nothing behind: when the program ends, after the objects
+    made since this call have gone (a fuzz target's folder that lives until
+    then, say), whatever is still in that HOME or temp folder is listed on
+    standard error and ends the program with exit code 1. Then all three
+    folders are removed. Children of the program skip this. Called once, at
+    the start of main. */
+void runInFoldersOfItsOwn();
 
 /** Registers the test program's fork handler for the web view's engine, at
     the start of main. Outside a standalone program the framework's fork

@@ -9,7 +9,6 @@
 #include "support/TestKit.h"
 
 #include <cstring>
-#include <iostream>
 
 int main (int argc, char** argv)
 {
@@ -35,25 +34,9 @@ int main (int argc, char** argv)
     if (listingOnly)
         return RUN_ALL_TESTS();
 
-    // A test leaves nothing behind: whatever is still in the program's own
-    // HOME or temp folder once the tests have run fails the program. Those
-    // folders go when main returns, and only then: the web engine's child
-    // (see watchForTheWebEnginesFork) leaves through exit(), which runs the
-    // destructors of static objects but not those of main's.
-    const testkit::ProgramFolders folders;
-    auto result = 0;
-    {
-        juce::ScopedJuceInitialiser_GUI gui;
-        PluginProjectAudioProcessorEditor::makeTheMainEditor();
-        result = RUN_ALL_TESTS();
-    }
+    testkit::runInFoldersOfItsOwn();
 
-    if (const auto left = folders.leftBehind(); ! left.isEmpty())
-    {
-        std::cerr << "Left behind by the tests (removed now):\n";
-        for (const auto& entry : left)
-            std::cerr << "  " << entry << "\n";
-        return 1;
-    }
-    return result;
+    juce::ScopedJuceInitialiser_GUI gui;
+    PluginProjectAudioProcessorEditor::makeTheMainEditor();
+    return RUN_ALL_TESTS();
 }
