@@ -23,14 +23,15 @@ TEST_F (TestKitFixtures, HomeIsFreshAndOwnedByTheTest)
     EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // scratch only
 }
 
-// Run only by the test below, in a test program of its own: a file in the
-// temp folder, one deep in the HOME, and one that a static object removes
-// when the program ends.
-TEST (TestKitLeftovers, DISABLED_LeaveFilesBehind)
+// A test program in folders of its own that leaves a file in the temp
+// folder, one deep in the HOME, and one that a static object removes when
+// the program ends.
+const ChildProgram leavesFilesBehind ("leaves-files-behind", [] (const juce::StringArray&)
 {
+    runInFoldersOfItsOwn();
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    ASSERT_TRUE (temp.getChildFile ("left.txt").replaceWithText ("left"));
-    ASSERT_TRUE (juce::File ("~/.cache/left").getChildFile ("empty").create().wasOk());
+    temp.getChildFile ("left.txt").replaceWithText ("left");
+    juce::File ("~/.cache/left").getChildFile ("empty").create();
 
     struct RemovedAtExit
     {
@@ -38,8 +39,9 @@ TEST (TestKitLeftovers, DISABLED_LeaveFilesBehind)
         ~RemovedAtExit() { file.deleteFile(); }
     };
     static const RemovedAtExit removed { temp.getChildFile ("removed-at-exit.txt") };
-    ASSERT_TRUE (removed.file.create().wasOk());
-}
+    removed.file.create();
+    return 0;
+});
 
 // What the tests leave in the program's temp folder or HOME is listed and
 // fails the program; what is gone by the time it ends is not; its folders
@@ -50,8 +52,7 @@ TEST_F (TestKitFixtures, WhatTheTestsLeaveBehindFailsTheirProgram)
     const auto temp = scratch().getChildFile ("temp"), log = scratch().getChildFile ("program.log");
     ASSERT_TRUE (temp.createDirectory().wasOk());
     {
-        SpawnedProcess program (testExecutable().getFullPathName().toStdString(),
-                                { "--gtest_also_run_disabled_tests", "--gtest_filter=TestKitLeftovers.*" },
+        SpawnedProcess program (testExecutable().getFullPathName().toStdString(), { "--child=leaves-files-behind" },
                                 { "TMPDIR=" + temp.getFullPathName().toStdString() }, log.getFullPathName().toStdString());
         ASSERT_TRUE (program.started());
         ASSERT_TRUE (program.waitForEnd (60000));
@@ -60,7 +61,6 @@ TEST_F (TestKitFixtures, WhatTheTestsLeaveBehindFailsTheirProgram)
     }
 
     const auto output = log.loadFileAsString();
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test.")) << output;
     EXPECT_TRUE (output.contains ("Left behind by the tests (removed now):\n"
                                   "  HOME/.cache/\n"
                                   "  HOME/.cache/left/\n"
