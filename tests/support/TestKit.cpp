@@ -18,10 +18,7 @@ namespace
         present = value != nullptr;
         return present ? juce::String (value) : juce::String();
     }
-} // namespace
 
-namespace
-{
     struct OwnFolders
     {
         pid_t program = 0;
@@ -96,8 +93,8 @@ void runInFoldersOfItsOwn()
         unsetenv (name);
 
     // Handlers registered at exit run in reverse order, interleaved with the
-    // destructors of static objects: this one after those of objects made
-    // later on.
+    // destructors of static objects: this one runs after the destructors of
+    // the static objects made after it.
     std::atexit (checkAndRemoveOwnFolders);
 }
 

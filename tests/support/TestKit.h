@@ -45,8 +45,8 @@ private:
     made since this call have gone (a fuzz target's folder that lives until
     then, say), whatever is still in that HOME or temp folder is listed on
     standard error and ends the program with exit code 1. Then all three
-    folders are removed. Children of the program skip this. Called once, at
-    the start of main. */
+    folders are removed; a forked child that leaves through exit() leaves
+    them alone. Called once, at the start of main. */
 void runInFoldersOfItsOwn();
 
 /** Registers the test program's fork handler for the web view's engine, at
