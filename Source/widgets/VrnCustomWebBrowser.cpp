@@ -19,7 +19,6 @@
 #if JUCE_LINUX || JUCE_BSD
  #include <dirent.h>
  #include <fcntl.h>
- #include <pthread.h>
  #include <sys/ioctl.h>
 #endif
 
@@ -227,12 +226,10 @@ bool VrnCustomWebBrowser::PageFolder::isOwnPage (const juce::String& url) const
 //==============================================================================
 namespace
 {
-// Set on the thread that makes a view while the framework's view is made,
-// until its first fork: the one that starts the engine (the framework forks
-// again later in the making, for a program it runs). That fork's handlers,
-// and its child from then on, see forkingTheEngine.
-thread_local bool startingTheEngine = false;
-thread_local bool forkingTheEngine = false;
+// The views this thread has begun to make, and the number of the one it makes
+// now (0 while it makes none).
+thread_local unsigned int viewsBegun = 0;
+thread_local unsigned int viewBeingMade = 0;
 
 #if JUCE_LINUX || JUCE_BSD
 std::vector<int> openDescriptors()
@@ -255,13 +252,10 @@ std::vector<int> openDescriptors()
 
 /** The descriptors open before the framework's view is made, which starts the
     engine; from here until the view has been made this thread counts as
-    starting it. */
+    making it. */
 std::vector<int> descriptorsBeforeTheEngineStarts()
 {
-    static const bool watchingForks = pthread_atfork ([] { forkingTheEngine = std::exchange (startingTheEngine, false); },
-                                                      [] { forkingTheEngine = false; },
-                                                      nullptr) == 0;
-    startingTheEngine = watchingForks;
+    viewBeingMade = ++viewsBegun;
     return openDescriptors();
 }
 
@@ -295,7 +289,7 @@ VrnCustomWebBrowser::VrnCustomWebBrowser (const juce::WebBrowserComponent::Optio
                                           [[maybe_unused]] const std::vector<int>& descriptorsBefore)
     : juce::WebBrowserComponent (options)
 {
-    startingTheEngine = false;
+    viewBeingMade = 0;
 
    #if JUCE_LINUX || JUCE_BSD
     // The view's pipes to its engine process have their other ends there; the
@@ -477,9 +471,9 @@ void VrnCustomWebBrowser::pageFinishedLoading (const juce::String& url)
     finishedPages.add (url);
 }
 
-bool VrnCustomWebBrowser::isTheEnginesFork() noexcept
+unsigned int VrnCustomWebBrowser::viewThisThreadIsMaking() noexcept
 {
-    return forkingTheEngine;
+    return viewBeingMade;
 }
 
 #if JUCE_LINUX || JUCE_BSD

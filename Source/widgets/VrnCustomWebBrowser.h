@@ -65,12 +65,14 @@ public:
         SIGTERM end the child normally. Async-signal-safe. */
     static void letTerminateEndTheEngineProcessNormally() noexcept;
 
-    /** True in the child of the fork by which the framework starts a view's
-        engine, from that fork's own handlers on (and in the parent while those
-        handlers run). Outside a standalone program that child runs the engine
-        in place, without starting a new program: a fork handler tells it from
-        the children of other forks by this. Async-signal-safe. */
-    static bool isTheEnginesFork() noexcept;
+    /** While the calling thread makes a view (the framework's view, which
+        starts its engine), that view's number among those begun on this
+        thread, from 1; 0 while it makes none. The framework's first fork in
+        the making starts the engine (it may fork again, for a program it
+        runs): a fork handler of a program that runs the engine in place (one
+        that is no standalone application, such as the test program) tells
+        the engine's child by this. Async-signal-safe. */
+    static unsigned int viewThisThreadIsMaking() noexcept;
 
     /** True for the command line the web view starts its engine process with. */
     static bool isEngineProcessCommandLine (int argc, const char* const* argv) noexcept;

@@ -5,7 +5,6 @@
 #include "support/Sf2Builder.h"
 #include "support/TestKit.h"
 
-#include "library/EmbeddedSoundFont.h"
 #include "dsp/CVrnSimpleChorus.h"
 #include "dsp/CVrnSoundFont.h"
 #include "dsp/SoundFontTestKit.h"
@@ -18,20 +17,6 @@ namespace
 {
 constexpr int rate = 48000;
 constexpr int block = 256;
-
-/** The packaged font, written once into a file for the synthesiser to load. */
-juce::File packagedFontFile()
-{
-    static const auto file = []
-    {
-        auto f = juce::File::createTempFile (".sf2");
-        size_t size = 0;
-        const auto* data = EmbeddedSoundFont::getData (size);
-        f.replaceWithData (data, size);
-        return f;
-    }();
-    return file;
-}
 
 struct Mixes
 {
@@ -69,8 +54,9 @@ struct LoadedSynth : public ::testing::Test
 {
     void SetUp() override
     {
+        ASSERT_TRUE (sf2test::writePackagedFont (font.getFile()));
         std::string error;
-        ASSERT_TRUE (synth.loadFile (packagedFontFile(), &error)) << error;
+        ASSERT_TRUE (synth.loadFile (font.getFile(), &error)) << error;
         synth.prepareToRender (block);
     }
 
@@ -79,6 +65,7 @@ struct LoadedSynth : public ::testing::Test
         return synth.synth->presetList[synth.synth->channelList.channels[channel - 1].presetSlot];
     }
 
+    const juce::TemporaryFile font { ".sf2" }; // the packaged font, for the synthesiser to load
     CVrnSoundFont synth { (float) rate };
 };
 } // namespace
@@ -205,7 +192,8 @@ TEST (CVrnSoundFont, WithoutAFontEverythingIsSilentAndHarmless)
     testkit::Sf2Builder font = testkit::sineFont();
     auto bytes = font.build();
     bytes.resize (bytes.size() / 2);
-    const auto file = juce::File::createTempFile (".sf2");
+    const juce::TemporaryFile temporary (".sf2");
+    const auto file = temporary.getFile();
     file.replaceWithData (bytes.data(), bytes.size());
 
     CVrnSoundFont synth ((float) rate);
@@ -213,7 +201,6 @@ TEST (CVrnSoundFont, WithoutAFontEverythingIsSilentAndHarmless)
     EXPECT_FALSE (synth.loadFile (file, &error));
     EXPECT_FALSE (error.empty());
     EXPECT_FALSE (synth.loadFile (file.getSiblingFile ("missing.sf2")));
-    file.deleteFile();
 
     EXPECT_FALSE (synth.isLoaded());
     synth.prepareToRender (block);

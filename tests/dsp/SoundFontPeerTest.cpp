@@ -4,8 +4,8 @@
 // within 5 cents. It runs only when asked (TOVRANA_PEER_CHECK=1) and
 // FluidSynth is installed (Debian package fluidsynth); the set-up does not
 // install it, so CI skips it.
-#include "library/EmbeddedSoundFont.h"
 #include "dsp/CVrnSoundFont.h"
+#include "dsp/SoundFontTestKit.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -182,9 +182,7 @@ TEST (SoundFontPeer, OnsetsAndPitchesMatchFluidSynth)
     ASSERT_TRUE (folder.createDirectory().wasOk());
     const auto font = folder.getChildFile ("TV2.sf2"), midi = folder.getChildFile ("song.mid"),
                wav = folder.getChildFile ("reference.wav");
-    size_t size = 0;
-    const auto* data = EmbeddedSoundFont::getData (size);
-    ASSERT_TRUE (font.replaceWithData (data, size));
+    ASSERT_TRUE (sf2test::writePackagedFont (font));
     writeMidiFile (midi);
 
     const auto reference = renderWithFluidSynth (font, midi, wav);

@@ -1,5 +1,7 @@
 #include "dsp/SoundFontTestKit.h"
 
+#include "library/EmbeddedSoundFont.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,13 @@ TestEngine::TestEngine (const testkit::Sf2Builder& font, int voices)
     }
     tsf_set_output (engine, TSF_STEREO_BLOCKS, rate, 0.0f);
     tsf_set_max_voices (engine, voices);
+}
+
+bool writePackagedFont (const juce::File& file)
+{
+    size_t size = 0;
+    const auto* data = EmbeddedSoundFont::getData (size);
+    return file.replaceWithData (data, size);
 }
 
 TestEngine::~TestEngine()

@@ -8,6 +8,7 @@
 #include "dsp/SoundFontEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <memory>
 #include <vector>
@@ -31,6 +32,11 @@ struct TestEngine
 
     tsf* engine = nullptr;
 };
+
+/** Writes the packaged General MIDI font into file, as the program's start
+    writes "TV2.sf2" (a test's own file: a juce::TemporaryFile or one in its
+    scratch folder). Returns whether it was written. */
+bool writePackagedFont (const juce::File& file);
 
 /** The frequency of a steady tone, from its rising zero crossings placed
     between samples by linear interpolation (accurate to a fraction of a

@@ -272,14 +272,29 @@ TEST_F (AudioFileImportTest, StemsNamedWithATildeLandInTheirFolder)
     }
 
     // A name that is no safe file name (a control character in it) is
-    // refused with its reason; nothing is written, here or anywhere else.
-    const auto before = namesIn (media());
+    // refused with its reason; nothing is written, here or anywhere else. A
+    // name joined to the wrong folder would put the copy, or the hidden file
+    // it is first written into, beside the source, into the media folder's
+    // parent, the working folder or the HOME, all in this test's HOME, or,
+    // joined to no folder, at the root.
     const auto odd = writeSineFile (fileIn (scratch(), "odd\x01name.wav"), AudioFileKind::wav);
+    const auto everythingInHome = [this]
+    {
+        juce::StringArray found;
+        for (const auto& entry : juce::RangedDirectoryIterator (home, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            found.add (entry.getFile().getRelativePathFrom (home));
+        found.sort (false);
+        return found;
+    };
+    const auto before = everythingInHome();
+
     EXPECT_EQ (AudioFileImport::copyInto (odd, media()), juce::File());
     const auto refused = AudioFileImport::convertInto (odd, media());
     EXPECT_EQ (refused.kind, Kind::failed);
     EXPECT_EQ (refused.why, "its name cannot be a file name in " + media().getFullPathName());
-    EXPECT_EQ (namesIn (media()), before);
-    EXPECT_TRUE (juce::File ("/").findChildFiles (juce::File::findFiles, false, ".odd*").isEmpty());
+    const auto after = everythingInHome();
+    EXPECT_EQ (after, before) << "now in the HOME: " << after.joinIntoString (", ");
+    EXPECT_TRUE (juce::File ("/").findChildFiles (juce::File::findFilesAndDirectories, false, "*odd\x01name*").isEmpty());
     EXPECT_TRUE (cwd.contents().isEmpty()) << cwd.contents().joinIntoString (", ");
 }

@@ -19,11 +19,11 @@ namespace
 {
 std::atomic<int> enginesForks { 0 };
 
-// Registered before main, so before the web view's own fork handlers: a
-// prepare handler registered earlier runs later, when the view's has marked
+// Registered before main, so before the test program's fork handler: a
+// prepare handler registered earlier runs later, when that one has marked
 // the engine's fork.
 const bool countingForks = pthread_atfork ([] {
-    if (VrnCustomWebBrowser::isTheEnginesFork())
+    if (testkit::isTheWebEnginesFork())
         ++enginesForks;
 }, nullptr, nullptr) == 0;
 
@@ -60,11 +60,14 @@ pid_t forkChild (void (*child)())
 }
 } // namespace
 
+// The web views' engines keep their caches and data in the test's HOME.
+using ForkedChild = testkit::TempHomeTest;
+
 // The fork that starts the web engine's child is told from the others: only
 // that child lets SIGTERM end it normally and, in the sanitizer build, leaves
 // without the leak check. Making a view forks more than once (the framework
 // runs a program to ask the desktop's colours when it first needs them).
-TEST (ForkedChild, OnlyTheFrameworksForkOfTheWebEngineIsTheEngines)
+TEST_F (ForkedChild, OnlyTheFrameworksForkOfTheWebEngineIsTheEngines)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "needs a display (the test command runs under Xvfb)";
@@ -82,13 +85,14 @@ TEST (ForkedChild, OnlyTheFrameworksForkOfTheWebEngineIsTheEngines)
         before = enginesForks.load();
         {
             VrnCustomWebBrowser browser;
-            EXPECT_FALSE (VrnCustomWebBrowser::isTheEnginesFork()) << "only during the fork";
+            EXPECT_FALSE (testkit::isTheWebEnginesFork()) << "only during the fork";
+            EXPECT_EQ (VrnCustomWebBrowser::viewThisThreadIsMaking(), 0u) << "only while it is made";
         }
         EXPECT_EQ (enginesForks.load(), before + 1);
     }
 }
 
-TEST (ForkedChild, KeepsTheDefaultActionOfSigterm)
+TEST_F (ForkedChild, KeepsTheDefaultActionOfSigterm)
 {
     const auto pid = forkChild ([] {
         for (;;)
@@ -103,7 +107,7 @@ TEST (ForkedChild, KeepsTheDefaultActionOfSigterm)
         << "ended with exit code " << (WIFEXITED (status) ? WEXITSTATUS (status) : -1);
 }
 
-TEST (ForkedChild, KeepsTheLeakCheckInTheSanitizerBuild)
+TEST_F (ForkedChild, KeepsTheLeakCheckInTheSanitizerBuild)
 {
    #if ! defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "only the sanitizer build checks for leaks";
@@ -117,7 +121,7 @@ TEST (ForkedChild, KeepsTheLeakCheckInTheSanitizerBuild)
 
     // The child's report goes to a file of the test's: it belongs to this
     // test, not to the sanitizer run's search of the log.
-    const auto report = juce::File::createTempFile (".txt");
+    const auto report = scratch().getChildFile ("report.txt");
     static int reportFd = -1;
     reportFd = open (report.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE (reportFd, 0);
@@ -134,7 +138,6 @@ TEST (ForkedChild, KeepsTheLeakCheckInTheSanitizerBuild)
     int status = 0;
     ASSERT_EQ (waitpid (pid, &status, 0), pid);
     const auto text = report.loadFileAsString();
-    report.deleteFile();
     EXPECT_FALSE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the leak passed unseen";
     EXPECT_TRUE (text.contains ("LeakSanitizer")) << text;
    #endif

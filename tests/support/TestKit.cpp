@@ -1,9 +1,12 @@
 #include "support/TestKit.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testkit
 {
@@ -15,7 +18,85 @@ namespace
         present = value != nullptr;
         return present ? juce::String (value) : juce::String();
     }
+
+    struct OwnFolders
+    {
+        pid_t program = 0;
+        juce::File folder;
+    };
+
+    OwnFolders ownFolders;
+
+    /** Every file and folder inside the program's HOME and temp folder, as
+        "HOME/..." or "TMPDIR/..." with its size in bytes. */
+    juce::StringArray leftBehind()
+    {
+        juce::StringArray found;
+        for (const auto& [name, inside] : { std::pair { "HOME", ownFolders.folder.getChildFile ("home") },
+                                            std::pair { "TMPDIR", ownFolders.folder.getChildFile ("tmp") } })
+            for (const auto& entry : juce::RangedDirectoryIterator (inside, true, "*", juce::File::findFilesAndDirectories,
+                                                                    juce::File::FollowSymlinks::no))
+                found.add (juce::String (name) + "/" + entry.getFile().getRelativePathFrom (inside)
+                           + (entry.isDirectory() ? "/" : " (" + juce::String (entry.getFileSize()) + " bytes)"));
+        found.sort (false);
+        return found;
+    }
+
+    void checkAndRemoveOwnFolders()
+    {
+        // A forked child that leaves through exit() (the web engine's) runs
+        // this too: the folders are the program's.
+        if (getpid() != ownFolders.program)
+            return;
+
+        const auto left = leftBehind();
+        ownFolders.folder.deleteRecursively();
+        if (left.isEmpty())
+            return;
+
+        std::fprintf (stderr, "Left behind by the tests (removed now):\n");
+        for (const auto& entry : left)
+            std::fprintf (stderr, "  %s\n", entry.toRawUTF8());
+
+        // Leaving from inside exit() takes _exit(); the buffered output first.
+        std::fflush (nullptr);
+        _exit (1);
+    }
+
+    [[noreturn]] void giveUp (const char* what)
+    {
+        std::perror (what);
+        std::abort();
+    }
 } // namespace
+
+void runInFoldersOfItsOwn()
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("tovrana_tests-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+        giveUp ("tovrana_tests: a folder of its own in the temp folder");
+
+    ownFolders.program = getpid();
+    ownFolders.folder = juce::File (juce::String (pattern.c_str()));
+
+    const auto home = ownFolders.folder.getChildFile ("home"), temp = ownFolders.folder.getChildFile ("tmp"),
+               runtime = ownFolders.folder.getChildFile ("runtime");
+    if (! home.createDirectory().wasOk() || ! temp.createDirectory().wasOk()
+        || mkdir (runtime.getFullPathName().toRawUTF8(), 0700) != 0)
+        giveUp ("tovrana_tests: a HOME, temp and runtime folder of its own");
+
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 0);
+    for (auto* name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
+        unsetenv (name);
+
+    // Handlers registered at exit run in reverse order, interleaved with the
+    // destructors of static objects: this one runs after the destructors of
+    // the static objects made after it.
+    std::atexit (checkAndRemoveOwnFolders);
+}
 
 void TempHomeTest::SetUp()
 {

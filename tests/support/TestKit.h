@@ -31,6 +31,37 @@ private:
     bool hadXdgConfig = false;
 };
 
+/** Gives the test program a HOME and a temp folder (TMPDIR) of its own, new
+    and empty, inside the temp folder it was started with, with no XDG folder
+    variables, so that the framework and the libraries it loads (the web
+    view's engine keeps its cache under ~/.cache and its data under
+    ~/.local/share) derive theirs from that HOME; and, where no desktop
+    session gives one, a runtime folder (XDG_RUNTIME_DIR, where the desktop's
+    settings service keeps its 2-byte "dconf/user" file, otherwise under
+    ~/.cache). No test reaches the HOME the program started with, and a
+    program sees only its own files there, whatever runs beside it.
+
+    A test leaves nothing behind: when the program ends, after the objects
+    made since this call have gone (a fuzz target's folder that lives until
+    then, say), whatever is still in that HOME or temp folder is listed on
+    standard error and ends the program with exit code 1. Then all three
+    folders are removed; a forked child that leaves through exit() leaves
+    them alone. Called once, at the start of main. */
+void runInFoldersOfItsOwn();
+
+/** Registers the test program's fork handler for the web view's engine, at
+    the start of main. Outside a standalone program the framework's fork
+    that starts the engine runs it in place, in a child of the test program
+    that keeps only the forking thread; that child alone lets SIGTERM end it
+    normally (as the application's engine process does) and, in the
+    sanitizer build, leaves without the leak check. */
+void watchForTheWebEnginesFork();
+
+/** True in the child of the fork that starts a web view's engine, from that
+    fork's own handlers on (in the parent, to the fork handlers registered
+    before the test program's, during that fork). Async-signal-safe. */
+bool isTheWebEnginesFork() noexcept;
+
 /** Runs the message loop until condition() holds or timeoutMs passes.
     Returns whether the condition held. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);

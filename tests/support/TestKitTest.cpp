@@ -1,4 +1,5 @@
 #include "support/AudioThreadWatch.h"
+#include "support/SpawnedProcess.h"
 #include "support/TestKit.h"
 
 #include "dsp/AudioFileFormats.h"
@@ -19,6 +20,54 @@ TEST_F (TestKitFixtures, HomeIsFreshAndOwnedByTheTest)
 {
     EXPECT_EQ (juce::File ("~").getFullPathName(), home.getFullPathName());
     EXPECT_TRUE (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (home));
+    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // scratch only
+}
+
+// A test program in folders of its own that leaves a file in the temp
+// folder, one deep in the HOME, and one that a static object removes when
+// the program ends.
+const ChildProgram leavesFilesBehind ("leaves-files-behind", [] (const juce::StringArray&)
+{
+    runInFoldersOfItsOwn();
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    temp.getChildFile ("left.txt").replaceWithText ("left");
+    juce::File ("~/.cache/left").getChildFile ("empty").create();
+
+    struct RemovedAtExit
+    {
+        juce::File file;
+        ~RemovedAtExit() { file.deleteFile(); }
+    };
+    static const RemovedAtExit removed { temp.getChildFile ("removed-at-exit.txt") };
+    removed.file.create();
+    return 0;
+});
+
+// What the tests leave in the program's temp folder or HOME is listed and
+// fails the program; what is gone by the time it ends is not; its folders
+// go in any case, and the HOME and temp folder it started with stay as they
+// were.
+TEST_F (TestKitFixtures, WhatTheTestsLeaveBehindFailsTheirProgram)
+{
+    const auto temp = scratch().getChildFile ("temp"), log = scratch().getChildFile ("program.log");
+    ASSERT_TRUE (temp.createDirectory().wasOk());
+    {
+        SpawnedProcess program (testExecutable().getFullPathName().toStdString(), { "--child=leaves-files-behind" },
+                                { "TMPDIR=" + temp.getFullPathName().toStdString() }, log.getFullPathName().toStdString());
+        ASSERT_TRUE (program.started());
+        ASSERT_TRUE (program.waitForEnd (60000));
+        EXPECT_FALSE (program.diedBySignal());
+        EXPECT_EQ (program.exitCode(), 1);
+    }
+
+    const auto output = log.loadFileAsString();
+    EXPECT_TRUE (output.contains ("Left behind by the tests (removed now):\n"
+                                  "  HOME/.cache/\n"
+                                  "  HOME/.cache/left/\n"
+                                  "  HOME/.cache/left/empty (0 bytes)\n"
+                                  "  TMPDIR/left.txt (4 bytes)\n")) << output;
+    EXPECT_FALSE (output.contains ("removed-at-exit")) << output;
+    EXPECT_EQ (temp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // scratch only
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Shared fixture of the UI engine's tests: the stand-in widget types, the
-// example documents of tests/ui/fixtures as resources, and a host that runs
-// as the standalone application unless a test says otherwise.
+// example documents of tests/ui/fixtures as resources, a host that runs as
+// the standalone application unless a test says otherwise, and a HOME of the
+// test's own (a web view's engine keeps its cache and data there).
 
 #include "support/TestKit.h"
 
@@ -46,11 +47,12 @@ inline void click (juce::Component& c)
     c.mouseUp (mouseEventAt (c, centre));
 }
 
-class PluginUITest : public ::testing::Test
+class PluginUITest : public testkit::TempHomeTest
 {
 protected:
     void SetUp() override
     {
+        TempHomeTest::SetUp();
         registerTestWidgetTypes();
         PluginUIShell::overrideStandaloneForTesting (true);
 
@@ -70,6 +72,7 @@ protected:
             PluginUIResources::removeResource (name);
 
         PluginUIShell::overrideStandaloneForTesting (std::nullopt);
+        TempHomeTest::TearDown();
     }
 
     static juce::String fixtureText (const juce::String& fileName)
