@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 #include <map>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@ namespace
     {
         pid_t program = 0;
         juce::File folder;
+        /** The home folders the program did not start with its own: the one
+            HOME named and the account's, with what they held at the start. */
+        std::map<juce::String, juce::StringArray> outsideHomes;
     };
 
     OwnFolders ownFolders;
@@ -42,6 +46,32 @@ namespace
         return found;
     }
 
+    /** What a home folder holds where programs keep their caches, settings
+        and data: its own entries and those of .cache, .config, .local,
+        .local/share and .local/state, as whole paths. */
+    juce::StringArray entriesOfHome (const juce::String& home)
+    {
+        juce::StringArray found;
+        for (const auto* inside : { "", "/.cache", "/.config", "/.local", "/.local/share", "/.local/state" })
+            for (const auto& entry : juce::RangedDirectoryIterator (juce::File (home + inside), false, "*",
+                                                                    juce::File::findFilesAndDirectories,
+                                                                    juce::File::FollowSymlinks::no))
+                found.add (entry.getFile().getFullPathName());
+        found.sort (false);
+        return found;
+    }
+
+    /** What appeared in the homes outside the program's own since it started. */
+    juce::StringArray madeOutside()
+    {
+        juce::StringArray made;
+        for (const auto& [home, before] : ownFolders.outsideHomes)
+            for (const auto& entry : entriesOfHome (home))
+                if (! before.contains (entry))
+                    made.add (entry);
+        return made;
+    }
+
     void checkAndRemoveOwnFolders()
     {
         // A forked child that leaves through exit() (the web engine's) runs
@@ -50,12 +80,20 @@ namespace
             return;
 
         const auto left = leftBehind();
+        const auto outside = madeOutside();
         ownFolders.folder.deleteRecursively();
-        if (left.isEmpty())
+        if (left.isEmpty() && outside.isEmpty())
             return;
 
-        std::fprintf (stderr, "Left behind by the tests (removed now):\n");
+        if (! left.isEmpty())
+            std::fprintf (stderr, "Left behind by the tests (removed now):\n");
         for (const auto& entry : left)
+            std::fprintf (stderr, "  %s\n", entry.toRawUTF8());
+
+        // Left there: a program outside the tests may have made it meanwhile.
+        if (! outside.isEmpty())
+            std::fprintf (stderr, "Made in a home folder outside the tests' own since they started (left there):\n");
+        for (const auto& entry : outside)
             std::fprintf (stderr, "  %s\n", entry.toRawUTF8());
 
         // Leaving from inside exit() takes _exit(); the buffered output first.
@@ -86,11 +124,24 @@ void runInFoldersOfItsOwn()
         || mkdir (runtime.getFullPathName().toRawUTF8(), 0700) != 0)
         giveUp ("tovrana_tests: a HOME, temp and runtime folder of its own");
 
+    // Some programs find the home by the account, not by HOME.
+    bool hadHome = false;
+    juce::StringArray outsideHomes { getEnv ("HOME", hadHome) };
+    if (const auto* account = getpwuid (getuid()); account != nullptr && account->pw_dir != nullptr)
+        outsideHomes.addIfNotAlreadyThere (juce::String (juce::CharPointer_UTF8 (account->pw_dir)));
+    for (const auto& outside : outsideHomes)
+        if (outside.isNotEmpty())
+            ownFolders.outsideHomes[outside] = entriesOfHome (outside);
+
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 0);
     for (auto* name : { "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME" })
         unsetenv (name);
+
+    // The software renderer that the web views' engine draws with keeps a
+    // shader cache below the account's home, whatever HOME says.
+    setenv ("MESA_SHADER_CACHE_DISABLE", "true", 1);
 
     // Handlers registered at exit run in reverse order, interleaved with the
     // destructors of static objects: this one runs after the destructors of
