@@ -24,11 +24,14 @@ TEST_F (TestKitFixtures, HomeIsFreshAndOwnedByTheTest)
 }
 
 // A test program in folders of its own that leaves a file in the temp
-// folder, one deep in the HOME, and one that a static object removes when
-// the program ends.
+// folder, one deep in the HOME, one in the cache folder of the HOME it started
+// with (as a program that finds the home by the account does), and one that
+// a static object removes when the program ends.
 const ChildProgram leavesFilesBehind ("leaves-files-behind", [] (const juce::StringArray&)
 {
+    const juce::File startedIn (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
     runInFoldersOfItsOwn();
+    juce::File (startedIn.getFullPathName() + "/.cache/outside").create();
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     temp.getChildFile ("left.txt").replaceWithText ("left");
     juce::File ("~/.cache/left").getChildFile ("empty").create();
@@ -66,8 +69,12 @@ TEST_F (TestKitFixtures, WhatTheTestsLeaveBehindFailsTheirProgram)
                                   "  HOME/.cache/left/\n"
                                   "  HOME/.cache/left/empty (0 bytes)\n"
                                   "  TMPDIR/left.txt (4 bytes)\n")) << output;
+    EXPECT_TRUE (output.contains ("Made in a home folder outside the tests' own since they started (left there):\n"
+                                  "  " + home.getFullPathName() + "/.cache\n")) << output;
     EXPECT_FALSE (output.contains ("removed-at-exit")) << output;
     EXPECT_EQ (temp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (home.getChildFile (".cache/outside").existsAsFile());
+    home.getChildFile (".cache").deleteRecursively();
     EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // scratch only
 }
 
