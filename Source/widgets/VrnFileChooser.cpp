@@ -22,13 +22,14 @@ int browserFlags (VrnFileChooser::Mode mode)
     }
 }
 
-/** The text box of a browser that holds the chosen name: its only text
-    editor. */
-juce::TextEditor* nameBoxOf (juce::FileBrowserComponent& browser)
+/** A browser's first child of this kind: its only text editor is the box
+    that holds the chosen name, its only file list the list. */
+template <typename Kind>
+Kind* childOf (const juce::FileBrowserComponent& browser)
 {
     for (auto* child : browser.getChildren())
-        if (auto* box = dynamic_cast<juce::TextEditor*> (child))
-            return box;
+        if (auto* kind = dynamic_cast<Kind*> (child))
+            return kind;
     return nullptr;
 }
 
@@ -48,12 +49,13 @@ class NamedFileBrowser final : public juce::FileBrowserComponent
 {
 public:
     NamedFileBrowser (VrnFileChooser::Mode m, const juce::File& start, const juce::FileFilter* filter)
-        : juce::FileBrowserComponent (browserFlags (m), start, filter, nullptr), mode (m), nameBox (nameBoxOf (*this))
+        : juce::FileBrowserComponent (browserFlags (m), start, filter, nullptr), mode (m), nameBox (childOf<juce::TextEditor> (*this))
     {
         jassert (nameBox != nullptr);
     }
 
-    /** Runs when what the browser names may have changed. */
+    /** Runs when the browser changed the name in its box itself (its
+        listeners hear of a new text or folder). */
     std::function<void()> onChange;
     /** Runs on a double click on a file, or Return in the name box. */
     std::function<void()> onConfirm;
@@ -64,7 +66,7 @@ public:
     juce::Array<juce::File> pickedFiles() const
     {
         juce::Array<juce::File> files;
-        auto* list = listOf();
+        auto* list = childOf<juce::FileListComponent> (*this);
         if (list == nullptr)
             return files;
 
@@ -146,22 +148,7 @@ public:
         }
     }
 
-    void browserRootChanged (const juce::File& root) override
-    {
-        juce::FileBrowserComponent::browserRootChanged (root);
-        if (onChange != nullptr)
-            onChange();
-    }
-
 private:
-    juce::FileListComponent* listOf() const
-    {
-        for (auto* child : getChildren())
-            if (auto* list = dynamic_cast<juce::FileListComponent*> (child))
-                return list;
-        return nullptr;
-    }
-
     const VrnFileChooser::Mode mode;
     juce::TextEditor* const nameBox;
 };
@@ -303,11 +290,12 @@ private:
             finished (files);
     }
 
-    // A new name typed into the box reaches the browser's listeners only.
+    // A new name typed into the box, or a new folder, reaches the browser's
+    // listeners only.
     void selectionChanged() override { content.okButton.setEnabled (canConfirm()); }
     void fileClicked (const juce::File&, const juce::MouseEvent&) override {}
     void fileDoubleClicked (const juce::File&) override {}
-    void browserRootChanged (const juce::File&) override {}
+    void browserRootChanged (const juce::File&) override { selectionChanged(); }
 
     const Mode mode;
     NativeMessageBoxes& messageBoxes;

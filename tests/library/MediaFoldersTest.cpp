@@ -8,16 +8,22 @@ namespace
 {
 const juce::String uuid1 ("0123456789abcdef0123456789abcdef");
 const juce::String uuid2 ("fedcba9876543210fedcba9876543210");
+
+/** A set list (uuid1) and a song (uuid2) of these names. */
+std::pair<SetListStructure, SongStructure> records (const juce::String& setListName, const juce::String& songName)
+{
+    std::pair<SetListStructure, SongStructure> r;
+    r.first.Name = setListName;
+    r.first.UUID = uuid1;
+    r.second.Name = songName;
+    r.second.UUID = uuid2;
+    return r;
+}
 }  // namespace
 
 TEST (MediaFoldersTest, SongFolderSitsTwoLevelsBelowTheApplicationFolder)
 {
-    SetListStructure setList;
-    setList.Name = "Tour 2024";
-    setList.UUID = uuid1;
-    SongStructure song;
-    song.Name = "Ballads, vol. 2";
-    song.UUID = uuid2;
+    const auto [setList, song] = records ("Tour 2024", "Ballads, vol. 2");
 
     const juce::File base ("/data/media");
     EXPECT_EQ (MediaFolders::songMediaFolder (base, setList, song).getFullPathName(),
@@ -28,12 +34,7 @@ TEST (MediaFoldersTest, SongFolderSitsTwoLevelsBelowTheApplicationFolder)
 // folder and says why; a folder is never made up (the root, the working folder).
 TEST (MediaFoldersTest, ASongWithoutAFolderToGoInGetsNoneAndTheReason)
 {
-    SetListStructure setList;
-    setList.Name = "Tour";
-    setList.UUID = uuid1;
-    SongStructure song;
-    song.Name = "Ballad";
-    song.UUID = uuid2;
+    const auto [setList, song] = records ("Tour", "Ballad");
 
     const std::pair<juce::File, juce::String> cases[] = {
         { juce::File(), "there is no import folder for the song's media" },
