@@ -842,9 +842,7 @@ int MarkerEditorPage::addMarkersFromSubtitleFile (const juce::File& file)
         return 0;
     }
 
-    const auto folder = file.getParentDirectory().getFullPathName();
-    editor.lastSrtFileDirectory = folder;
-    engine().SetGlobalOption ("lastSrtFileDirectory", folder);
+    editor.rememberFolder ("lastSrtFileDirectory", file.getParentDirectory());
 
     const auto read = SubtitleReader::readFile (file);
     if (read.failed())

@@ -203,8 +203,7 @@ void MediaImport::rememberFolderOf (const juce::Array<juce::URL>& chosen)
     if (first == juce::File())
         return;
 
-    editor.lastAudioFilesDirectory = first.getParentDirectory().getFullPathName();
-    engine().SetGlobalOption ("lastAudioFilesDirectory", editor.lastAudioFilesDirectory);
+    editor.rememberFolder ("lastAudioFilesDirectory", first.getParentDirectory());
 }
 
 void MediaImport::AddFilesToSong()

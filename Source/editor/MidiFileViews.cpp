@@ -160,9 +160,7 @@ void MidiFilePage::midifileChosen (const juce::File& file)
     if (file == juce::File() || setList == nullptr || song == nullptr)
         return;
 
-    const auto folder = file.getParentDirectory().getFullPathName();
-    editor.lastMidifileDirectory = folder;
-    e.SetGlobalOption ("lastMidifileDirectory", folder);
+    editor.rememberFolder ("lastMidifileDirectory", file.getParentDirectory());
 
     if (file.hasFileExtension ("srt"))
         CreateKaraokeMidiFromSRT (file, *setList, *song);

@@ -227,8 +227,7 @@ void MidiMapPage::chooseAndUse (const FileRequest& request, std::function<bool (
 
 void MidiMapPage::rememberFolderOf (const juce::File& chosen)
 {
-    editor.lastUserDirectory = chosen.getParentDirectory().getFullPathName();
-    engine().SetGlobalOption ("lastUserDirectory", editor.lastUserDirectory);
+    editor.rememberFolder ("lastUserDirectory", chosen.getParentDirectory());
 }
 
 void MidiMapPage::launchFileChooser (const FileRequest& request, std::function<void (const juce::File&)> chosen)

@@ -149,8 +149,7 @@ SongPackages::MediaFolderFor Packages::mediaFolders() const
 
 void Packages::rememberFolderOf (const juce::File& chosen)
 {
-    editor.lastImportExportDirectory = chosen.getParentDirectory().getFullPathName();
-    engine().SetGlobalOption ("lastImportExportDirectory", editor.lastImportExportDirectory);
+    editor.rememberFolder ("lastImportExportDirectory", chosen.getParentDirectory());
 }
 
 //==============================================================================

@@ -63,13 +63,9 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     if (audioProcessor.midiMapManager != nullptr)
         audioProcessor.midiMapManager->addActionListener (this);
 
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
-    lastUserDirectory = engine().GetGlobalOption ("lastUserDirectory", documents);
-    lastAudioFilesDirectory = engine().GetGlobalOption ("lastAudioFilesDirectory", documents);
-    lastImportExportDirectory = engine().GetGlobalOption ("lastImportExportDirectory", documents);
-    lastVideoFilesDirectory = engine().GetGlobalOption ("lastVideoFilesDirectory", documents);
-    lastMidifileDirectory = engine().GetGlobalOption ("lastMidifileDirectory", documents);
-    lastSrtFileDirectory = engine().GetGlobalOption ("lastSrtFileDirectory", documents);
+    for (const auto* key : { "lastUserDirectory", "lastAudioFilesDirectory", "lastImportExportDirectory",
+                             "lastVideoFilesDirectory", "lastMidifileDirectory", "lastSrtFileDirectory" })
+        rememberFolder (key, {});  // reads what the option holds
 
     setSize (baseWidth, baseHeight);
 
@@ -117,6 +113,22 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
     removeKeyListener (this);
     if (mainUI != nullptr)
         mainUI->removeMouseListener (this);
+}
+
+void PluginProjectAudioProcessorEditor::rememberFolder (const juce::String& key, const juce::File& folder)
+{
+    if (folder != juce::File())
+        engine().SetGlobalOption (key, folder.getFullPathName());
+
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    for (auto [name, member] : { std::pair { "lastUserDirectory", &lastUserDirectory },
+                                 std::pair { "lastAudioFilesDirectory", &lastAudioFilesDirectory },
+                                 std::pair { "lastImportExportDirectory", &lastImportExportDirectory },
+                                 std::pair { "lastVideoFilesDirectory", &lastVideoFilesDirectory },
+                                 std::pair { "lastMidifileDirectory", &lastMidifileDirectory },
+                                 std::pair { "lastSrtFileDirectory", &lastSrtFileDirectory } })
+        if (key == name)
+            *member = engine().GetGlobalOption (key, documents);
 }
 
 void PluginProjectAudioProcessorEditor::createPages()

@@ -162,9 +162,15 @@ public:
     juce::Rectangle<int> lastClickedBounds;
     juce::Point<int> lastMousePosition;
 
-    /** The folders of the last file choices (global options of the same names). */
+    /** The folders of the last file choices (global options of the same
+        names): absolute paths, the documents folder when none is stored. */
     juce::String lastUserDirectory, lastAudioFilesDirectory, lastImportExportDirectory, lastVideoFilesDirectory,
         lastMidifileDirectory, lastSrtFileDirectory;
+
+    /** Remembers a file choice's folder under one of those options ("lastUserDirectory",
+        say) and takes back what the option then holds: an absolute folder is
+        stored, any other is not; File() only reads the option. */
+    void rememberFolder (const juce::String& key, const juce::File& folder);
 
     /** The editor's one file chooser; each launch replaces the chooser showing. */
     VrnFileChooser fileChooser;

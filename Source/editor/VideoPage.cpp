@@ -249,8 +249,7 @@ void VideoPage::chooseVideoFile()
         if (chosen == juce::File() || song == nullptr)
             return;
 
-        editor.lastVideoFilesDirectory = chosen.getParentDirectory().getFullPathName();
-        engine().SetGlobalOption ("lastVideoFilesDirectory", editor.lastVideoFilesDirectory);
+        editor.rememberFolder ("lastVideoFilesDirectory", chosen.getParentDirectory());
         song->videoURL = juce::URL (chosen);
         pages().mixer->SetSongAsModified (*song);
         ShowVideo (song->videoEnable, false);

@@ -74,14 +74,31 @@ juce::String folderName (const juce::String& name, const juce::String& uuid)
 
 bool isSafeFileName (const juce::String& name)
 {
-    if (name.isEmpty() || name == "." || name == ".." || utf8Bytes (name) > maxNameBytes)
-        return false;
+    return whyNotAFileName (name).isEmpty();
+}
+
+juce::String whyNotAFileName (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "a name is empty";
+    if (name == "." || name == "..")
+        return "\"" + name + "\" names no file";
+    if (utf8Bytes (name) > maxNameBytes)
+        return "the name is too long: a file name takes at most " + juce::String ((int) maxNameBytes) + " bytes";
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p == '/' || *p == '\\' || isControl (*p))
-            return false;
+    {
+        if (*p == '/' || *p == '\\')
+            return "a file name holds no \"/\" or \"\\\"";
+        if (isControl (*p))
+            return "the name holds a control character";
+    }
+    return {};
+}
 
-    return true;
+bool isAbsolutePath (const juce::String& path)
+{
+    return path.startsWithChar (juce::File::getSeparatorChar());
 }
 
 juce::File childFile (const juce::File& folder, const juce::String& name)
@@ -96,15 +113,30 @@ juce::File childFile (const juce::File& folder, const juce::String& name)
     return child.getParentDirectory() == folder && child.getFileName() == name ? child : juce::File();
 }
 
-juce::File childPath (const juce::File& folder, const juce::String& relativePath)
+juce::File childPath (const juce::File& folder, const juce::String& relativePath, juce::String* whyNot)
 {
-    if (relativePath.isEmpty() || relativePath.startsWithChar ('/'))
-        return {};
+    auto refuse = [whyNot] (const juce::String& reason)
+    {
+        if (whyNot != nullptr)
+            *whyNot = reason;
+        return juce::File();
+    };
+
+    if (folder == juce::File())
+        return refuse ("there is no folder to put it in");
+    if (relativePath.isEmpty())
+        return refuse ("no name was given");
+    if (relativePath.startsWithChar ('/'))
+        return refuse ("it is no path inside the folder");
 
     auto file = folder;
     for (const auto& part : juce::StringArray::fromTokens (relativePath, "/", ""))
+    {
+        if (const auto why = whyNotAFileName (part); why.isNotEmpty())
+            return refuse (why);
         if ((file = childFile (file, part)) == juce::File())
-            return {};
+            return refuse ("\"" + part + "\" cannot be joined to " + folder.getFullPathName());
+    }
     return file;
 }
 

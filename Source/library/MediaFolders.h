@@ -42,6 +42,16 @@ juce::String folderName (const juce::String& name, const juce::String& uuid);
     `maxNameBytes` bytes. */
 bool isSafeFileName (const juce::String& name);
 
+/** Why `name` cannot be one file name inside a folder, in words for the user
+    ("the name ... is longer than 255 bytes", say); empty when isSafeFileName
+    accepts it. */
+juce::String whyNotAFileName (const juce::String& name);
+
+/** True for a path that begins at the filesystem root. A path that begins
+    with "~" is none: the framework reads it as a home folder, or keeps it
+    relative to the working folder when there is no such user. */
+bool isAbsolutePath (const juce::String& path);
+
 /** The file called `name` inside `folder`: the one way a name from the user
     or from a file is joined to a folder. The framework's getChildFile reads a
     name that begins with "~" as a home folder ("~name" is the home of user
@@ -52,8 +62,8 @@ juce::File childFile (const juce::File& folder, const juce::String& name);
 
 /** The same for a relative path of safe names joined by "/" (a folder of a
     set-list folder, say); File() when any part is unsafe or the path is
-    empty or absolute. */
-juce::File childPath (const juce::File& folder, const juce::String& relativePath);
+    empty or absolute, and then whyNot, when given, says why. */
+juce::File childPath (const juce::File& folder, const juce::String& relativePath, juce::String* whyNot = nullptr);
 
 /** The text after the last "/" or "\" (the whole text when there is none). */
 juce::String lastComponent (const juce::String& name);

@@ -1,7 +1,9 @@
 #include "TV2GlobalOptions.h"
 
+#include "library/MediaFolders.h"
 #include "library/SafeFiles.h"
 
+#include <algorithm>
 #include <array>
 
 namespace
@@ -67,6 +69,14 @@ constexpr const char* chooserFolderKeys[] {
     Keys::lastUserDirectory,       Keys::lastAudioFilesDirectory, Keys::lastImportExportDirectory,
     Keys::lastVideoFilesDirectory, Keys::lastMidifileDirectory,   Keys::lastSrtFileDirectory,
 };
+
+/** The folder options hold absolute paths only: a relative one would be read
+    from the working folder (an earlier version could store one). */
+bool isUnusableFolder (const juce::String& key, const juce::String& value)
+{
+    return std::any_of (std::begin (chooserFolderKeys), std::end (chooserFolderKeys), [&] (const char* k) { return key == k; })
+           && value.isNotEmpty() && ! MediaFolders::isAbsolutePath (value);
+}
 
 // The engine keys, in the order the processor applies them at start-up:
 // ClickAccent after ClickPitch, so the accent follows the restored click note.
@@ -136,7 +146,7 @@ juce::File TV2GlobalOptions::getFile() const { return optionsFile; }
 void TV2GlobalOptions::SetGlobalOption (const juce::String& key, const juce::String& value)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (key.isEmpty())
+    if (key.isEmpty() || isUnusableFolder (key, value))
         return;
 
     properties->setValue (key, value);
@@ -146,7 +156,7 @@ void TV2GlobalOptions::SetGlobalOption (const juce::String& key, const juce::Str
 juce::String TV2GlobalOptions::GetGlobalOption (const juce::String& key, const juce::String& defaultValue) const
 {
     const auto stored = properties->getValue (key);
-    return stored.isEmpty() ? defaultValue : stored;
+    return stored.isEmpty() || isUnusableFolder (key, stored) ? defaultValue : stored;
 }
 
 juce::String TV2GlobalOptions::defaultValue (const juce::String& key)

@@ -102,10 +102,13 @@ public:
     ~TV2GlobalOptions();
 
     /** Stores value under key (an empty key is ignored; an unchanged value does
-        not mark the file for saving) and applies the key's engine side effect. */
+        not mark the file for saving) and applies the key's engine side effect.
+        A folder option (the six "last...Directory" keys) takes an absolute
+        path only; any other text is ignored. */
     void SetGlobalOption (const juce::String& key, const juce::String& value);
 
-    /** The stored text, or defaultValue when the key is missing or its text is empty. */
+    /** The stored text, or defaultValue when the key is missing or its text is
+        empty, or when a folder option holds no absolute path. */
     juce::String GetGlobalOption (const juce::String& key, const juce::String& defaultValue) const;
 
     /** The documented default of a key ("" for keys without one). */

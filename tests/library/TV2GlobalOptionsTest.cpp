@@ -276,3 +276,36 @@ TEST_F (TV2GlobalOptionsTest, AReadableFileInAnotherFormIsReadThroughTheFramewor
     EXPECT_EQ (options.GetGlobalOption ("ClickPitch", "2"), "3");
     EXPECT_FALSE (optionsFile().loadFileAsString().contains ("<?x?>"));
 }
+
+// A folder option is an absolute path or none: a relative one, which an
+// earlier version could store, would be read from the working folder.
+TEST_F (TV2GlobalOptionsTest, AFolderOptionHoldsAnAbsolutePathOrCountsAsNone)
+{
+    const juce::StringArray keys { "lastUserDirectory", "lastAudioFilesDirectory", "lastImportExportDirectory",
+                                   "lastVideoFilesDirectory", "lastMidifileDirectory", "lastSrtFileDirectory" };
+    const juce::StringArray relative { "~sub", "~/Music", "Exchange/~sub", "./x", "C:\\Users\\band" };
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
+    {
+        // As an earlier version left them in the file.
+        juce::PropertiesFile earlier (TV2GlobalOptions::fileOptions (dataFolder()));
+        for (int i = 0; i < keys.size(); ++i)
+            earlier.setValue (keys[i], relative[i % relative.size()]);
+        ASSERT_TRUE (earlier.save());
+    }
+
+    TV2GlobalOptions options (dataFolder());
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        SCOPED_TRACE (keys[i] + " " + relative[i % relative.size()]);
+        EXPECT_EQ (options.GetGlobalOption (keys[i], documents), documents);
+
+        options.SetGlobalOption (keys[i], "/tmp/Exchange");
+        for (const auto& text : relative)
+            options.SetGlobalOption (keys[i], text);
+        EXPECT_EQ (options.GetGlobalOption (keys[i], documents), "/tmp/Exchange");
+    }
+
+    // Other options keep any text.
+    options.SetGlobalOption ("MidiOutput0", "~sub");
+    EXPECT_EQ (options.GetGlobalOption ("MidiOutput0", {}), "~sub");
+}
