@@ -33,6 +33,30 @@ Kind* childOf (const juce::FileBrowserComponent& browser)
     return nullptr;
 }
 
+/** Why `file` cannot be written: the folder it would go in is missing (or
+    is a file); empty when that folder is there. Nothing is made. */
+juce::String whyNoFolderFor (const juce::File& file)
+{
+    auto folder = file.getParentDirectory(), missing = juce::File();
+    while (! folder.isDirectory() && folder.getParentDirectory() != folder)
+    {
+        missing = folder;
+        folder = folder.getParentDirectory();
+    }
+    if (missing == juce::File())
+        return {};
+    return missing.exists() ? "\"" + missing.getFileName() + "\" in " + folder.getFullPathName() + " is a file, not a folder"
+                            : "there is no folder \"" + missing.getFileName() + "\" in " + folder.getFullPathName();
+}
+
+/** A typed text as a message quotes it: a long one is cut, so that the box
+    that tells of it fits its window. */
+juce::String quoted (const juce::String& text)
+{
+    constexpr int longest = 48;
+    return "\"" + (text.length() > longest ? text.substring (0, longest - 8) + "..." + text.getLastCharacters (5) : text) + "\"";
+}
+
 bool anyWindowIsAlwaysOnTop()
 {
     for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
@@ -52,13 +76,39 @@ public:
         : juce::FileBrowserComponent (browserFlags (m), start, filter, nullptr), mode (m), nameBox (childOf<juce::TextEditor> (*this))
     {
         jassert (nameBox != nullptr);
+
+        // The framework would join the typed text with getChildFile.
+        if (nameBox != nullptr)
+        {
+            nameBox->onReturnKey = [this] { returnPressed(); };
+            nameBox->onEscapeKey = [this]
+            {
+                if (onEscape != nullptr)
+                    onEscape();
+            };
+        }
+
+        // The path box takes a path as the framework reads it ("~/" is the
+        // home folder), but never shows a relative folder.
+        if (auto* pathBox = childOf<juce::ComboBox> (*this))
+            pathBox->onChange = [this, frameworkChange = pathBox->onChange]
+            {
+                const auto shown = getRoot();
+                if (frameworkChange != nullptr)
+                    frameworkChange();
+                if (! MediaFolders::isAbsolutePath (getRoot().getFullPathName()))
+                    setRoot (shown);
+            };
     }
 
     /** Runs when the browser changed the name in its box itself (its
         listeners hear of a new text or folder). */
     std::function<void()> onChange;
-    /** Runs on a double click on a file, or Return in the name box. */
+    /** Runs on a double click on a file, or Return in the name box on a
+        text that names no folder. */
     std::function<void()> onConfirm;
+    /** Runs on Escape in the name box. */
+    std::function<void()> onEscape;
 
     juce::String typedName() const { return nameBox != nullptr ? nameBox->getText() : juce::String(); }
 
@@ -85,8 +135,9 @@ public:
     /** What the browser names now: the files picked from its list (several
         files), the folder it shows (folders, with no name typed), or the
         name in its box joined to that folder. Empty when that names nothing
-        a chooser of this mode may answer with. */
-    juce::Array<juce::File> chosenFiles() const
+        a chooser of this mode may answer with; then whyNot, when given,
+        says why where the text cannot name a file to save or open. */
+    juce::Array<juce::File> chosenFiles (juce::String* whyNot = nullptr) const
     {
         if (mode == VrnFileChooser::Mode::openFiles)
         {
@@ -102,10 +153,17 @@ public:
             return mode == VrnFileChooser::Mode::chooseFolder && getRoot().isDirectory() ? juce::Array<juce::File> { getRoot() }
                                                                                         : juce::Array<juce::File>();
 
-        const auto file = VrnFileChooser::fileNamedIn (getRoot(), name);
-        const bool usable = mode == VrnFileChooser::Mode::chooseFolder ? file.isDirectory()
-                          : mode == VrnFileChooser::Mode::saveFile     ? file != juce::File() && ! file.isDirectory()
-                                                                       : file.existsAsFile();
+        juce::String why;
+        const auto file = VrnFileChooser::fileNamedIn (getRoot(), name, &why);
+        if (file != juce::File() && mode == VrnFileChooser::Mode::saveFile && ! file.isDirectory())
+            why = whyNoFolderFor (file);
+
+        const bool usable = file != juce::File() && why.isEmpty()
+                            && (mode == VrnFileChooser::Mode::chooseFolder ? file.isDirectory()
+                                : mode == VrnFileChooser::Mode::saveFile   ? ! file.isDirectory()
+                                                                           : file.existsAsFile());
+        if (! usable && whyNot != nullptr)
+            *whyNot = why;
         return usable ? juce::Array<juce::File> { file } : juce::Array<juce::File>();
     }
 
@@ -126,29 +184,39 @@ public:
             onChange();
     }
 
-    // Return in the name box names what the box holds; a double click on a
-    // row, the row (the box keeps an earlier name when the row is a folder).
+    // A double click on a row (or Return in the list) opens a folder or
+    // answers with the file; the box keeps an earlier name when the row is a
+    // folder.
     void fileDoubleClicked (const juce::File&) override
     {
         const auto picked = pickedFiles();
-        const bool fromNameBox = nameBox != nullptr && nameBox->hasKeyboardFocus (false);
-        const auto file = fromNameBox ? VrnFileChooser::fileNamedIn (getRoot(), typedName())
-                                      : (picked.size() == 1 ? picked.getFirst() : juce::File());
-        if (file.isDirectory())
-        {
-            setRoot (file);
-            if (mode == VrnFileChooser::Mode::chooseFolder && nameBox != nullptr)
-                nameBox->setText ({}, false);
-            if (onChange != nullptr)
-                onChange();
-        }
+        if (picked.size() == 1 && picked.getFirst().isDirectory())
+            openFolder (picked.getFirst(), mode == VrnFileChooser::Mode::chooseFolder);
         else if (onConfirm != nullptr)
-        {
             onConfirm();
-        }
     }
 
 private:
+    // Return in the name box: a text that names a folder opens it; any
+    // other text answers as Save (or Open) does.
+    void returnPressed()
+    {
+        const auto named = VrnFileChooser::fileNamedIn (getRoot(), typedName());
+        if (named.isDirectory())
+            openFolder (named, true);
+        else if (onConfirm != nullptr)
+            onConfirm();
+    }
+
+    void openFolder (const juce::File& folder, bool clearName)
+    {
+        setRoot (folder);
+        if (clearName && nameBox != nullptr)
+            nameBox->setText ({}, false);
+        if (onChange != nullptr)
+            onChange();
+    }
+
     const VrnFileChooser::Mode mode;
     juce::TextEditor* const nameBox;
 };
@@ -178,6 +246,7 @@ public:
         content.cancelButton.onClick = [this] { finish ({}); };
         browser.onChange = [this] { selectionChanged(); };
         browser.onConfirm = [this] { confirm(); };
+        browser.onEscape = [this] { finish ({}); };
         browser.addListener (this);
 
         setContentNonOwned (&content, false);
@@ -198,6 +267,16 @@ public:
 
     void userTriedToCloseWindow() override { finish ({}); }
 
+    // Escape closes the dialog from wherever the focus is; the name box
+    // keeps Escape for itself and so calls onEscape.
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (! key.isKeyCode (juce::KeyPress::escapeKey))
+            return juce::ResizableWindow::keyPressed (key);
+        finish ({});
+        return true;
+    }
+
 private:
     struct Content final : juce::Component
     {
@@ -207,7 +286,6 @@ private:
             addAndMakeVisible (okButton);
             addAndMakeVisible (cancelButton);
             okButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
-            cancelButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
             setInterceptsMouseClicks (false, true);
         }
 
@@ -252,12 +330,14 @@ private:
         if (! canConfirm())
             return;
 
-        const auto files = browser.chosenFiles();
+        juce::String whyNot;
+        const auto files = browser.chosenFiles (&whyNot);
         if (files.isEmpty())
         {
             messageBoxes.showMessage (NativeMessageBoxes::Icon::warning, "CHOOSE ANOTHER NAME",
-                                      "\"" + browser.typedName() + "\" cannot be the name of a file in "
-                                          + browser.getRoot().getFullPathName() + ".\nPlease choose another name.",
+                                      quoted (browser.typedName()) + " cannot be the name of a file in "
+                                          + browser.getRoot().getFullPathName() + (whyNot.isEmpty() ? "" : ": " + whyNot)
+                                          + ".\nPlease choose another name.",
                                       this);
             return;
         }
@@ -328,6 +408,11 @@ void VrnFileChooser::launch (const Request& request, Chosen chosen)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // A relative folder would be read from the working folder.
+    auto shown = request;
+    if (! MediaFolders::isAbsolutePath (shown.start.getFullPathName()))
+        shown.start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
     // The chooser that was showing closes without an answer.
     *alive = false;
     alive = std::make_shared<bool> (true);
@@ -347,13 +432,13 @@ void VrnFileChooser::launch (const Request& request, Chosen chosen)
 
     if (usesOwnDialog())
     {
-        ownDialog = std::make_unique<OwnDialog> (request, messageBoxes != nullptr ? *messageBoxes : NativeMessageBoxes::platform(),
+        ownDialog = std::make_unique<OwnDialog> (shown, messageBoxes != nullptr ? *messageBoxes : NativeMessageBoxes::platform(),
                                                  std::move (deliver));
         return;
     }
 
-    desktopChooser = std::make_unique<juce::FileChooser> (request.title, request.start, request.patterns);
-    desktopChooser->launchAsync (browserFlags (request.mode),
+    desktopChooser = std::make_unique<juce::FileChooser> (shown.title, shown.start, shown.patterns);
+    desktopChooser->launchAsync (browserFlags (shown.mode),
                                  [deliver = std::move (deliver)] (const juce::FileChooser& chooser) { deliver (chooser.getResults()); });
 }
 
@@ -371,9 +456,17 @@ juce::Component* VrnFileChooser::getOwnDialog() const
     return ownDialog != nullptr && ownDialog->isVisible() ? ownDialog.get() : nullptr;
 }
 
-juce::File VrnFileChooser::fileNamedIn (const juce::File& folder, const juce::String& name)
+juce::File VrnFileChooser::fileNamedIn (const juce::File& folder, const juce::String& text, juce::String* whyNot)
 {
-    if (name.startsWithChar ('/'))
-        return juce::File (name);
-    return MediaFolders::childPath (folder, name);
+    if (! MediaFolders::isAbsolutePath (text))
+        return MediaFolders::isAbsolutePath (folder.getFullPathName()) ? MediaFolders::childPath (folder, text, whyNot) : juce::File();
+
+    const juce::File file (text);
+    if (const auto why = MediaFolders::whyNotAFileName (file.getFileName()); why.isNotEmpty() && file.getParentDirectory() != file)
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
+        return {};
+    }
+    return file;
 }

@@ -71,12 +71,14 @@ public:
         platform's when null. */
     void setMessageBoxes (NativeMessageBoxes* boxes) { messageBoxes = boxes; }
 
-    /** The file that a name typed (or a file picked) in a folder's browser
-        names: an absolute path stays as it is; anything else is a relative
-        path of names, each joined to the folder as it reads. File() when it
-        cannot name a file there (an empty name, ".", "..", a control
-        character, a name too long). */
-    static juce::File fileNamedIn (const juce::File& folder, const juce::String& name);
+    /** The file that a text typed (or a file picked) in a folder's browser
+        names, for every key that answers and for Return alike: an absolute
+        path stays as it is; anything else is a relative path of names, each
+        joined to the folder as it reads (no "~" is a home folder). File()
+        when it cannot name a file there (an empty name, ".", "..", a control
+        character, a name longer than 255 bytes, a folder that is not an
+        absolute path); then whyNot, when given, says why. */
+    static juce::File fileNamedIn (const juce::File& folder, const juce::String& text, juce::String* whyNot = nullptr);
 
 private:
     class OwnDialog;

@@ -213,6 +213,43 @@ TEST_F (PackagesTest, AnExportSavedInTheFileDialogLandsInTheFolderItShowed)
     }
 }
 
+// A path typed in the export's file dialog and taken with Return goes into
+// the folder shown, never into one of the working folder; the exchange
+// folder remembered is that absolute folder, and the next export starts there.
+TEST_F (PackagesTest, APathTypedInTheFileDialogWithReturnLandsBelowTheFolderShown)
+{
+    openWithSong();
+    testkit::ScratchWorkingFolder working (scratch().getChildFile ("working"));
+    ASSERT_TRUE (testkit::fileIn (juce::File::getCurrentWorkingDirectory(), "~sub").createDirectory());
+    const auto exchange = scratch().getChildFile ("Exchange");
+    const auto sub = testkit::fileIn (exchange, "~sub");
+    ASSERT_TRUE (sub.createDirectory());
+    editor->lastImportExportDirectory = exchange.getFullPathName();
+    editor->fileChooser.setDialog (VrnFileChooser::Dialog::ownAlways);
+
+    pages().song->doSongAction (-1, "EXPORT");
+    ASSERT_TRUE (testkit::pumpUntil ([] { return shownFileBrowser() != nullptr; }, 10000));
+    auto* nameBox = findInside<juce::TextEditor> (*shownFileBrowser());
+    ASSERT_NE (nameBox, nullptr);
+    nameBox->setText ("~sub/x.zip");
+    nameBox->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    testkit::pumpFor (100);
+    if (auto* browser = shownFileBrowser())
+        pressActionButton (*browser);
+    ASSERT_TRUE (testkit::pumpUntil ([] { return shownFileBrowser() == nullptr; }, 10000));
+    ASSERT_TRUE (waitForJob());
+
+    EXPECT_TRUE (testkit::fileIn (sub, "x.zip").existsAsFile());
+    EXPECT_EQ (working.contents(), juce::StringArray { "~sub" });
+    EXPECT_EQ (processor->GetGlobalOption ("lastImportExportDirectory", {}), sub.getFullPathName());
+    EXPECT_EQ (editor->lastImportExportDirectory, sub.getFullPathName());
+    EXPECT_TRUE (boxes.titles.isEmpty()) << boxes.titles.joinIntoString (", ");
+
+    pages().song->doSongAction (-1, "EXPORT");
+    ASSERT_TRUE (testkit::pumpUntil ([] { return shownFileBrowser() != nullptr; }, 10000));
+    EXPECT_EQ (shownFileBrowser()->getRoot(), sub);
+}
+
 TEST_F (PackagesTest, AFailedOrRefusedExportKeepsTheLastExchangeFolder)
 {
     openWithSong();

@@ -156,6 +156,9 @@ juce::StringArray alertProblems (juce::AlertWindow& alert)
         const auto& areas = own->getLastDrawnAreas();
         if (areas.icon.intersects (areas.title))
             problems.add ("the icon lies over the title");
+        if (areas.text.getRight() > (float) alert.getWidth())
+            problems.add ("the text runs to " + juce::String (areas.text.getRight(), 1) + ", past the box's right edge at "
+                          + juce::String (alert.getWidth()));
 
         for (auto* child : alert.getChildren())
             if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())

@@ -20,7 +20,8 @@ juce::StringArray inAppProblems (VrnDialogWindow& dialog);
 
 /** Painted, the title's first line shows only its own ink on the box's
     background (no icon or anything else under or over it); and for the
-    program's own alert windows, the text ends above the buttons. */
+    program's own alert windows, the text ends above the buttons and left of
+    the box's right edge. */
 juce::StringArray alertProblems (juce::AlertWindow& alert);
 
 /** The alert window shown as the modal component now, if any. */

@@ -3,6 +3,7 @@
 // whatever the name's first character, or is refused with its reason.
 #include "support/SyntheticMouse.h"
 #include "support/TestKit.h"
+#include "widgets/DialogFit.h"
 #include "widgets/FileDialogTestKit.h"
 #include "widgets/NativeMessageBoxes.h"
 #include "widgets/VrnFileChooser.h"
@@ -44,7 +45,13 @@ protected:
 
     void TearDown() override
     {
-        chooserOwner.reset();  // closes a dialog a failed check left open
+        // A platform box or a dialog that a failed check left open.
+        while (auto* alert = dialogfit::modalAlert())
+        {
+            alert->exitModalState (0);
+            testkit::pumpFor (20);
+        }
+        chooserOwner.reset();
         testkit::TempHomeTest::TearDown();
     }
 
@@ -70,6 +77,14 @@ protected:
             return false;
         b->triggerClick();
         return testkit::pumpUntil ([this] { return answer.has_value(); }, waitMs);
+    }
+
+    /** Presses Return in the dialog's name box, as typed there. */
+    void pressReturn()
+    {
+        testkit::pumpPosted();
+        nameBox().keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        testkit::pumpPosted();
     }
 
     /** Double-clicks the row of a file or folder in the dialog's list. */
@@ -260,4 +275,151 @@ TEST_F (VrnFileChooserTest, CancellingAnswersNothingAndANewChooserClosesTheOneSh
     testkit::pumpFor (200);
     EXPECT_EQ (firstAnswers, 0);
     EXPECT_EQ (secondAnswers, 0);
+
+    // Nor does an answer that was on its way when its chooser was replaced
+    // or destroyed: the dialog closed (its answer posted), and before that
+    // answer ran, the next launch or the owner's end came.
+    int thirdAnswers = 0, fourthAnswers = 0, otherAnswers = 0;
+    chooser.launch ({ "Third", folder, {}, VrnFileChooser::Mode::openFile }, [&] (const auto&) { ++thirdAnswers; });
+    chooser.getOwnDialog()->userTriedToCloseWindow();
+    chooser.launch ({ "Fourth", folder, {}, VrnFileChooser::Mode::openFile }, [&] (const auto&) { ++fourthAnswers; });
+    {
+        VrnFileChooser other { VrnFileChooser::Dialog::ownAlways };
+        other.launch ({ "Other", folder, {}, VrnFileChooser::Mode::openFile }, [&] (const auto&) { ++otherAnswers; });
+        ASSERT_NE (other.getOwnDialog(), nullptr);
+        other.getOwnDialog()->userTriedToCloseWindow();
+    }
+    testkit::pumpFor (200);
+    EXPECT_EQ (thirdAnswers, 0);
+    EXPECT_EQ (otherAnswers, 0);
+
+    // The chooser that replaced them still answers.
+    ASSERT_NE (chooser.getOwnDialog(), nullptr);
+    chooser.getOwnDialog()->userTriedToCloseWindow();
+    EXPECT_TRUE (testkit::pumpUntil ([&] { return fourthAnswers == 1; }, 2000));
+}
+
+// Save and Return read the name box one way: a name, or a path relative to
+// the folder shown joined name by name ("~" is no home folder), or an
+// absolute path; a folder that is not there is not made.
+TEST_F (VrnFileChooserTest, WhatIsTypedLandsInOnePlaceWhetherSaveOrReturnIsPressed)
+{
+    testkit::ScratchWorkingFolder working (home.getChildFile ("working"));
+    ASSERT_TRUE (testkit::fileIn (folder, "~sub").createDirectory());
+    ASSERT_TRUE (testkit::fileIn (juce::File::getCurrentWorkingDirectory(), "~sub").createDirectory());
+    const auto elsewhere = home.getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto tooLong = juce::String::repeatedString ("n", 296) + ".zip";
+
+    struct Case
+    {
+        juce::String typed;
+        juce::File lands;     // where the answer points; File() when refused or none
+        juce::String reason;  // part of the refusal; empty when no box shows
+    };
+    const Case cases[] {
+        { "Plain.zip", testkit::fileIn (folder, "Plain.zip"), {} },
+        { "~a.zip", testkit::fileIn (folder, "~a.zip"), {} },
+        { "~sub/x.zip", testkit::fileIn (folder, "~sub/x.zip"), {} },
+        { "~/y.zip", {}, "there is no folder \"~\" in " + folder.getFullPathName() },
+        { "new/x.zip", {}, "there is no folder \"new\" in " + folder.getFullPathName() },
+        { "a/../../b.zip", {}, "\"..\" names no file" },
+        { elsewhere.getFullPathName() + "/abs.zip", elsewhere.getChildFile ("abs.zip"), {} },
+        { elsewhere.getFullPathName() + "/gone/abs.zip", {}, "there is no folder \"gone\" in " + elsewhere.getFullPathName() },
+        { "", {}, {} },
+        { tooLong, {}, "a file name takes at most 255 bytes" },
+    };
+
+    for (const juce::String key : { "Save", "Return" })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (key + " on " + c.typed.quoted());
+            boxes.titles.clear();
+            boxes.texts.clear();
+            launch (VrnFileChooser::Mode::saveFile, folder, "*.zip");
+            nameBox().setText (c.typed);
+            if (key == "Save")
+                press ("Save", 300);
+            else
+                pressReturn();
+            testkit::pumpUntil ([this] { return answer.has_value(); }, c.lands == juce::File() ? 300 : 2000);
+
+            if (c.lands != juce::File())
+                EXPECT_EQ (answer.value_or (juce::Array<juce::File>()), juce::Array<juce::File> { c.lands });
+            else
+                EXPECT_FALSE (answer.has_value());
+
+            if (c.reason.isEmpty())
+            {
+                EXPECT_TRUE (boxes.titles.isEmpty()) << boxes.texts.joinIntoString ("\n");
+            }
+            else
+            {
+                EXPECT_EQ (boxes.titles, juce::StringArray { "CHOOSE ANOTHER NAME" });
+                EXPECT_TRUE (boxes.texts[0].contains (c.reason)) << boxes.texts[0];
+                EXPECT_NE (chooser.getOwnDialog(), nullptr);
+            }
+
+            if (chooser.getOwnDialog() != nullptr)
+                EXPECT_EQ (browser().getRoot(), folder);
+        }
+    }
+
+    // Return on a folder's name opens it; nothing was made anywhere.
+    launch (VrnFileChooser::Mode::saveFile, folder, "*.zip");
+    nameBox().setText ("~sub");
+    pressReturn();
+    EXPECT_FALSE (answer.has_value());
+    EXPECT_EQ (browser().getRoot(), testkit::fileIn (folder, "~sub"));
+    EXPECT_EQ (nameBox().getText(), "");
+
+    EXPECT_EQ (working.contents(), juce::StringArray { "~sub" });
+    juce::StringArray made;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        made.add (entry.getFile().getRelativePathFrom (folder));
+    EXPECT_EQ (made, juce::StringArray { "~sub" });
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+// Escape closes the dialog, with no answer, wherever the keys go in it.
+TEST_F (VrnFileChooserTest, EscapeClosesTheDialogFromWhereverTheKeysGo)
+{
+    for (const juce::String place : { "name box", "list" })
+    {
+        SCOPED_TRACE (place);
+        launch (VrnFileChooser::Mode::saveFile, testkit::fileIn (folder, "~Intro.zip"), "*.zip");
+        auto& window = *chooser.getOwnDialog();
+        juce::Component& target = place == "name box" ? static_cast<juce::Component&> (nameBox())
+                                                      : *filedialogtest::findInside<juce::FileListComponent> (browser());
+        window.toFront (true);
+        target.grabKeyboardFocus();
+        if (! testkit::pumpUntil ([&] { return target.hasKeyboardFocus (false); }, 3000))
+            GTEST_SKIP() << "the display gives the dialog no keyboard focus";
+
+        window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+        ASSERT_TRUE (testkit::pumpUntil ([this] { return answer.has_value(); }, 2000));
+        EXPECT_TRUE (answer->isEmpty());
+        EXPECT_EQ (chooser.getOwnDialog(), nullptr);
+    }
+}
+
+// The box that refuses a name longer than a file name can be (the reason is
+// checked with the other refusals) shows its whole text and fits the
+// program's window.
+TEST_F (VrnFileChooserTest, ANameTooLongIsRefusedInABoxThatFitsTheWindow)
+{
+    chooser.setMessageBoxes (&NativeMessageBoxes::platform());
+    launch (VrnFileChooser::Mode::saveFile, folder, "*.zip");
+    nameBox().setText (juce::String::repeatedString ("Intro", 60));
+    EXPECT_FALSE (press ("Save", 300));
+
+    ASSERT_TRUE (testkit::pumpUntil ([] { return dialogfit::modalAlert() != nullptr; }, 3000));
+    auto* alert = dialogfit::modalAlert();
+    EXPECT_EQ (alert->getName(), "CHOOSE ANOTHER NAME");
+    EXPECT_EQ (dialogfit::alertProblems (*alert).joinIntoString ("\n"), "");
+    constexpr int programWindowWidth = 1024;
+    EXPECT_LE (alert->getWidth(), programWindowWidth);
+    alert->exitModalState (0);
+    EXPECT_TRUE (testkit::pumpUntil ([] { return dialogfit::modalAlert() == nullptr; }, 3000));
 }
