@@ -88,16 +88,25 @@ public:
             };
         }
 
-        // The path box takes a path as the framework reads it ("~/" is the
-        // home folder), but never shows a relative folder.
+        // The path box reads a path below the folder shown as the name box
+        // does; any other path as the framework reads it ("~/" is the home
+        // folder), but it never shows a relative folder, nor one that the
+        // framework found below the working folder.
         if (auto* pathBox = childOf<juce::ComboBox> (*this))
-            pathBox->onChange = [this, frameworkChange = pathBox->onChange]
+            pathBox->onChange = [this, pathBox, frameworkChange = pathBox->onChange]
             {
                 const auto shown = getRoot();
-                if (frameworkChange != nullptr)
+                const auto text = pathBox->getText().trim().unquoted();
+                const bool listed = pathBox->getSelectedId() > 0;
+                if (const auto below = VrnFileChooser::fileNamedIn (shown, text); ! listed && below.isDirectory())
+                    setRoot (below);
+                else if ((listed || MediaFolders::isAbsolutePath (text) || text.startsWith ("~/") || text == "~")
+                         && frameworkChange != nullptr)
                     frameworkChange();
+
                 if (! MediaFolders::isAbsolutePath (getRoot().getFullPathName()))
                     setRoot (shown);
+                pathBox->setText (getRoot().getFullPathName(), juce::dontSendNotification);
             };
     }
 

@@ -423,3 +423,33 @@ TEST_F (VrnFileChooserTest, ANameTooLongIsRefusedInABoxThatFitsTheWindow)
     alert->exitModalState (0);
     EXPECT_TRUE (testkit::pumpUntil ([] { return dialogfit::modalAlert() == nullptr; }, 3000));
 }
+
+// The path box above the list reads a path below the folder shown as the
+// name box does, takes "~/" as the home folder, and shows no folder of the
+// working folder.
+TEST_F (VrnFileChooserTest, ThePathBoxShowsAFolderBelowTheOneShownNeverOneOfTheWorkingFolder)
+{
+    testkit::ScratchWorkingFolder working (home.getChildFile ("working"));
+    for (const juce::String name : { "~sub", "new", "~nouser" })
+        ASSERT_TRUE (testkit::fileIn (juce::File::getCurrentWorkingDirectory(), name).createDirectory());
+    const auto sub = testkit::fileIn (folder, "~sub");
+    ASSERT_TRUE (sub.createDirectory());
+
+    const std::pair<juce::String, juce::File> cases[] {
+        { "~sub", sub },
+        { "new", folder },
+        { "~nouser", folder },
+        { "~/", juce::File::getSpecialLocation (juce::File::userHomeDirectory) },
+        { sub.getFullPathName(), sub },
+    };
+    for (const auto& [typed, shown] : cases)
+    {
+        SCOPED_TRACE (typed.quoted());
+        launch (VrnFileChooser::Mode::saveFile, folder, "*.zip");
+        auto* pathBox = filedialogtest::findInside<juce::ComboBox> (browser());
+        ASSERT_NE (pathBox, nullptr);
+        pathBox->setText (typed, juce::sendNotificationSync);
+        testkit::pumpPosted();
+        EXPECT_EQ (browser().getRoot().getFullPathName(), shown.getFullPathName());
+    }
+}
