@@ -84,7 +84,7 @@ juce::String whyNotAFileName (const juce::String& name)
     if (name == "." || name == "..")
         return "\"" + name + "\" names no file";
     if (utf8Bytes (name) > maxNameBytes)
-        return "the name is too long: a file name takes at most " + juce::String ((int) maxNameBytes) + " bytes";
+        return "the name is longer than the " + juce::String ((int) maxNameBytes) + " bytes a file name may take";
 
     for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
     {

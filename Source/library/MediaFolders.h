@@ -43,7 +43,7 @@ juce::String folderName (const juce::String& name, const juce::String& uuid);
 bool isSafeFileName (const juce::String& name);
 
 /** Why `name` cannot be one file name inside a folder, in words for the user
-    ("the name ... is longer than 255 bytes", say); empty when isSafeFileName
+    ("the name is longer than the 255 bytes a file name may take", say); empty when isSafeFileName
     accepts it. */
 juce::String whyNotAFileName (const juce::String& name);
 

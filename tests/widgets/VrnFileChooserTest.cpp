@@ -327,7 +327,7 @@ TEST_F (VrnFileChooserTest, WhatIsTypedLandsInOnePlaceWhetherSaveOrReturnIsPress
         { elsewhere.getFullPathName() + "/abs.zip", elsewhere.getChildFile ("abs.zip"), {} },
         { elsewhere.getFullPathName() + "/gone/abs.zip", {}, "there is no folder \"gone\" in " + elsewhere.getFullPathName() },
         { "", {}, {} },
-        { tooLong, {}, "a file name takes at most 255 bytes" },
+        { tooLong, {}, "longer than the 255 bytes a file name may take" },
     };
 
     for (const juce::String key : { "Save", "Return" })
