@@ -110,9 +110,21 @@ public:
     static juce::String trackDetailsText (const TV2DataSets::TrackStructure& track);
 
     /** Relinks the track (FIND_FILE) to the chosen file, and every other
-        track whose file is missing to the file of the same name in the
-        chosen file's folder, when that exists. True when the track is there. */
+        track whose file is missing to the file of the same name (the name
+        its link names, mediaFileName) in the chosen file's folder, when
+        that exists; the folder becomes lastFoundFolder. True when the track
+        is there. */
     bool relinkTrack (int trackId, const juce::File& chosen);
+
+    /** Where the chooser of a missing file starts: the link's folder when it
+        exists here; else lastFound (when it exists), else the nearest
+        existing folder above the link's (not the filesystem's root), else the
+        documents folder. The link's file name is proposed in that folder. */
+    static juce::File missingFileStart (const juce::URL& link, const juce::File& lastFound);
+
+    /** The folder where the last missing file was found since the program
+        started; none yet when it is File(). */
+    juce::File lastFoundFolder;
 
     /** Opens the chooser of a missing file (replaced by tests): the title,
         the file to start at, the patterns, and where the choice goes (an

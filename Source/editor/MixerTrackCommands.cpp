@@ -202,24 +202,45 @@ bool MixerPage::relinkTrack (int trackId, const juce::File& chosen)
 
     track->fileURL = juce::URL (chosen);
 
-    // Other missing files found beside it by their own file names.
+    // Other missing files found beside it by their own file names, whatever
+    // their links are: a path of this machine or another's, a relative
+    // path, a web link.
     const auto folder = chosen.getParentDirectory();
     for (auto& other : song->tracks)
     {
-        const auto missing = localMediaFile (other.fileURL);
-        if (&other == track || missing.existsAsFile())
+        if (&other == track || localMediaFile (other.fileURL).existsAsFile())
             continue;
 
-        // The name of the file the link names, as it is called on disk (a
-        // file: link holds it escaped, a plain path as it is: "+" stays "+");
-        // only its last path component, whichever separator it uses.
-        const auto name = MediaFolders::lastComponent (missing.getFileName());
-        const auto candidate = MediaFolders::childFile (folder, name);
+        const auto candidate = MediaFolders::childFile (folder, mediaFileName (other.fileURL));
         if (candidate.existsAsFile())
             other.fileURL = juce::URL (candidate);
     }
 
+    lastFoundFolder = folder;
     return true;
+}
+
+juce::File MixerPage::missingFileStart (const juce::URL& link, const juce::File& lastFound)
+{
+    // What is left of a stored location that is gone: its nearest folder
+    // that still exists, short of the filesystem's root.
+    const auto nearestExisting = [] (juce::File folder)
+    {
+        for (; folder != juce::File() && ! folder.isRoot(); folder = folder.getParentDirectory())
+            if (folder.isDirectory())
+                return folder;
+        return juce::File();
+    };
+
+    const auto stored = localMediaFile (link).getParentDirectory();
+    auto folder = stored.isDirectory()      ? stored
+                  : lastFound.isDirectory() ? lastFound
+                                            : nearestExisting (stored);
+    if (folder == juce::File())
+        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    const auto proposed = MediaFolders::childFile (folder, mediaFileName (link));
+    return proposed != juce::File() ? proposed : folder;
 }
 
 void MixerPage::doTrackCommand (TrackStructure& track, const juce::String& command)
@@ -247,8 +268,7 @@ void MixerPage::doTrackCommand (TrackStructure& track, const juce::String& comma
     }
     else if (command == "FIND_FILE")
     {
-        const auto start = localMediaFile (track.fileURL);
-        chooseFile ("Select missing file", start, "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg",
+        chooseFile ("Select missing file", missingFileStart (track.fileURL, lastFoundFolder), "*.wav;*.aif;*.aiff;*.flac;*.mp3;*.ogg",
                     [this, uuid = song->UUID, trackId] (const juce::File& chosen)
                     {
                         auto* current = engine().getCurrentSong();

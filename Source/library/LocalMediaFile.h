@@ -11,3 +11,18 @@
     the caller treats the media as missing and never opens a network stream.
 */
 juce::File localMediaFile (const juce::URL& reference);
+
+/** The file name a media reference names, whatever kind of link it is and
+    whether or not this machine has the file: its last component, after the
+    last "/" or "\" (a path from another system keeps its name).
+
+    A URL ("file:", "https:" ...) holds the name escaped, and its escapes are
+    decoded as the framework reads a file: URL ("+" is a plus sign). A plain
+    path (absolute, relative, or another system's such as "C:\Stems\A.wav")
+    is taken as it is: "+" and "%" are part of the name. Empty when the link
+    ends in a separator.
+
+    Every place that matches a link to a file by its name goes through here:
+    finding missing files beside a chosen one, the names of a package's media
+    and the files an import looks for. */
+juce::String mediaFileName (const juce::URL& reference);

@@ -191,10 +191,11 @@ struct MediaList
         if (reference.isEmpty())
             return;
 
-        // A missing file keeps its name too, so that no other file's entry
-        // answers its reference on import.
+        // A missing file keeps its name too (a link of another machine
+        // included), so that no other file's entry answers its reference on
+        // import.
         const auto file = localMediaFile (reference);
-        auto name = file.getFileName();
+        auto name = mediaFileName (reference);
         for (int n = 2; usedNames.contains (name, true); ++n)
             name = file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension();
         usedNames.add (name);
@@ -256,17 +257,21 @@ public:
         : mediaFolder (folderFor (setList, song, &whyNoFolder)), undo (undoIn), report (reportIn), ignoreCase (caseBlind) {}
 
     /** Points the reference at its file in the media folder and calls bring
-        (source name, target) to fill it, once per name. An unsafe name refuses
-        the import. */
+        (source name, target) to fill it, once per name; a file that does not
+        come is named missing. A link whose name can be no file here names no
+        file of the source either: it is missing and cleared. */
     void resolve (juce::URL& reference, const std::function<bool (const juce::String&, const juce::File&)>& bring)
     {
         if (reference.isEmpty())
             return;
 
-        const auto name = baseNameOf (reference.toString (false));
+        const auto name = mediaFileName (reference);
         if (! MediaFolders::isSafeFileName (name))
-            throw Refused ("entry " + quoted (name).toStdString()
-                           + (name.containsAnyOf ("/\\") || name == ".." ? " leaves the package folder" : " is not a usable file name"));
+        {
+            report.missingMedia.add (reference.toString (false));
+            reference = juce::URL();
+            return;
+        }
 
         const auto target = MediaFolders::childFile (mediaFolder, name);
 
@@ -385,12 +390,6 @@ std::unique_ptr<SetListStructure> setListFromDocument (const juce::XmlElement& r
     return setList;
 }
 } // namespace
-
-//==============================================================================
-juce::String baseNameOf (const juce::String& referenceText)
-{
-    return juce::URL::removeEscapeChars (referenceText.fromLastOccurrenceOf ("/", false, false));
-}
 
 //==============================================================================
 Report exportSong (const SongStructure& song, const juce::File& target, const ShouldStop& shouldStop)

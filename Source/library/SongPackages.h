@@ -28,9 +28,12 @@
     imports and unpackArchive) judges all entry names by one rule before it
     writes anything: a name that is not well-formed UTF-8, or not a relative
     path of safe file names, refuses the whole archive, and the reason names
-    that entry. A media reference is tied to its file by its base name (the
-    text after its last "/", URL escapes decoded once), which must be one safe
-    file name; the file lands in the song's media folder and nowhere else. Video references never survive an import (videos are not packed).
+    that entry. A media reference is tied to its file by the file name its
+    link names (mediaFileName: the last component, whichever separator, a
+    URL's escapes decoded), whatever machine the link was made on; the file
+    lands in the song's media folder and nowhere else, and a reference that
+    no file answers points there too, named missing. Video references never
+    survive an import (videos are not packed).
     A failed or stopped import deletes every file it wrote; a failed or stopped
     export leaves no package file behind.
 */
@@ -92,11 +95,6 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
     link, or any damaged entry; reason (when given) then says which and why. */
 bool unpackArchive (const juce::File& archive, const juce::File& folder, const ShouldStop& shouldStop = {},
                     juce::String* reason = nullptr);
-
-//==============================================================================
-/** The base name of a media reference's text: the part after its last "/",
-    URL escapes decoded once ("+" reads as a space). */
-juce::String baseNameOf (const juce::String& referenceText);
 
 /** A name read from an archive as the user is shown it: control characters
     and bytes that are not well-formed UTF-8 written as \xNN, cut after 120

@@ -169,6 +169,53 @@ TEST_F (PackagesTest, ASetListExportedAndImportedBecomesTheCurrentSetList)
     EXPECT_EQ (localMediaFile (imported.songs[0].tracks[1].fileURL).loadFileAsString(), "stem 1");
 }
 
+// A library moved from a Windows machine: a song whose stem's link is a
+// Windows path that names no file here exports, naming the file left out,
+// and its song and set-list packages import again, naming the stem missing.
+TEST_F (PackagesTest, ASongWhoseMissingStemHasAWindowsPathExportsAndImportsAgain)
+{
+    openWithSong();
+    const juce::String windowsPath = "C:\\Users\\OldUser\\Music\\Gig Stems\\Ballad\\Ballad Vox.wav";
+    processor->setLists.getLast().songs[0].tracks[0].fileURL = juce::URL (windowsPath);
+    const auto& dialog = editor->getDialog();
+
+    // The song package.
+    const auto songPackage = scratch().getChildFile ("Opener.zip");
+    choose (songPackage);
+    pages().song->doSongAction (-1, "EXPORT");
+    ASSERT_TRUE (waitForJob());
+    EXPECT_EQ (dialog.getTitle(), "SUCCESS!");
+    EXPECT_EQ (dialog.getText(), "The song has been exported successfully.\n\nThese media files were not found:\n" + windowsPath);
+
+    pages().song->doSongAction (-1, "IMPORT");
+    ASSERT_TRUE (testkit::pumpUntil ([this] { return processor->setLists.getLast().songs.size() == 2; }, 30000)) << boxes.texts.joinIntoString ("\n");
+    ASSERT_TRUE (waitForJob());
+    EXPECT_EQ (dialog.getTitle(), "SONG IMPORTED");
+    EXPECT_EQ (dialog.getText(), "The song has been imported.\n\nThese media files were not found:\nBallad Vox.wav");
+    const auto& song = processor->setLists.getLast().songs[1];
+    const auto vox = localMediaFile (song.tracks[0].fileURL);
+    EXPECT_TRUE (vox.isAChildOf (mediaRoot)) << vox.getFullPathName();
+    EXPECT_EQ (vox.getFileName(), "Ballad Vox.wav");
+    EXPECT_EQ (localMediaFile (song.tracks[1].fileURL).loadFileAsString(), "stem 1");
+
+    // The set-list package, which now holds the imported song too.
+    const auto setListPackage = scratch().getChildFile ("Gig.zip");
+    choose (setListPackage);
+    pages().setList->doSetListAction ("EXPORT");
+    ASSERT_TRUE (waitForJob());
+    EXPECT_EQ (dialog.getTitle(), "SUCCESS!");
+    EXPECT_TRUE (dialog.getText().startsWith ("The set list has been exported successfully.\n\nThese media files were not found:\n" + windowsPath))
+        << dialog.getText();
+
+    const auto setLists = processor->setLists.size();
+    pages().setList->doSetListAction ("IMPORT");
+    ASSERT_TRUE (testkit::pumpUntil ([&] { return processor->setLists.size() == setLists + 1; }, 30000)) << boxes.texts.joinIntoString ("\n");
+    ASSERT_TRUE (waitForJob());
+    EXPECT_EQ (boxes.titles, juce::StringArray { "SET LIST IMPORTED" });
+    EXPECT_EQ (boxes.texts, juce::StringArray { "The set list has been imported.\n\nThese media files were not found:\nBallad Vox.wav\nBallad Vox.wav" });
+    EXPECT_EQ (processor->setLists.getLast().songs.size(), 2);
+}
+
 // Without a desktop chooser the export's file dialog proposes "<name>.zip" in
 // the last exchange folder; pressing Save must write the package there, also
 // for a name that begins with "~".

@@ -489,12 +489,21 @@ TEST_F (SongCommandsTest, RemovingTracksLeavesTheirFilesAndRelinkingFindsTheOthe
 
 // Files named with a "~", a "+" or a "%" are found beside the one chosen for a
 // missing track, by the names of the files their links name (a file: link
-// or a plain path), not looked for in a home folder.
+// or a plain path), not looked for in a home folder; so are the files of
+// links from another machine (a relative path, a Windows path, a web link).
 TEST_F (SongCommandsTest, RelinkingFindsFilesNamedWithATildeBesideTheChosenOne)
 {
     openWithSongs ({ 1 });
     testkit::ScratchWorkingFolder cwd (scratch().getChildFile ("cwd"));
     const auto moved = scratch().getChildFile ("moved");
+    juce::Array<juce::File> expected;
+    const auto movedBeside = [&] (const juce::String& fileName)
+    {
+        stem ("moved/" + juce::String (song->tracks.size()) + ".wav").moveFileTo (testkit::fileIn (moved, fileName));
+        // The same name in the working folder must not be taken instead.
+        stem ("moved/x.wav").moveFileTo (testkit::fileIn (scratch().getChildFile ("cwd"), fileName));
+    };
+
     auto names = testkit::namesWithATilde();
     names.addArray ({ "A+B", "a + b+", "take %41" });
     for (const auto& name : names)
@@ -502,10 +511,26 @@ TEST_F (SongCommandsTest, RelinkingFindsFilesNamedWithATildeBesideTheChosenOne)
         const auto gone = testkit::fileIn (scratch().getChildFile ("gone"), name + ".wav");
         addTrack (name, song->tracks.size(), gone);
         addTrack (name + " (plain path)", song->tracks.size(), gone).fileURL = juce::URL (gone.getFullPathName());
-        stem ("moved/" + juce::String (song->tracks.size()) + ".wav").moveFileTo (testkit::fileIn (moved, name + ".wav"));
-        // The same name in the working folder must not be taken instead.
-        stem ("moved/x.wav").moveFileTo (testkit::fileIn (scratch().getChildFile ("cwd"), name + ".wav"));
+        movedBeside (name + ".wav");
+        expected.addArray ({ testkit::fileIn (moved, name + ".wav"), testkit::fileIn (moved, name + ".wav") });
     }
+
+    const std::pair<const char*, const char*> foreignLinks[] = {
+        { "Stems/Drums.wav", "Drums.wav" },
+        { "C:\\Users\\band\\Stems\\Keys.wav", "Keys.wav" },
+        { "file:///C:/Users/band/Stems/Bass.wav", "Bass.wav" },
+        { "https://example.com/stems/Vox.wav", "Vox.wav" },
+    };
+    for (const auto& [link, fileName] : foreignLinks)
+    {
+        addTrack (link, song->tracks.size(), {}).fileURL = juce::URL (link);
+        movedBeside (fileName);
+        expected.add (testkit::fileIn (moved, fileName));
+    }
+    // Relative to the working folder the first one exists; it is still missing.
+    ASSERT_TRUE (scratch().getChildFile ("cwd/Stems").createDirectory());
+    stem ("moved/x.wav").moveFileTo (scratch().getChildFile ("cwd/Stems/Drums.wav"));
+
     const auto chosen = stem ("moved/chosen.wav");
     addTrack ("Chosen", song->tracks.size(), scratch().getChildFile ("gone/chosen.wav"));
     songs().doSongAction (1, "SELECT");
@@ -514,10 +539,62 @@ TEST_F (SongCommandsTest, RelinkingFindsFilesNamedWithATildeBesideTheChosenOne)
     { done (chosen); };
     mixer().doTrackAction (song->tracks.getLast().ID, "FIND_FILE");
 
-    for (int i = 0; i < song->tracks.size() - 1; ++i)
-        EXPECT_EQ (localMediaFile (song->tracks[i].fileURL).getFullPathName(),
-                   testkit::fileIn (moved, names[i / 2] + ".wav").getFullPathName()) << song->tracks[i].Name;
+    ASSERT_EQ (expected.size(), song->tracks.size() - 1);
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (localMediaFile (song->tracks[i].fileURL).getFullPathName(), expected[i].getFullPathName()) << song->tracks[i].Name;
     EXPECT_EQ (localMediaFile (song->tracks.getLast().fileURL), chosen);
+}
+
+// "Find missing file" opens in the link's folder when it is here; for a link
+// whose folder is gone, in the folder where the last missing file was found,
+// else in what is left of the link's location, else in the documents folder;
+// always proposing the link's file name.
+TEST_F (SongCommandsTest, FindingAMissingFileStartsWhereItCanBeFound)
+{
+    openWithSongs ({ 1 });
+    const auto here = scratch().getChildFile ("here"), found = scratch().getChildFile ("found");
+    ASSERT_TRUE (here.createDirectory());
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    struct Case
+    {
+        juce::String link;
+        juce::File before, after; // where the chooser starts before and after a file was found
+    };
+    const Case cases[] = {
+        { juce::URL (here.getChildFile ("Lost.wav")).toString (false), here.getChildFile ("Lost.wav"), here.getChildFile ("Lost.wav") },
+        { scratch().getChildFile ("gone/deeper/~Keys.wav").getFullPathName(), testkit::fileIn (scratch(), "~Keys.wav"), testkit::fileIn (found, "~Keys.wav") },
+        { "C:\\Users\\band\\Stems\\Keys.wav", documents.getChildFile ("Keys.wav"), found.getChildFile ("Keys.wav") },
+        { "file:///C:/Users/band/Stems/Bass%20Line.wav", documents.getChildFile ("Bass Line.wav"), found.getChildFile ("Bass Line.wav") },
+        { "https://example.com/stems/Vox.wav", documents.getChildFile ("Vox.wav"), found.getChildFile ("Vox.wav") },
+        { "Stems/Drums.wav", documents.getChildFile ("Drums.wav"), found.getChildFile ("Drums.wav") },
+    };
+    for (const auto& c : cases)
+        addTrack (c.link, song->tracks.size(), {}).fileURL = juce::URL (c.link);
+    addTrack ("Found", song->tracks.size(), scratch().getChildFile ("gone/Found.wav"));
+    songs().doSongAction (1, "SELECT");
+
+    juce::File start, answer;
+    mixer().chooseFile = [&] (const juce::String&, const juce::File& s, const juce::String&, std::function<void (const juce::File&)> done)
+    {
+        start = s;
+        done (answer);
+    };
+    const auto startsFor = [&] (bool afterFinding)
+    {
+        for (int i = 0; i < (int) std::size (cases); ++i)
+        {
+            mixer().doTrackAction (song->tracks[i].ID, "FIND_FILE");
+            EXPECT_EQ (start.getFullPathName(), (afterFinding ? cases[i].after : cases[i].before).getFullPathName()) << cases[i].link;
+        }
+    };
+
+    startsFor (false);
+    answer = stem ("found/Found.wav");
+    mixer().doTrackAction (song->tracks.getLast().ID, "FIND_FILE");
+    ASSERT_EQ (localMediaFile (song->tracks.getLast().fileURL), answer);
+    answer = juce::File();
+    startsFor (true);
 }
 
 TEST_F (SongCommandsTest, TheDetailsBubbleStaysInsideTheWindow)

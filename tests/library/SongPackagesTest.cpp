@@ -240,11 +240,8 @@ TEST_F (SongPackagesTest, HostilePackagesAreRefusedAndWriteNothing)
     const Case cases[] = {
         { "encoded parent folder", rawZip ({ { "ok.wav", "ok" }, { "../evil.wav", "evil" }, { "Song.XML", songWith ("file:///x/..%2Fevil.wav") } }),
           "entry '../evil.wav' leaves the package folder" },
-        { "encoded absolute path", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/%2Ftmp%2Fevil.wav") } }),
-          "entry '/tmp/evil.wav' leaves the package folder" },
         { "backslash", rawZip ({ { "ok.wav", "ok" }, { "..\\evil.wav", "evil" }, { "Song.XML", songWith ("file:///x/..%5Cevil.wav") } }),
           "entry '..\\evil.wav' leaves the package folder" },
-        { "parent name", rawZip ({ { "ok.wav", "ok" }, { "Song.XML", songWith ("file:///x/..") } }), "entry '..' leaves the package folder" },
         { "control character", rawZip ({ { "ok.wav", "ok" }, { "a\nb.wav", "x" }, { "Song.XML", songWith ("file:///x/a%0Ab.wav") } }),
           "entry 'a\\x0Ab.wav' is not a usable file name" },
         { "symbolic link entry", rawZip ({ { "ok.wav", "ok" }, { "link.wav", "/etc/passwd", ~0ull, 0, 0, 0, 0120777u << 16 }, { "Song.XML", songWith ("file:///x/link.wav") } }),
@@ -451,6 +448,153 @@ TEST_F (SongPackagesTest, EveryArchiveReaderRefusesAnUnsafeEntryNameBeforeWritin
             mediaRoot.deleteRecursively();
             scratch().getChildFile ("unpacked").deleteRecursively();
         }
+}
+
+// A song document's links may come from any machine: each is tied to the
+// media by the name of the file it names. One that no file of the package
+// (or of the song folder) answers is one more missing medium, pointing into
+// the media folder under that name, or cleared when the name can be no file
+// here; nothing is refused and nothing is written outside the media folder.
+TEST_F (SongPackagesTest, AReferenceThatNamesNoFileOfThePackageIsAMissingMediumWhateverItsForm)
+{
+    using namespace zipfixtures;
+    struct Reference
+    {
+        const char* link;
+        juce::String name;  // of the file it points at in the media folder; empty: cleared
+        bool present;
+    };
+    const Reference references[] = {
+        { "C:\\Users\\OldUser\\Music\\Gig Stems\\Ballad\\Ballad Vox.wav", "Ballad Vox.wav", false },
+        { "D:\\Stems\\ok.wav", "ok.wav", true },
+        { "file:///C:%5CUsers%5CBass.wav", "Bass.wav", false },
+        { "file:///x/%2Ftmp%2Fevil.wav", "evil.wav", false },
+        { "Stems/Drums+1.wav", "Drums+1.wav", false },
+        { "https://example.com/stems/Vox.wav?take=2", "Vox.wav", false },
+        { "file:///x/..", {}, false },
+    };
+    std::string songXml = "<Song Name=\"S\" Position=\"1\">";
+    juce::StringArray missing;
+    for (const auto& r : references)
+    {
+        songXml += "<Track fileURL=\"" + std::string (r.link) + "\"/>";
+        if (! r.present)
+            missing.add (r.name.isNotEmpty() ? r.name : juce::String (r.link));
+    }
+    songXml += "</Song>";
+
+    struct Reader
+    {
+        const char* what;
+        std::function<std::unique_ptr<SongStructure> (Report&)> read;
+    };
+    const auto firstSong = [] (std::unique_ptr<SetListStructure> setList)
+    { return setList != nullptr && setList->songs.size() == 1 ? std::make_unique<SongStructure> (setList->songs[0]) : nullptr; };
+    const auto archive = [this] (const std::vector<RawEntry>& entries)
+    {
+        const auto bytes = rawZip (entries);
+        const auto file = scratch().getChildFile ("foreign.zip");
+        file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    };
+    const Reader readers[] = {
+        { "song package", [&] (Report& report)
+          {
+              SetListStructure target;
+              return SongPackages::importSong (archive ({ { "ok.wav", "ok" }, { "Song.XML", songXml } }), target, mediaFolder(), report);
+          } },
+        { "set-list package", [&] (Report& report)
+          {
+              return firstSong (SongPackages::importSetList (archive ({ { "1/ok.wav", "ok" }, { "1/Song_1.XML", songXml },
+                                                                        { "SetList.XML", "<SetList Name=\"L\"><Song Folder=\"1\"/></SetList>" } }),
+                                                             mediaFolder(), report));
+          } },
+        { "set-list folder", [&] (Report& report)
+          {
+              media ("L/L.TV2setlist", "<SetList Name=\"L\"><Song Folder=\"1\"/></SetList>");
+              media ("L/1/1.TV2song", songXml);
+              media ("L/1/ok.wav", "ok");
+              return firstSong (SongPackages::importSetListFolder (scratch().getChildFile ("sources/L"), mediaFolder(), report));
+          } },
+    };
+
+    for (const auto& reader : readers)
+    {
+        SCOPED_TRACE (reader.what);
+        Report report;
+        const auto song = reader.read (report);
+        ASSERT_NE (song, nullptr) << report.reason;
+        EXPECT_EQ (report.missingMedia, missing);
+        ASSERT_EQ (song->tracks.size(), (int) std::size (references));
+        for (int i = 0; i < song->tracks.size(); ++i)
+        {
+            const auto& r = references[i];
+            SCOPED_TRACE (r.link);
+            const auto file = localMediaFile (song->tracks[i].fileURL);
+            if (r.name.isEmpty())
+            {
+                EXPECT_TRUE (song->tracks[i].fileURL.isEmpty()) << song->tracks[i].fileURL.toString (false);
+                continue;
+            }
+            EXPECT_TRUE (file.isAChildOf (mediaRoot)) << file.getFullPathName();
+            EXPECT_EQ (file.getFileName(), r.name);
+            EXPECT_EQ (file.existsAsFile(), r.present);
+            if (r.present)
+                EXPECT_EQ (file.loadFileAsString(), "ok");
+        }
+        EXPECT_EQ (filesOutsideSources().size(), 1) << filesOutsideSources().joinIntoString (", ");
+        EXPECT_FALSE (juce::File ("/tmp/evil.wav").exists());
+        mediaRoot.deleteRecursively();
+    }
+}
+
+// The program's own package of a song whose missing stem has another
+// machine's path imports again, the stem named missing; a file of the same
+// name that is packed does not stand in for it.
+TEST_F (SongPackagesTest, ASongWhoseMissingStemHasAWindowsPathMakesTheRoundTrip)
+{
+    const juce::String windowsPath = "C:\\Users\\OldUser\\Music\\Gig Stems\\Ballad\\Ballad Vox.wav";
+    SetListStructure setList;
+    setList.UUID = juce::Uuid().toString();
+    setList.Name = "Gig";
+    SongStructure song;
+    song.UUID = juce::Uuid().toString();
+    song.Name = "Ballad";
+    song.Position = 1;
+    for (const auto& link : { juce::URL (windowsPath), juce::URL (media ("here/Ballad Vox.wav", "the vox here")) })
+    {
+        TrackStructure track;
+        track.ID = song.tracks.size() + 1;
+        track.fileURL = link;
+        song.tracks.add (track);
+    }
+    setList.songs.add (song);
+
+    for (const bool whole : { false, true })
+    {
+        SCOPED_TRACE (whole ? "set-list package" : "song package");
+        const auto package = scratch().getChildFile ("ballad.zip");
+        const auto written = whole ? SongPackages::exportSetList (setList, package) : SongPackages::exportSong (song, package);
+        ASSERT_TRUE (written.ok);
+        EXPECT_EQ (written.missingMedia, juce::StringArray { windowsPath });
+
+        Report report;
+        std::unique_ptr<SongStructure> got;
+        if (! whole)
+            got = SongPackages::importSong (package, setList, mediaFolder(), report);
+        else if (const auto imported = SongPackages::importSetList (package, mediaFolder(), report); imported != nullptr && imported->songs.size() == 1)
+            got = std::make_unique<SongStructure> (imported->songs[0]);
+        ASSERT_NE (got, nullptr) << report.reason;
+        EXPECT_EQ (report.missingMedia, juce::StringArray { "Ballad Vox.wav" });
+
+        ASSERT_EQ (got->tracks.size(), 2);
+        const auto gone = localMediaFile (got->tracks[0].fileURL), packed = localMediaFile (got->tracks[1].fileURL);
+        EXPECT_TRUE (gone.isAChildOf (mediaRoot)) << gone.getFullPathName();
+        EXPECT_EQ (gone.getFileName(), "Ballad Vox.wav");
+        EXPECT_FALSE (gone.exists());
+        EXPECT_EQ (packed.loadFileAsString(), "the vox here");
+        mediaRoot.deleteRecursively();
+    }
 }
 
 TEST_F (SongPackagesTest, ReferencesThatDifferOnlyInLetterCaseShareTheFileWritten)
