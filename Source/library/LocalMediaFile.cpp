@@ -13,17 +13,30 @@ juce::File localMediaFile (const juce::URL& reference)
     // A plain path: the URL split anything after a "?" into parameters, which
     // belong to the file name here.
     const auto path = reference.toString (true);
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    if (! juce::File::isAbsolutePath (path))
+        return {};
+
+    // The framework counts "~name/..." as absolute, yet keeps it relative to
+    // the working folder when there is no such user.
+    const juce::File file (path);
+    return file.getFullPathName().startsWithChar ('/') ? file : juce::File();
 }
 
-juce::String mediaFileName (const juce::URL& reference)
+juce::String mediaFileName (const juce::URL& reference, UrlPlus plus)
 {
+    if (reference.getScheme().isEmpty())
+        return MediaFolders::lastComponent (reference.toString (true));
+
     if (reference.isLocalFile())
-        return MediaFolders::lastComponent (reference.getLocalFile().getFullPathName());
+    {
+        if (plus == UrlPlus::plusSign)
+            return MediaFolders::lastComponent (reference.getLocalFile().getFullPathName());
+
+        const auto last = reference.toString (false).fromLastOccurrenceOf ("/", false, false);
+        return MediaFolders::lastComponent (juce::URL::removeEscapeChars (last));
+    }
 
     // Another scheme: the name is in the path, never the host or the query.
-    if (reference.getScheme().isNotEmpty())
-        return MediaFolders::lastComponent (juce::URL::removeEscapeChars (reference.getSubPath (false).replace ("+", "%2B")));
-
-    return MediaFolders::lastComponent (reference.toString (true));
+    const auto path = reference.getSubPath (false);
+    return MediaFolders::lastComponent (juce::URL::removeEscapeChars (plus == UrlPlus::plusSign ? path.replace ("+", "%2B") : path));
 }

@@ -200,13 +200,20 @@ struct MediaList
             name = file.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + file.getFileExtension();
         usedNames.add (name);
 
+        // The import reads a link's name as packages do ("+" a space): a
+        // local link that reads otherwise there is written as the framework
+        // writes a file's link, which every reading agrees on.
+        const auto readsAsItsFile = [&] { return mediaFileName (reference, UrlPlus::space) == file.getFileName(); };
+
         if (! file.existsAsFile())
         {
+            if (file != juce::File() && ! readsAsItsFile())
+                reference = juce::URL (file);
             report.missingMedia.add (file == juce::File() ? reference.toString (false) : file.getFullPathName());
             return;
         }
 
-        if (name != file.getFileName())
+        if (name != file.getFileName() || ! readsAsItsFile())
             reference = juce::URL (MediaFolders::childFile (file.getParentDirectory(), name));
         entries.emplace_back (folderPrefix + name, file);
     }
@@ -265,7 +272,7 @@ public:
         if (reference.isEmpty())
             return;
 
-        const auto name = mediaFileName (reference);
+        const auto name = mediaFileName (reference, UrlPlus::space);
         if (! MediaFolders::isSafeFileName (name))
         {
             report.missingMedia.add (reference.toString (false));

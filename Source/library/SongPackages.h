@@ -30,7 +30,7 @@
     path of safe file names, refuses the whole archive, and the reason names
     that entry. A media reference is tied to its file by the file name its
     link names (mediaFileName: the last component, whichever separator, a
-    URL's escapes decoded), whatever machine the link was made on; the file
+    URL's escapes decoded, "+" read as a space), whatever machine the link was made on; the file
     lands in the song's media folder and nowhere else, and a reference that
     no file answers points there too, named missing. Video references never
     survive an import (videos are not packed).

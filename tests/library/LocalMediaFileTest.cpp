@@ -25,3 +25,41 @@ TEST (LocalMediaFileTest, ALinkNamesTheFileOfItsLastComponent)
     for (const auto& [link, name] : links)
         EXPECT_EQ (mediaFileName (link), name) << link.toString (true);
 }
+
+// A link names a local file only by an absolute path: a plain "~name" link of
+// no such user is no file, where the framework would read it in the working
+// folder.
+TEST (LocalMediaFileTest, ALinkNamesALocalFileOnlyByAnAbsolutePath)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const std::pair<juce::URL, juce::File> links[] = {
+        { juce::URL ("/gone/A+B.wav"), juce::File ("/gone/A+B.wav") },
+        { juce::URL (juce::File ("/gone/~A.wav")), juce::File ("/gone/~A.wav") },
+        { juce::URL ("~/Stems/A.wav"), home.getChildFile ("Stems/A.wav") },
+        { juce::URL ("~no such user tovrana/A.wav"), juce::File() },
+        { juce::URL ("~Intro.wav"), juce::File() },
+        { juce::URL ("Stems/Drums.wav"), juce::File() },
+        { juce::URL ("https://example.com/A.wav"), juce::File() },
+    };
+    for (const auto& [link, file] : links)
+        EXPECT_EQ (localMediaFile (link).getFullPathName(), file.getFullPathName()) << link.toString (true);
+}
+
+// Packages read a URL's bare "+" as a space, as packages made elsewhere name
+// their entries; opening a file reads it as a plus sign. A plain path has no
+// escapes either way.
+TEST (LocalMediaFileTest, APackageReadsAUrlsPlusAsASpace)
+{
+    const std::tuple<juce::URL, juce::String, juce::String> links[] = {
+        { juce::URL ("file:///gone/a%20b+c.wav"), "a b+c.wav", "a b c.wav" },
+        { juce::URL (juce::File ("/gone/a+b.wav")), "a+b.wav", "a+b.wav" },
+        { juce::URL ("https://example.com/x/Vox+2.wav"), "Vox+2.wav", "Vox 2.wav" },
+        { juce::URL ("/gone/a+b.wav"), "a+b.wav", "a+b.wav" },
+        { juce::URL ("C:\\Stems\\a+b.wav"), "a+b.wav", "a+b.wav" },
+    };
+    for (const auto& [link, onDisk, inPackages] : links)
+    {
+        EXPECT_EQ (mediaFileName (link), onDisk) << link.toString (true);
+        EXPECT_EQ (mediaFileName (link, UrlPlus::space), inPackages) << link.toString (true);
+    }
+}

@@ -597,6 +597,54 @@ TEST_F (SongPackagesTest, ASongWhoseMissingStemHasAWindowsPathMakesTheRoundTrip)
     }
 }
 
+// A package ties an entry to a link by the link's name with its escapes
+// decoded and a bare "+" read as a space, as packages made elsewhere name
+// their entries; a link of that kind in this machine's library, whose file
+// holds the "+" itself, still brings its file along.
+TEST_F (SongPackagesTest, ABarePlusInALinkReadsAsASpaceInAPackageAndItsOwnFileStillTravels)
+{
+    using namespace zipfixtures;
+    const auto bytes = rawZip ({
+        { "a b c.wav", "spaced" },
+        { "Song.XML", "<Song Name=\"S\"><Track fileURL=\"file:///elsewhere/a%20b+c.wav\"/></Song>" },
+    });
+    const auto made = scratch().getChildFile ("made elsewhere.zip");
+    made.replaceWithData (bytes.data(), bytes.size());
+
+    SetListStructure setList;
+    setList.UUID = juce::Uuid().toString();
+    Report report;
+    const auto fromElsewhere = SongPackages::importSong (made, setList, mediaFolder(), report);
+    ASSERT_NE (fromElsewhere, nullptr) << report.reason;
+    EXPECT_TRUE (report.missingMedia.isEmpty()) << report.missingMedia.joinIntoString (", ");
+    ASSERT_EQ (fromElsewhere->tracks.size(), 1);
+    EXPECT_EQ (contentOf (fromElsewhere->tracks[0].fileURL), "spaced");
+
+    // The framework writes a "+" of a file name as "%2B"; a hand-made link
+    // holds it bare, for a file that exists and for one that does not.
+    const auto plus = media ("here/a+b.wav", "plus");
+    SongStructure song;
+    song.UUID = juce::Uuid().toString();
+    song.Name = "Plus";
+    for (const auto& link : { "file://" + plus.getFullPathName(), juce::String ("file:///gone/c+d.wav") })
+    {
+        TrackStructure track;
+        track.ID = song.tracks.size() + 1;
+        track.fileURL = juce::URL (link);
+        song.tracks.add (track);
+    }
+    const auto package = scratch().getChildFile ("plus.zip");
+    ASSERT_TRUE (SongPackages::exportSong (song, package).ok);
+
+    Report back;
+    const auto imported = SongPackages::importSong (package, setList, mediaFolder(), back);
+    ASSERT_NE (imported, nullptr) << back.reason;
+    ASSERT_EQ (imported->tracks.size(), 2);
+    EXPECT_EQ (contentOf (imported->tracks[0].fileURL), "plus");
+    EXPECT_EQ (localMediaFile (imported->tracks[0].fileURL).getFileName(), "a+b.wav");
+    EXPECT_EQ (back.missingMedia, juce::StringArray { "c+d.wav" });
+}
+
 TEST_F (SongPackagesTest, ReferencesThatDifferOnlyInLetterCaseShareTheFileWritten)
 {
     // The entry lookup ignores letter case, so "Bass.wav" answers both
