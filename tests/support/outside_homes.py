@@ -86,7 +86,8 @@ def remove_private_folders_of_ended_programs():
             if inside == 0 and time.time() - os.stat(fd).st_mtime < STARTING_SECONDS:
                 continue
             shutil.rmtree(path, ignore_errors=True)
-            print(f"Removed the folder of a test program that did not end normally: {path} ({inside} entries)")
+            print(f"Removed the folder of a test program that did not end normally: {path} "
+                  f"({inside} {'entry' if inside == 1 else 'entries'})")
         finally:
             os.close(fd)
 
