@@ -695,16 +695,19 @@ private:
     in place of a folder on the way, whenever, leads nowhere. */
 Descriptor openFolderBelow (const Descriptor& root, const juce::StringArray& names)
 {
-    Descriptor folder (::dup (root.get()));
+    Descriptor folder;
     for (const auto& name : names)
     {
-        if (! folder.isOpen())
-            break;
-        if (::mkdirat (folder.get(), name.toRawUTF8(), 0777) != 0 && errno != EEXIST)
+        const auto at = folder.isOpen() ? folder.get() : root.get();
+        const auto open = [at, &name] { return ::openat (at, name.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
+        auto next = open();
+        if (next < 0 && errno == ENOENT && (::mkdirat (at, name.toRawUTF8(), 0777) == 0 || errno == EEXIST))
+            next = open();
+        if (next < 0)
             return Descriptor();
-        folder = Descriptor (::openat (folder.get(), name.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        folder = Descriptor (next);
     }
-    return folder;
+    return folder.isOpen() ? std::move (folder) : Descriptor (::dup (root.get()));
 }
 } // namespace
 
