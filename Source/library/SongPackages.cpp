@@ -8,9 +8,14 @@
 #include "library/Zip.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace SongPackages
 {
@@ -627,6 +632,92 @@ std::unique_ptr<SetListStructure> importSetListFolder (const juce::File& folder,
 }
 
 //==============================================================================
+namespace
+{
+/** An open file descriptor, closed when it goes. */
+class Descriptor
+{
+public:
+    explicit Descriptor (int fdToOwn = -1) noexcept : fd (fdToOwn) {}
+    Descriptor (Descriptor&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
+    Descriptor& operator= (Descriptor&& other) noexcept
+    {
+        std::swap (fd, other.fd);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    int get() const noexcept { return fd; }
+    bool isOpen() const noexcept { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+/** Writes to a file already open, unbuffered. */
+class DescriptorOutputStream final : public juce::OutputStream
+{
+public:
+    explicit DescriptorOutputStream (Descriptor file) : fd (std::move (file)) {}
+
+    void flush() override {}
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        if (newPosition != position && ::lseek (fd.get(), (off_t) newPosition, SEEK_SET) < 0)
+            return false;
+        position = newPosition;
+        return true;
+    }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        for (auto* bytes = static_cast<const char*> (data); numBytes > 0;)
+        {
+            const auto written = ::write (fd.get(), bytes, numBytes);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            bytes += written;
+            numBytes -= (size_t) written;
+            position += written;
+        }
+        return true;
+    }
+
+private:
+    Descriptor fd;
+    juce::int64 position = 0;
+};
+
+/** The folder at a relative path of safe names below an open folder, each
+    level made when missing and opened without following a link: a link put
+    in place of a folder on the way, whenever, leads nowhere. */
+Descriptor openFolderBelow (const Descriptor& root, const juce::StringArray& names)
+{
+    Descriptor folder;
+    for (const auto& name : names)
+    {
+        const auto at = folder.isOpen() ? folder.get() : root.get();
+        const auto open = [at, &name] { return ::openat (at, name.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); };
+        auto next = open();
+        if (next < 0 && errno == ENOENT && (::mkdirat (at, name.toRawUTF8(), 0777) == 0 || errno == EEXIST))
+            next = open();
+        if (next < 0)
+            return Descriptor();
+        folder = Descriptor (next);
+    }
+    return folder.isOpen() ? std::move (folder) : Descriptor (::dup (root.get()));
+}
+} // namespace
+
+//==============================================================================
 bool unpackArchive (const juce::File& archive, const juce::File& folder, const ShouldStop& shouldStop, juce::String* reason)
 {
     const auto refuse = [reason] (const juce::String& why)
@@ -657,48 +748,48 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
         return refuse (stopRequested (shouldStop) ? juce::String ("stopped") : reasonOf (e));
     }
 
-    if (! folder.createDirectory())
+    const Descriptor root (folder.createDirectory() ? ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    if (! root.isOpen())
         return refuse ("the folder " + quoted (folder.getFullPathName()) + " cannot be created");
 
     try
     {
-        std::set<juce::String> madeFolders;
-
         for (const auto& entry : std::vector<minidocx::Zip::Entry> (zip.getEntries()))
         {
             const auto shown = quoted (entry.name).toStdString();
-            const auto name = juce::String::fromUTF8 (entry.name.data(), (int) entry.name.size());
-            const auto target = MediaFolders::childPath (folder, name.trimCharactersAtEnd ("/"));
+            const auto name = juce::String::fromUTF8 (entry.name.data(), (int) entry.name.size()).trimCharactersAtEnd ("/");
+            const auto target = MediaFolders::childPath (folder, name);
             if (target == juce::File() || ! target.isAChildOf (folder))
                 throw Refused ("entry " + shown + " leaves the archive's folder");
 
-            if (entry.isDirectory)
-            {
-                if (! target.createDirectory())
-                    throw Refused ("the folder for entry " + shown + " cannot be created");
-                continue;
-            }
+            // Every entry is written through the chain of its folders as they
+            // stand at that moment, never through a link that took the place
+            // of one of them since it was made.
+            auto names = juce::StringArray::fromTokens (name, "/", "");
+            const auto fileName = entry.isDirectory ? juce::String() : names[names.size() - 1];
+            if (! entry.isDirectory)
+                names.remove (names.size() - 1);
 
-            // Entries come folder by folder: each folder is made (or found) once.
-            if (const auto parent = target.getParentDirectory(); madeFolders.count (parent.getFullPathName()) == 0)
-            {
-                if (! parent.createDirectory())
-                    throw Refused ("the folder for entry " + shown + " cannot be created");
-                madeFolders.insert (parent.getFullPathName());
-            }
+            const auto parent = openFolderBelow (root, names);
+            if (! parent.isOpen())
+                throw Refused ("the folder for entry " + shown + " cannot be created");
+            if (entry.isDirectory)
+                continue;
+
             // The checks above left no entry a name that another one takes, so
-            // something here came from elsewhere since: the framework's stream
-            // would write into it (through it, for a link) without cutting it.
-            if (target.exists() || target.isSymbolicLink())
+            // something here came from elsewhere since: it is never written
+            // into (or, for a link, through).
+            Descriptor file (::openat (parent.get(), fileName.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (! file.isOpen() && errno == EEXIST)
                 throw Refused ("entry " + shown + " cannot be written: a file of that name is already there");
+            if (! file.isOpen())
+                throw Refused ("entry " + shown + " cannot be written");
 
             // Unbuffered (the copy goes in blocks of 64 KiB anyway), so a
             // failed write shows at once; and not flushed to the disk file by
             // file, which made the unpack of a large archive take minutes:
             // the folder is only read once, by the import, and then deleted.
-            juce::FileOutputStream out (target, 0);
-            if (out.failedToOpen())
-                throw Refused ("entry " + shown + " cannot be written");
+            DescriptorOutputStream out (std::move (file));
             try
             {
                 zip.extractFileToStream (entry.name, out);
@@ -709,7 +800,7 @@ bool unpackArchive (const juce::File& archive, const juce::File& folder, const S
                     throw;
                 throw Refused ("entry " + shown + ": " + reasonOf (e).toStdString());
             }
-            if (out.getStatus().failed() || out.getPosition() != (juce::int64) entry.size)
+            if (out.getPosition() != (juce::int64) entry.size)
                 throw Refused ("entry " + shown + " cannot be written");
         }
         return true;

@@ -302,18 +302,15 @@ TEST_F (PackagesTest, AFailedOrRefusedExportKeepsTheLastExchangeFolder)
     openWithSong();
     const auto lastFolder = editor->lastImportExportDirectory;
 
-    // The package cannot be written where it was chosen.
-    const auto locked = scratch().getChildFile ("Locked");
-    ASSERT_TRUE (locked.createDirectory());
-    {
-        testkit::ReadOnlyFolder readOnly (locked);
-        if (! readOnly.isLocked())
-            GTEST_SKIP() << "this machine cannot make a folder read-only for this user";
-        choose (locked.getChildFile ("Opener.zip"));
-        pages().song->doSongAction (-1, "EXPORT");
-        ASSERT_TRUE (waitForJob());
-    }
+    // The package cannot be written where it was chosen, for any user: its
+    // folder is a file.
+    const auto notAFolder = scratch().getChildFile ("Not a folder");
+    ASSERT_TRUE (notAFolder.replaceWithText ("a file"));
+    choose (notAFolder.getChildFile ("Opener.zip"));
+    pages().song->doSongAction (-1, "EXPORT");
+    ASSERT_TRUE (waitForJob());
     EXPECT_EQ (boxes.titles, juce::StringArray { "ERROR!" });
+    EXPECT_EQ (notAFolder.loadFileAsString(), "a file");
 
     // The set list changed while the chooser showed.
     std::function<void (const juce::File&)> answer;

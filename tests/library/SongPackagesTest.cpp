@@ -373,6 +373,53 @@ TEST_F (SongPackagesTest, UnpackingNeverWritesIntoAFileThatAppearedAtItsPlace)
     outside.deleteFile();
 }
 
+// A link put in place of a folder that the unpack made (planted while the
+// entry before is written), the entry's own or one further up, is never
+// followed: the unpack is refused naming the entry, and nothing is written
+// where the link points.
+TEST_F (SongPackagesTest, UnpackingNeverWritesThroughALinkPutInPlaceOfOneOfItsFolders)
+{
+    const auto folder = scratch().getChildFile ("unpacked");
+    const auto outside = scratch().getChildFile ("outside"), movedAway = scratch().getChildFile ("moved away");
+    const auto bytes = zipfixtures::rawZip ({ { "Set/Sub/a.wav", "a" }, { "Set/Sub/b.wav", "new" } });
+    const auto archive = scratch().getChildFile ("demo.zip");
+    archive.replaceWithData (bytes.data(), bytes.size());
+
+    struct Case
+    {
+        const char* swapped;
+        juce::File linkedTo;
+    };
+    for (const auto& c : { Case { "Set/Sub", outside.getChildFile ("Sub") }, Case { "Set", outside } })
+    {
+        SCOPED_TRACE (c.swapped);
+        folder.deleteRecursively();
+        movedAway.deleteRecursively();
+        outside.deleteRecursively();
+        ASSERT_TRUE (outside.getChildFile ("Sub").createDirectory().wasOk()); // where "Set/Sub" would lead either way
+
+        bool done = false;
+        const auto swapOnce = [&]
+        {
+            if (! done && folder.getChildFile ("Set/Sub/a.wav").exists())
+            {
+                const auto made = folder.getChildFile (c.swapped);
+                done = made.moveFileTo (movedAway) && c.linkedTo.createSymbolicLink (made, false);
+            }
+            return false;
+        };
+
+        juce::String reason;
+        EXPECT_FALSE (SongPackages::unpackArchive (archive, folder, swapOnce, &reason));
+        EXPECT_TRUE (done);
+        EXPECT_EQ (reason, "the folder for entry 'Set/Sub/b.wav' cannot be created");
+        EXPECT_FALSE (folder.exists());
+        EXPECT_EQ (outside.findChildFiles (juce::File::findFiles, true).size(), 0);
+    }
+    outside.deleteRecursively();
+    movedAway.deleteRecursively();
+}
+
 TEST_F (SongPackagesTest, EveryArchiveReaderRefusesAnUnsafeEntryNameBeforeWritingAnything)
 {
     // Archives that are fine but for one entry, stored last, that no

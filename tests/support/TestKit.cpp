@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <fcntl.h>
 #include <map>
-#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,9 +25,6 @@ namespace
     {
         pid_t program = 0;
         juce::File folder;
-        /** The home folders the program did not start with its own: the one
-            HOME named and the account's, with what they held at the start. */
-        std::map<juce::String, juce::StringArray> outsideHomes;
     };
 
     OwnFolders ownFolders;
@@ -46,32 +44,6 @@ namespace
         return found;
     }
 
-    /** What a home folder holds where programs keep their caches, settings
-        and data: its own entries and those of .cache, .config, .local,
-        .local/share and .local/state, as whole paths. */
-    juce::StringArray entriesOfHome (const juce::String& home)
-    {
-        juce::StringArray found;
-        for (const auto* inside : { "", "/.cache", "/.config", "/.local", "/.local/share", "/.local/state" })
-            for (const auto& entry : juce::RangedDirectoryIterator (juce::File (home + inside), false, "*",
-                                                                    juce::File::findFilesAndDirectories,
-                                                                    juce::File::FollowSymlinks::no))
-                found.add (entry.getFile().getFullPathName());
-        found.sort (false);
-        return found;
-    }
-
-    /** What appeared in the homes outside the program's own since it started. */
-    juce::StringArray madeOutside()
-    {
-        juce::StringArray made;
-        for (const auto& [home, before] : ownFolders.outsideHomes)
-            for (const auto& entry : entriesOfHome (home))
-                if (! before.contains (entry))
-                    made.add (entry);
-        return made;
-    }
-
     void checkAndRemoveOwnFolders()
     {
         // A forked child that leaves through exit() (the web engine's) runs
@@ -80,20 +52,12 @@ namespace
             return;
 
         const auto left = leftBehind();
-        const auto outside = madeOutside();
         ownFolders.folder.deleteRecursively();
-        if (left.isEmpty() && outside.isEmpty())
+        if (left.isEmpty())
             return;
 
-        if (! left.isEmpty())
-            std::fprintf (stderr, "Left behind by the tests (removed now):\n");
+        std::fprintf (stderr, "Left behind by the tests (removed now):\n");
         for (const auto& entry : left)
-            std::fprintf (stderr, "  %s\n", entry.toRawUTF8());
-
-        // Left there: a program outside the tests may have made it meanwhile.
-        if (! outside.isEmpty())
-            std::fprintf (stderr, "Made in a home folder outside the tests' own since they started (left there):\n");
-        for (const auto& entry : outside)
             std::fprintf (stderr, "  %s\n", entry.toRawUTF8());
 
         // Leaving from inside exit() takes _exit(); the buffered output first.
@@ -115,6 +79,14 @@ void runInFoldersOfItsOwn()
     if (mkdtemp (pattern.data()) == nullptr)
         giveUp ("tovrana_tests: a folder of its own in the temp folder");
 
+    // Locked while the program (or a fork of it) lives: the test run's
+    // check removes the folders it finds unlocked, which programs that
+    // crashed or were killed left (tests/support/outside_homes.py). The
+    // programs it starts do not hold the lock.
+    const auto lock = open (pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock < 0 || flock (lock, LOCK_EX | LOCK_NB) != 0)
+        giveUp ("tovrana_tests: a lock on its folder");
+
     ownFolders.program = getpid();
     ownFolders.folder = juce::File (juce::String (pattern.c_str()));
 
@@ -123,15 +95,6 @@ void runInFoldersOfItsOwn()
     if (! home.createDirectory().wasOk() || ! temp.createDirectory().wasOk()
         || mkdir (runtime.getFullPathName().toRawUTF8(), 0700) != 0)
         giveUp ("tovrana_tests: a HOME, temp and runtime folder of its own");
-
-    // Some programs find the home by the account, not by HOME.
-    bool hadHome = false;
-    juce::StringArray outsideHomes { getEnv ("HOME", hadHome) };
-    if (const auto* account = getpwuid (getuid()); account != nullptr && account->pw_dir != nullptr)
-        outsideHomes.addIfNotAlreadyThere (juce::String (juce::CharPointer_UTF8 (account->pw_dir)));
-    for (const auto& outside : outsideHomes)
-        if (outside.isNotEmpty())
-            ownFolders.outsideHomes[outside] = entriesOfHome (outside);
 
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("TMPDIR", temp.getFullPathName().toRawUTF8(), 1);

@@ -46,11 +46,12 @@ private:
     then, say), whatever is still in that HOME or temp folder is listed on
     standard error and ends the program with exit code 1. Then all three
     folders are removed; a forked child that leaves through exit() leaves
-    them alone. So does a new entry in the HOME it started with or in the
-    account's home (some programs find the home by the account, as Mesa's
-    shader cache does, which is turned off here), in the home itself or in
-    its .cache, .config, .local, .local/share or .local/state; such an entry
-    is named and left in place. Called once, at the start of main. */
+    them alone. The program holds a lock on its folder while it lives, so
+    that the test run's check (tests/support/outside_homes.py) can remove the
+    folders of programs that crashed or were killed; that check also
+    compares the homes outside, once for the whole run (some programs find
+    the home by the account, as Mesa's shader cache does, which is turned
+    off here). Called once, at the start of main. */
 void runInFoldersOfItsOwn();
 
 /** Registers the test program's fork handler for the web view's engine, at
