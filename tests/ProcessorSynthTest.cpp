@@ -154,9 +154,9 @@ TEST_F (ProcessorSynth, EngineBlockAllocatesNothingWhileTheSynthesiserPlays)
             synth.NoteOn (channel, key, 100);
     renderBlocks (1);
 
-    testkit::AllocationCounter counter;
     juce::AudioBuffer<float> device (8, blockSize);
     juce::MidiBuffer midi;
+    testkit::AllocationCounter counter;
     for (int b = 0; b < 50; ++b)
     {
         synth.NoteOn (1 + b % 16, 60 + b % 12, 90);

@@ -9,7 +9,26 @@ namespace
 {
 thread_local int countingDepth = 0;
 thread_local long allocations = 0;
+} // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+
+// In the sanitizer build operator new and delete stay the sanitizer's, which
+// tell a block freed the wrong way (made by new[], freed by delete, say). Its
+// allocator calls this for every block it hands out, whatever asked for it
+// (operator new, malloc, a library's code), so the counter and the watch of
+// real-time code count the C allocator's blocks here too.
+extern "C" void __sanitizer_malloc_hook (const volatile void*, std::size_t)
+{
+    if (countingDepth > 0)
+        ++allocations;
+    testkit::AudioThreadWatch::noteAllocation();
+}
+
+#else
+
+namespace
+{
 void* allocate (std::size_t size)
 {
     // The watch of real-time code counts this at malloc, which it wraps.
@@ -53,6 +72,8 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+#endif
 
 namespace testkit
 {

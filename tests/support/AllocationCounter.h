@@ -2,7 +2,9 @@
 
 // Counts the heap allocations that one thread makes while a counter exists:
 // the test binary replaces the global operator new, and a thread counts only
-// while it holds an AllocationCounter.
+// while it holds an AllocationCounter. In the sanitizer build, where
+// operator new stays the sanitizer's, it counts every block that the
+// sanitizer's allocator hands out, the C allocator's too.
 
 namespace testkit
 {

@@ -35,23 +35,34 @@ bool counts() noexcept
 }
 } // namespace
 
+// In the sanitizer build its allocator tells of every block it hands out
+// (AllocationCounter.cpp), so the wrappers count nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool wrappersCount = false;
+#else
+constexpr bool wrappersCount = true;
+#endif
+
 extern "C"
 {
 void* __wrap_malloc (size_t size)
 {
-    testkit::AudioThreadWatch::noteAllocation();
+    if (wrappersCount)
+        testkit::AudioThreadWatch::noteAllocation();
     return __real_malloc (size);
 }
 
 void* __wrap_calloc (size_t count, size_t size)
 {
-    testkit::AudioThreadWatch::noteAllocation();
+    if (wrappersCount)
+        testkit::AudioThreadWatch::noteAllocation();
     return __real_calloc (count, size);
 }
 
 void* __wrap_realloc (void* pointer, size_t size)
 {
-    testkit::AudioThreadWatch::noteAllocation();
+    if (wrappersCount)
+        testkit::AudioThreadWatch::noteAllocation();
     return __real_realloc (pointer, size);
 }
 

@@ -4,7 +4,9 @@
 // The test executable routes operator new (AllocationCounter.cpp), malloc,
 // calloc, realloc and pthread_mutex_lock (the linker's --wrap) through
 // counters, which count only while a watch is alive and only on the watched
-// threads: the thread that made the watch, and the engine's pool workers.
+// threads: the thread that made the watch, and the engine's pool workers. In
+// the sanitizer build the sanitizer's allocator tells of every block instead
+// (AllocationCounter.cpp).
 
 namespace testkit
 {
@@ -20,7 +22,7 @@ public:
     int mutexLocks() const noexcept;
 
     /** Called by the test executable's allocation functions (operator new
-        reaches it through malloc). */
+        reaches it through malloc), or by the sanitizer's allocator. */
     static void noteAllocation() noexcept;
 
     AudioThreadWatch (const AudioThreadWatch&) = delete;

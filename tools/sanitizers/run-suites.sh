@@ -11,8 +11,11 @@
 # parameterised suite's "/" becomes "-"). A suite fails when a test fails,
 # when a sanitizer report shows in its output, also one from a child process
 # that wrote there, or when it ran fewer tests than the program lists for it
-# (a test that ended the program with exit code 0, say); the suites that
-# failed are listed at the end.
+# (a test that ended the program with exit code 0, say), or when it runs past
+# the time limit (TOVRANA_SUITE_TIMEOUT seconds, 900 unless set), which ends
+# it and every process of its process group; the suites that failed are
+# listed at the end. Each suite runs its tests once: the test program gets no
+# gtest setting from the environment (GTEST_REPEAT would run them again).
 set -uo pipefail
 
 # One Xvfb for the whole run.
@@ -28,9 +31,24 @@ logs="$build/sanitizer-logs"
 rm -rf "$logs" && mkdir -p "$logs"
 
 # The caller's sanitizer options stay, but the ones the run needs come after
-# them: of an option set twice the sanitizer takes the last setting.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1:suppressions=$here/ubsan.supp"
+# them: of an option set twice the sanitizer takes the last setting. Whatever
+# the caller set, a report fails its suite and lands in its log: the leak
+# check runs at exit, a report ends the program with a signal (abort) or a
+# non-zero exit code and goes to standard error, not to a file of its own.
+# LeakSanitizer reads LSAN_OPTIONS after ASAN_OPTIONS, and its settings of
+# the options both know hold for AddressSanitizer's reports too.
+needed="detect_leaks=1:leak_check_at_exit=1:abort_on_error=1:exitcode=1:log_path=stderr"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$needed"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}$needed"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1:exitcode=1:suppressions=$here/ubsan.supp"
+
+# gtest reads its settings from GTEST_* variables too: a repeat (whose second
+# round can end early after the first has written a whole report), shards,
+# disabled tests run, a file of flags. The suites and the test programs their
+# tests start take theirs from their command lines alone.
+while read -r name; do unset "$name"; done < <(compgen -e | grep '^GTEST_')
+
+timeLimit="${TOVRANA_SUITE_TIMEOUT:-900}"
 
 # Every suite the program lists: "Suite." and the parameterised "Prefix/Suite."
 # (a typed suite's line goes on with a comment); the test names are indented.
@@ -71,10 +89,26 @@ except (OSError, ValueError, LookupError, TypeError):
     pass' "$1"
 }
 
+# A suite runs in a process group of its own (timeout makes one), so that
+# running past the time limit ends all of it, the programs its tests started
+# too: timeout sends SIGTERM to the group, and whatever of it outlives the
+# suite's process is killed. An interrupted run ends the suites it started.
 run_suite() {
-  local suite="$1" log="$logs/${1//\//-}.log" report="$logs/${1//\//-}.json" listed ran
+  local suite="$1" log="$logs/${1//\//-}.log" report="$logs/${1//\//-}.json" listed ran group status
   listed="$(awk -v s="$suite" '$1 == s { print $2 }' "$logs/listed.txt")"
-  if ! "$tests" --gtest_filter="$suite.*" --gtest_output="json:$report" >"$log" 2>&1; then
+  SECONDS=0
+  timeout --kill-after=20 "$timeLimit" "$tests" --gtest_filter="$suite.*" --gtest_output="json:$report" >"$log" 2>&1 &
+  group=$!
+  trap 'kill -TERM -- "-$group" 2>/dev/null; wait "$group"; kill -KILL -- "-$group" 2>/dev/null; exit 130' INT TERM HUP
+  wait "$group"
+  status=$?
+  # 124: ended by SIGTERM after the limit; 137: by SIGKILL, after the limit
+  # only if it was timeout's.
+  if [ "$status" -eq 124 ] || { [ "$status" -eq 137 ] && [ "$SECONDS" -ge "$timeLimit" ]; }; then
+    kill -KILL -- "-$group" 2>/dev/null
+    echo "[ the sanitizer run ended this suite: still running after $timeLimit s ]" >>"$log"
+    echo "FAILED $suite (still running after $timeLimit s, ended)"
+  elif [ "$status" -ne 0 ]; then
     echo "FAILED $suite"
   elif grep -qE "$reports" "$log"; then
     echo "FAILED $suite (a sanitizer report)"
@@ -89,7 +123,7 @@ run_suite() {
 alone='Jack|RealPointer'
 
 export -f run_suite tests_ran
-export tests logs reports
+export tests logs reports timeLimit
 
 {
   grep -vE "$alone" <<<"$suites" | xargs -P "$jobs" -I{} bash -c "run_suite {}"
