@@ -76,7 +76,7 @@ case "$1" in
     printf '%s\n' Whole. '  One' '  Two' Short. '  One' '  Two' '  Three' Silent. '  One' \
       Skipping. '  One' '  Two' '  DISABLED_Three' Reporting. '  One' Ways/Param. '  Case/0  # GetParam() = 1' \
       '  Case/1  # GetParam() = 2' WithChild. '  One' ChildOnly. '  One' Options. '  One' Failing. '  One' \
-      Repeated. '  One' '  Two' Hanging. '  One' Leaking. '  One'
+      Repeated. '  One' '  Two' Hanging. '  One' Leaking. '  One' Planting. '  One'
     ;;
   --gtest_filter=Whole.\*) summary 2 2; report Whole COMPLETED COMPLETED ;;
   --gtest_filter=Short.\*) summary 2 2; report Short COMPLETED COMPLETED ;;
@@ -115,6 +115,9 @@ case "$1" in
     echo $! >"$(dirname "$0")/../hanging-child.pid"
     sleep 600 ;;
   --gtest_filter=Leaking.\*) summary 1 1; report Leaking COMPLETED; exec "$(dirname "$0")/../../leaker" ;;
+  --gtest_filter=Planting.\*) # leaves a folder in the home it was given
+    [ -z "${PLANT:-}" ] || mkdir -p "$HOME/.cache/planted by a suite"
+    summary 1 1; report Planting COMPLETED ;;
   *) exit 2 ;;
 esac
 PROGRAM
@@ -127,7 +130,7 @@ run() {
   local settings=()
   while [ "$1" != -- ]; do settings+=("$1"); shift; done
   shift
-  output="$(env DISPLAY="${DISPLAY:-:none}" TOVRANA_SUITE_TIMEOUT=5 "${settings[@]}" \
+  output="$(env DISPLAY="${DISPLAY:-:none}" TOVRANA_SUITE_TIMEOUT=5 TOVRANA_CHECK_OUTSIDE_HOMES=0 "${settings[@]}" \
     timeout 120 bash "$runner" "$work/build" "$@")"
   status=$?
   echo "$output"
@@ -166,8 +169,8 @@ alive() { ps -o stat= -p "$child" | grep -qv '^Z'; }
 for ((tries = 0; tries < 100; ++tries)); do alive && sleep 0.1; done
 alive && { kill -KILL "$child"; fail "Hanging's child ended"; }
 expect "FAILED Leaking"
-expect "suites run: 13"
-expect "tests run: 16 (skipped: 1)"
+expect "suites run: 14"
+expect "tests run: 17 (skipped: 1)"
 [ "$status" -eq 0 ] && fail "the runner fails when suites failed"
 
 # Each setting that alone would keep the leak's report out of the log or
@@ -179,4 +182,12 @@ for setting in LSAN_OPTIONS=detect_leaks=0 ASAN_OPTIONS=leak_check_at_exit=0 LSA
   grep -q "ERROR: LeakSanitizer" "$logs/Leaking.log" || fail "the leak's report in the log under $setting"
   ! ls "$work"/elsewhere* >/dev/null 2>&1 || fail "no report elsewhere under $setting"
 done
+# The run's check of the homes outside the tests' own names what a suite
+# left there, and the run fails, though every suite passed.
+mkdir -p "$work/home"
+run TOVRANA_CHECK_OUTSIDE_HOMES=1 HOME="$work/home" PLANT=1 -- 1 Planting
+expect "ok     Planting"
+grep -qF "planted by a suite" <<<"$output" || fail "the homes check names what a suite left in the home"
+[ "$status" -eq 0 ] && fail "the runner fails when something appeared in the homes outside"
+
 [ "$failures" -eq 0 ]

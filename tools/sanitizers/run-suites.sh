@@ -16,6 +16,8 @@
 # it and every process of its process group; the suites that failed are
 # listed at the end. Each suite runs its tests once: the test program gets no
 # gtest setting from the environment (GTEST_REPEAT would run them again).
+# What appeared in the homes outside the tests' own during the run fails it
+# too (TOVRANA_CHECK_OUTSIDE_HOMES=0 leaves that out).
 set -uo pipefail
 
 # One Xvfb for the whole run.
@@ -49,6 +51,18 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_o
 while read -r name; do unset "$name"; done < <(compgen -e | grep '^GTEST_')
 
 timeLimit="${TOVRANA_SUITE_TIMEOUT:-900}"
+
+# What appears in the homes outside the tests' own (the HOME the run started
+# with and the account's) is compared once for the whole run, as in a CTest
+# run: tests/support/outside_homes.py notes them now and names what is new at
+# the end, which fails the run, though another program on the machine may
+# have made it. TOVRANA_CHECK_OUTSIDE_HOMES=0 leaves the check out.
+homes="$here/../../tests/support/outside_homes.py"
+checkHomes="${TOVRANA_CHECK_OUTSIDE_HOMES:-1}"
+if [ "$checkHomes" = 1 ] && ! python3 "$homes" note "$logs/outside-homes.json" >"$logs/outside-homes.log" 2>&1; then
+  cat "$logs/outside-homes.log" >&2
+  exit 1
+fi
 
 # Every suite the program lists: "Suite." and the parameterised "Prefix/Suite."
 # (a typed suite's line goes on with a comment); the test names are indented.
@@ -134,4 +148,9 @@ echo "suites run: $(wc -l <"$logs/summary.txt")"
 for report in "$logs"/*.json; do tests_ran "$report"; done |
   awk '{ ran += $1; skipped += $2 } END { print "tests run: " ran + 0 " (skipped: " skipped + 0 ")" }'
 grep -lE "$reports" "$logs"/*.log || true
-! grep -q '^FAILED' "$logs/summary.txt"
+homesFailed=0
+if [ "$checkHomes" = 1 ] && ! python3 "$homes" compare "$logs/outside-homes.json" >>"$logs/outside-homes.log" 2>&1; then
+  homesFailed=1
+fi
+[ "$checkHomes" = 1 ] && cat "$logs/outside-homes.log"
+! grep -q '^FAILED' "$logs/summary.txt" && [ "$homesFailed" -eq 0 ]
