@@ -21,14 +21,16 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/build/tests"
 program="$work/build/tests/tovrana_tests"
 
-# Leaks a block and ends with exit code 0: only the sanitizer's check at exit
-# can tell.
+# Leaks blocks and ends with exit code 0: only the sanitizer's check at exit
+# can tell. Many blocks, as a stale copy of the last pointer left on the stack
+# or in a register can keep one block reachable.
 if ! "${CXX:-c++}" -fsanitize=address,undefined -g -O0 -x c++ -o "$work/leaker" - <<'LEAKER'
 #include <cstdlib>
 void* volatile kept;
 int main()
 {
-    kept = std::malloc (64);
+    for (int i = 0; i < 1000; ++i)
+        kept = std::malloc (64);
     kept = nullptr;
     return 0;
 }
