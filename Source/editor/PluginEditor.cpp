@@ -4,6 +4,7 @@
 #include "editor/NotificationsFeature.h"
 #include "engine/PluginProcessor.h"
 #include "library/MediaFolders.h"
+#include "library/TV2GlobalOptions.h"
 #include "media/TV2VideoPlayer.h"
 #include "shell/Vrn_StandalonePluginHolder.h"
 #include "ui/PluginUI.h"
@@ -63,9 +64,8 @@ PluginProjectAudioProcessorEditor::PluginProjectAudioProcessorEditor (PluginProj
     if (audioProcessor.midiMapManager != nullptr)
         audioProcessor.midiMapManager->addActionListener (this);
 
-    for (const auto* key : { "lastUserDirectory", "lastAudioFilesDirectory", "lastImportExportDirectory",
-                             "lastVideoFilesDirectory", "lastMidifileDirectory", "lastSrtFileDirectory" })
-        rememberFolder (key, {});  // reads what the option holds
+    for (const auto& [key, member] : rememberedFolders())
+        this->*member = readFolderOption (key);
 
     setSize (baseWidth, baseHeight);
 
@@ -115,20 +115,31 @@ PluginProjectAudioProcessorEditor::~PluginProjectAudioProcessorEditor()
         mainUI->removeMouseListener (this);
 }
 
+std::array<std::pair<const char*, juce::String PluginProjectAudioProcessorEditor::*>, 6>
+    PluginProjectAudioProcessorEditor::rememberedFolders()
+{
+    using Editor = PluginProjectAudioProcessorEditor;
+    return { { { TV2OptionKeys::lastUserDirectory, &Editor::lastUserDirectory },
+               { TV2OptionKeys::lastAudioFilesDirectory, &Editor::lastAudioFilesDirectory },
+               { TV2OptionKeys::lastImportExportDirectory, &Editor::lastImportExportDirectory },
+               { TV2OptionKeys::lastVideoFilesDirectory, &Editor::lastVideoFilesDirectory },
+               { TV2OptionKeys::lastMidifileDirectory, &Editor::lastMidifileDirectory },
+               { TV2OptionKeys::lastSrtFileDirectory, &Editor::lastSrtFileDirectory } } };
+}
+
+juce::String PluginProjectAudioProcessorEditor::readFolderOption (const juce::String& key)
+{
+    return engine().GetGlobalOption (key, juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName());
+}
+
 void PluginProjectAudioProcessorEditor::rememberFolder (const juce::String& key, const juce::File& folder)
 {
     if (folder != juce::File())
         engine().SetGlobalOption (key, folder.getFullPathName());
 
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName();
-    for (auto [name, member] : { std::pair { "lastUserDirectory", &lastUserDirectory },
-                                 std::pair { "lastAudioFilesDirectory", &lastAudioFilesDirectory },
-                                 std::pair { "lastImportExportDirectory", &lastImportExportDirectory },
-                                 std::pair { "lastVideoFilesDirectory", &lastVideoFilesDirectory },
-                                 std::pair { "lastMidifileDirectory", &lastMidifileDirectory },
-                                 std::pair { "lastSrtFileDirectory", &lastSrtFileDirectory } })
+    for (const auto& [name, member] : rememberedFolders())
         if (key == name)
-            *member = engine().GetGlobalOption (key, documents);
+            this->*member = readFolderOption (key);
 }
 
 void PluginProjectAudioProcessorEditor::createPages()

@@ -10,7 +10,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
+#include <utility>
 
 class PluginProjectAudioProcessor;
 class PluginUI;
@@ -169,8 +171,13 @@ public:
 
     /** Remembers a file choice's folder under one of those options ("lastUserDirectory",
         say) and takes back what the option then holds: an absolute folder is
-        stored, any other is not; File() only reads the option. */
+        stored, any other is not. */
     void rememberFolder (const juce::String& key, const juce::File& folder);
+
+    /** Each folder option with the member that holds it. */
+    static std::array<std::pair<const char*, juce::String PluginProjectAudioProcessorEditor::*>, 6> rememberedFolders();
+    /** The folder an option holds, or the documents folder. */
+    juce::String readFolderOption (const juce::String& key);
 
     /** The editor's one file chooser; each launch replaces the chooser showing. */
     VrnFileChooser fileChooser;
